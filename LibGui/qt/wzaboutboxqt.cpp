@@ -21,8 +21,6 @@
 
 namespace {
 
-// The makers' own addresses, shown as links; the buttons and links act on
-// the application's own addresses.
 const char* const C_LinkStyle = " text-decoration: underline; color:#0000ff;";
 
 QString link_text(const QString& target, const QString& shown)
@@ -161,10 +159,10 @@ void WZAboutBoxQt::setup_form()
     f.gridLayout_2->addWidget(f.qtLabel, 0, 1, 1, 2);
     add_link_row(f.gridLayout_2, 1, f.emailButton, "emailButton", ":/LibGui/images/16/Email.png",
                  "<html><head/><body><p>Send an email to Wazelo.</p></body></html>", f.emailLabel, "emailLabel",
-                 link_text("mailto:hello@wazelo.example", "hello@wazelo.example"));
+                 QString());
     add_link_row(f.gridLayout_2, 2, f.webButton, "webButton", ":/LibGui/images/16/Web.png",
                  "<html><head/><body><p>Visit the Wazelo website.</p></body></html>", f.webLabel, "webLabel",
-                 link_text("https://wazelo.example/", "wazelo.example"));
+                 QString());
 
     f.buttonBox = raised_panel(new WZButtonBoxQt(this), "buttonBox");
     f.verticalLayout_4->addWidget(f.buttonBox);
@@ -176,7 +174,15 @@ void WZAboutBoxQt::set_defaults(bool withBase)
     if (withBase)
         WZDialogQt::set_defaults(true);
     m_form.buttonBox->set_link(m_form.mButtonBox);
-    m_form.buttonBox->add_close(this, &WZAboutBoxQt::close_pressed, "Close the about box.", /*spacer=*/true);
+    m_closeButton = m_form.buttonBox->add_close(this, &WZAboutBoxQt::close_pressed, "Close the about box.",
+                                                /*spacer=*/true);
+    // The e-mail button, first in the box, had the keys: Return wrote a mail.
+    m_closeButton->setDefault(true);
+}
+
+void WZAboutBoxQt::take_focus()
+{
+    m_closeButton->setFocus(Qt::OtherFocusReason);
 }
 
 void WZAboutBoxQt::dump(std::ostream& os, int indent) const
@@ -207,6 +213,12 @@ int WZAboutBoxQt::update_display()
     m_form.applicationLabel->set_text(app->get_release_tag());
     m_form.descriptionLabel->set_text(app->get_description());
     m_form.copyrightField->setText(QString::fromStdString(app->get_copyright()));
+    // The addresses the buttons open, as shown: the label once said another
+    // address than the one the mail went to.
+    const QString email = QString::fromStdString(app->get_email());
+    const QString web = QString::fromStdString(app->get_web());
+    m_form.emailLabel->setText(link_text("mailto:" + email.toHtmlEscaped(), email.toHtmlEscaped()));
+    m_form.webLabel->setText(link_text(web.toHtmlEscaped(), web.toHtmlEscaped()));
     return WZErrC_ok;
 }
 

@@ -14,7 +14,9 @@ class WZLabelQt;
 // holds it (identifier, release, description, logo, build tag, date,
 // copyright), and a frame about the framework's makers with links to Qt's
 // own about box, to an e-mail to the contact address and to the web site.
-// The logo follows the room the box gives it, between 10 and 256 pixels.
+// Each of those two links shows the application's address that it and its
+// button open. The keys start on Close, framed: Return closes the box. The
+// logo follows the room the box gives it, between 10 and 256 pixels.
 class WZAboutBoxQt : public WZDialogQt
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     void set_defaults(bool withBase = true);
     void dump(std::ostream& os, int indent) const override;
     int update_display() override;
+    // Close, the box's default button.
+    void take_focus() override;
 
     static int start(QWidget* parent);
 
@@ -80,4 +84,5 @@ private:
     void fit_logo();
 
     Form m_form;
+    QPushButton* m_closeButton = nullptr;
 };

@@ -3,18 +3,24 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/textstr/wzextract.h"
+#include "LibGui/qt/wzscreenqt.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -31,6 +37,84 @@ QIcon standard_icon(QStyle::StandardPixmap which)
 {
     return QApplication::style()->standardIcon(which);
 }
+
+// The message of a box: its plain text wrapped to the width the box gives
+// it, between words where it can (after a space, a "/" or a "-", so that a
+// path breaks at its folders) and within a word wider than a whole line (a
+// name with no place to break). A QLabel keeps such a word whole, and the
+// word made the box wider than a small screen. The text is kept as given;
+// only its lines are laid out here, left-aligned and centred in height as a
+// label's.
+class WrappedMessageText : public QLabel
+{
+public:
+    WrappedMessageText(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        // Its size policy then says that its height follows its width,
+        // which a scroll area asks of the policy (QLabel sets it from this
+        // flag at every new text).
+        setWordWrap(true);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        const QSize frame = size() - contentsRect().size();
+        return static_cast<int>(std::ceil(lay_out(layout, width - frame.width()))) + frame.height();
+    }
+    // Each line of the text unbroken: as wide as the widest.
+    QSize sizeHint() const override
+    {
+        QTextLayout layout;
+        const qreal height = lay_out(layout, QWIDGETSIZE_MAX);
+        qreal width = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            width = std::max(width, layout.lineAt(i).naturalTextWidth());
+        const QSize frame = size() - contentsRect().size();
+        return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))) + frame;
+    }
+    // A character wide and a line high: the box's width decides the rest.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(fontMetrics().averageCharWidth(), fontMetrics().height()) + (size() - contentsRect().size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        QTextLayout layout;
+        const qreal height = lay_out(layout, area.width());
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(area.left(), area.top() + std::max<qreal>(0, (area.height() - height) / 2)));
+    }
+
+private:
+    // Lays the text out in lines `width` wide; the height they take.
+    qreal lay_out(QTextLayout& layout, qreal width) const
+    {
+        QString lines = text();
+        lines.replace('\n', QChar::LineSeparator);
+        layout.setText(lines);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 1));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
 } // namespace
 
 WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, const std::string& title,
@@ -53,7 +137,7 @@ WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, cons
         setup_button(*m_form.button[i], m_form.buttonGroup[i], m_button[i], m_result);
     frame_default();
     m_form.iconLabel->setPixmap(icon.pixmap(m_form.iconLabel->size(), QIcon::Normal, QIcon::Off));
-    resize(minimumSizeHint());
+    fit_to_screen();
 }
 
 WZMessageBoxQt::~WZMessageBoxQt() = default;
@@ -85,13 +169,16 @@ void WZMessageBoxQt::setup_form()
     m_form.iconLabel->setFixedSize(60, 60);
     m_form.iconLabel->setAlignment(Qt::AlignCenter);
     m_form.horizontalLayout_6->addWidget(m_form.iconLabel);
-    m_form.messageField = new QLabel("TextLabel", m_form.messageFrame);
+    // Wrapped, and as high as its lines: a message held to one line made a
+    // box wider than a small screen, and a height of 60 cut off the lines
+    // of a message with paths.
+    m_form.messageField = new WrappedMessageText("TextLabel", m_form.messageFrame);
     m_form.messageField->setObjectName("messageField");
-    m_form.messageField->setMaximumHeight(60);
-    m_form.horizontalLayout_6->addWidget(m_form.messageField);
+    m_form.horizontalLayout_6->addWidget(m_form.messageField, 1);
     m_form.verticalLayout->addWidget(m_form.messageFrame);
 
-    m_form.verticalLayout->addItem(new QSpacerItem(415, 0, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+    // The box's usual least width, which a narrower screen takes from it.
+    m_form.verticalLayout->addItem(new QSpacerItem(415, 0, QSizePolicy::Preferred, QSizePolicy::MinimumExpanding));
 
     m_form.detailsField = new QTextBrowser(this);
     m_form.detailsField->setObjectName("detailsField");
@@ -264,6 +351,43 @@ void WZMessageBoxQt::setup_button(QPushButton& button, QWidget* group, const std
     }
     if (!isDefault && result.empty())
         result = spec;
+}
+
+void WZMessageBoxQt::fit_to_screen()
+{
+    // As wide as the text and buttons ask, never wider than the free area
+    // of the screen the box opens on (its parent's), and as high as the
+    // text then takes; the buttons side by side while they fit that width,
+    // else one above the other. A message too long for the screen's height
+    // scrolls down in its place, the buttons below it in view.
+    QWidget* over = parentWidget();
+    const QRect room = WZScreenQt::available_geometry(over != nullptr ? *over->window() : *this);
+    m_form.verticalLayout->activate();
+    if (room.isValid() && m_form.buttonFrame->minimumSizeHint().width() > room.width()) {
+        m_form.horizontalLayout_2->setDirection(QBoxLayout::TopToBottom);
+        m_form.verticalLayout->activate();
+    }
+    int width = std::max(sizeHint().width(), minimumSizeHint().width());
+    if (room.isValid())
+        width = std::min(width, room.width());
+    int height = m_form.verticalLayout->totalHeightForWidth(width);
+    if (room.isValid() && height > room.height()) {
+        height = room.height();
+        auto* area = new QScrollArea(m_form.messageFrame);
+        area->setObjectName("messageScroll");
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setWidgetResizable(true);
+        // Only a frame for the text: the keys stay on the buttons.
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: white }");
+        delete m_form.horizontalLayout_6->replaceWidget(m_form.messageField, area);
+        m_form.horizontalLayout_6->setStretchFactor(area, 1);
+        area->setWidget(m_form.messageField);
+        // The text takes the height the buttons leave.
+        m_form.verticalLayout->setStretchFactor(m_form.messageFrame, 1);
+    }
+    resize(width, height);
 }
 
 void WZMessageBoxQt::showEvent(QShowEvent* event)

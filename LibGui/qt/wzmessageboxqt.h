@@ -22,7 +22,10 @@ class QVBoxLayout;
 
 // The modal message box of the desktop: a title, an icon, a message, hidden
 // details and up to four buttons given by their keys (wzmessagebox.h). The
-// first key's button stands rightmost. The answer is the whole key of the
+// first key's button stands rightmost. The box fits the screen it opens on:
+// its message wraps to the screen's width (a path at its folders, a word
+// too long for a line within itself), and its buttons stand one above the
+// other when they do not fit side by side. The answer is the whole key of the
 // pressed button; a button labelled "Details" shows or hides the details
 // instead of answering.
 //
@@ -192,6 +195,8 @@ private:
     void setup_form();
     // Gives the keys to the button the box frames first.
     void frame_default();
+    // Sizes the box to its content within the free area of its screen.
+    void fit_to_screen();
     void button_pressed(int index);
 
     // Desktop: a box on the heap, run modally, released once closed. Touch:

@@ -6,9 +6,11 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QStyleOption>
 
@@ -71,6 +73,10 @@ WZNotifyBarQt::WZNotifyBarQt(QWidget* parent)
     // Its rows open a box when clicked: a click (on a row or on the list's
     // frame) takes no keys from the window's controls; Tab reaches it.
     notifyList->setFocusPolicy(Qt::TabFocus);
+    // With the keys it is ringed (paintEvent): the rows' own colours hid
+    // the style's mark of the current row, and Tab reached it showing
+    // nothing.
+    notifyList->installEventFilter(this);
     horizontalLayout->addWidget(notifyList, 1);
 
     expandButton = make_bar_button(this, "expandButton", C_GrowIcon);
@@ -127,6 +133,21 @@ void WZNotifyBarQt::paintEvent(QPaintEvent*)
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    // A ring in the selection colour round the list with the keys, as the
+    // strips' flat buttons have; drawn in the bar's margin beside the list,
+    // it takes nothing of the one row's height.
+    if (notifyList->hasFocus() && notifyList->isVisible()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(notifyList->geometry()).adjusted(-1, -1, 1, 1));
+    }
+}
+
+bool WZNotifyBarQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == notifyList && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WZNotifyBarQt::dump(std::ostream& os, int indent) const

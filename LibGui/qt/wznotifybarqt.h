@@ -37,8 +37,11 @@ public slots:
     void collapsed();
 
 protected:
-    // Draws the style sheet's background.
+    // Draws the style sheet's background, and a ring round the list while
+    // it has the keys.
     void paintEvent(QPaintEvent* event) override;
+    // Draws the ring again as the list gains or loses the keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_expanded;

@@ -74,6 +74,7 @@ struct GoExerciseQt::Impl
         , m_closing(false)
         , m_closeButton(nullptr)
         , m_runnerRow(-1)
+        , m_answering(0)
         , m_tick(C_TickIcon)
         , m_cross(C_CrossIcon)
         , m_runner(C_RunnerIcon)
@@ -95,6 +96,9 @@ struct GoExerciseQt::Impl
     bool m_closing;
     QPushButton* m_closeButton;
     int m_runnerRow;
+    // The row whose answer is being typed: the first open one from here
+    // on holds the keys while the run goes (see hand_keys).
+    int m_answering;
     QIcon m_tick;
     QIcon m_cross;
     QIcon m_runner;
@@ -191,6 +195,12 @@ void GoExerciseQt::set_defaults(bool all)
     buttonBox->set_link(mButtonBox);
     impl->m_closeButton = buttonBox->add_close(SLOT(close_pressed()), "", true, this);
     buttonBox->add_help(*this, "Running.html", "This window runs an exercise.");
+    // Neither the list nor the status takes the keys from a click: they
+    // stay with the answer being typed, or with Close (hand_keys). Set once
+    // the strip is built: set before it, they left Qt's Tab order of the
+    // strip's buttons as made (Close before Help) instead of as seen.
+    questionList->setFocusPolicy(Qt::NoFocus);
+    statusField->setFocusPolicy(Qt::NoFocus);
     // The window's own close button and Escape outside the strip end the
     // run the same way.
     connect(this, &WZDialogQt::reject_dialog, this, &GoExerciseQt::close_pressed, Qt::UniqueConnection);
@@ -230,8 +240,7 @@ std::ostream& operator<<(std::ostream& os, const GoExerciseQt& window)
 
 void GoExerciseQt::take_focus()
 {
-    if (!focus_open_row(0) && impl->m_closeButton != nullptr)
-        impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+    hand_keys(true);
 }
 
 int GoExerciseQt::update_display()
@@ -255,12 +264,14 @@ int GoExerciseQt::update_display()
         if (!characters.contains(c))
             characters += QRegularExpression::escape(c);
     impl->m_answerCharacters.setRegularExpression(QRegularExpression("[" + characters + "]*"));
+    bool rebuilt = false;
     {
         const QSignalBlocker blocker(questionList);
         // A refresh of the whole window during the run (the update cycle)
         // keeps the rows as they are: rebuilding them would clear the
         // half-typed answers and take the focus away.
-        if (questionList->topLevelItemCount() != n) {
+        rebuilt = questionList->topLevelItemCount() != n;
+        if (rebuilt) {
             questionList->clear();
             for (int i = 0; i < n; ++i) {
                 auto* item = new QTreeWidgetItem(questionList);
@@ -272,7 +283,9 @@ int GoExerciseQt::update_display()
                 field->setProperty("No", i);
                 field->setInputMethodHints(Qt::ImhDigitsOnly);
                 field->setValidator(&impl->m_answerCharacters);
-                field->setFocusPolicy(Qt::StrongFocus);
+                // No keys from a click until it is the answer being
+                // typed (hand_keys).
+                field->setFocusPolicy(Qt::NoFocus);
                 connect(field, &QLineEdit::textChanged, this, &GoExerciseQt::field_changed);
                 questionList->setItemWidget(item, E_Field, field);
             }
@@ -286,6 +299,10 @@ int GoExerciseQt::update_display()
                 field->setReadOnly(q == nullptr || q->get_complete());
         }
     }
+    // New fields: the one of the answer being typed takes the keys when
+    // the old one had them.
+    const QWidget* focus = QApplication::focusWidget();
+    hand_keys(rebuilt && get_state() == E_StateOpen && (focus == nullptr || isAncestorOf(focus)));
     WZ_RETURN_ON_WARN(refresh(false));
     return WZErrC_ok;
 }
@@ -328,15 +345,6 @@ int GoExerciseQt::refresh(bool stamp)
     }
 
     const int n = go.get_nquestions();
-    // The keys are the run's again when they went astray within it (a
-    // click on the list); a window in front of the run (the quick tour)
-    // keeps them.
-    if (get_state() == E_StateOpen) {
-        const QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr || (isAncestorOf(focus) && qobject_cast<const QLineEdit*>(focus) == nullptr))
-            take_focus();
-    }
-
     const WZDateSlot& slot = go.get_time();
     const bool started = slot.get_start().is_ok();
     const WZDuration elapsed = started ? slot.get_end() - slot.get_start() : WZDuration(0);
@@ -594,27 +602,51 @@ int GoExerciseQt::adjust_widgets()
     return WZErrC_ok;
 }
 
-bool GoExerciseQt::focus_open_row(int from)
+int GoExerciseQt::open_row(int from) const
 {
-    const Go* run = impl->go();
-    if (run == nullptr)
-        return false;
-    const Go& go = *run;
-    const int n = std::min(go.get_nquestions(), questionList->topLevelItemCount());
+    const Go* go = impl->go();
+    if (go == nullptr)
+        return -1;
+    const int n = std::min(go->get_nquestions(), questionList->topLevelItemCount());
     for (int k = 0; k < n; ++k) {
-        const int row = (from + k) % n;
-        const Question* q = go.get_question_no(row);
-        if (q == nullptr || q->get_complete())
-            continue;
-        QTreeWidgetItem* item = questionList->topLevelItem(row);
-        questionList->setCurrentItem(item);
-        questionList->scrollToItem(item, QAbstractItemView::EnsureVisible);
-        adjust_widgets();
-        if (auto* field = qobject_cast<WZLineEditQt*>(questionList->itemWidget(item, E_Field)))
-            field->setFocus(Qt::OtherFocusReason);
-        return true;
+        const int row = (std::max(from, 0) + k) % n;
+        const Question* q = go->get_question_no(row);
+        if (q != nullptr && !q->get_complete())
+            return row;
     }
-    return false;
+    return -1;
+}
+
+void GoExerciseQt::hand_keys(bool give)
+{
+    // The keys have one holder, chosen from the run's state: while it goes,
+    // the field of the answer being typed (the first open row from the one
+    // after the last right answer, wrapping); once no question is open,
+    // Close. Only the holder takes keys: the other fields, the list, the
+    // status and the graph take none from a click, so a click anywhere in
+    // the panel leaves the keys where they were, and the next answer typed
+    // is the holder's.
+    const int row = open_row(impl->m_answering);
+    impl->m_answering = row;
+    for (int i = 0; i < questionList->topLevelItemCount(); ++i)
+        if (QWidget* field = questionList->itemWidget(questionList->topLevelItem(i), E_Field))
+            field->setFocusPolicy(i == row ? Qt::StrongFocus : Qt::NoFocus);
+    if (row < 0) {
+        if (impl->m_closeButton != nullptr) {
+            impl->m_closeButton->setDefault(true);
+            if (give)
+                impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (!give)
+        return;
+    QTreeWidgetItem* item = questionList->topLevelItem(row);
+    questionList->setCurrentItem(item);
+    questionList->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    adjust_widgets();
+    if (QWidget* field = questionList->itemWidget(item, E_Field))
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 int GoExerciseQt::handle_input(QLineEdit& field, bool force)
@@ -633,14 +665,11 @@ int GoExerciseQt::handle_input(QLineEdit& field, bool force)
     if (judged == WZErrC_okFinished) {
         field.setReadOnly(true);
         WZ_RETURN_ON_WARN(refresh(true));
+        impl->m_answering = index + 1;
+        hand_keys(true);
         go = impl->go();
-        if (go != nullptr && go->is_complete()) {
-            impl->m_closeButton->setDefault(true);
-            impl->m_closeButton->setFocus(Qt::OtherFocusReason);
+        if (go != nullptr && go->is_complete())
             show_finished_line();
-        } else {
-            focus_open_row(index + 1);
-        }
         return WZErrC_ok;
     }
     if (judged == WZErrC_okFailed) {

@@ -32,6 +32,10 @@ class WZButtonBoxQt;
 // An answered question's field takes no more input, and once the run is
 // complete nothing stamps its time again: the recorded time is the time
 // of the last right answer.
+//
+// The keys have one holder, chosen from the run's state: the field of the
+// answer being typed while the run goes, Close once it is done. A click
+// anywhere else in the panel leaves them there.
 class GoExerciseQt : public WZDialogQt
 {
     Q_OBJECT
@@ -47,7 +51,8 @@ public:
     void set_defaults(bool all);
 
     void dump(std::ostream& os, int indent) const override;
-    // The first open answer's field; the Close button once all are done.
+    // The field of the answer being typed; the Close button once all are
+    // done. Nothing else in the panel takes the keys from a click.
     void take_focus() override;
     int update_display() override;
 
@@ -110,9 +115,12 @@ private:
     // Journals the changes so far at once, so that a kill loses no finished
     // or closed run; a finished run is a step that cannot be undone.
     int journal();
-    // Gives the focus to the field of the first open question from `from`
-    // on, wrapping; false when every question is complete.
-    bool focus_open_row(int from);
+    // The first open question's row from `from` on, wrapping; -1 when
+    // every question is complete.
+    int open_row(int from) const;
+    // Makes the holder of the keys the one part of the panel that takes
+    // them, and with `give` gives them to it (see the .cpp).
+    void hand_keys(bool give);
     // Brings the finished time into view in a run that scrolls.
     void show_finished_line();
 

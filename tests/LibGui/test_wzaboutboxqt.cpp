@@ -1,7 +1,8 @@
-// The about box, offscreen: the application's identity, the Close button,
-// the e-mail link to the contact address, and a logo kept within 10 to 256
-// pixels however the box is sized.
+// The about box, offscreen: the application's identity, the Close button
+// with the keys as it opens, the links showing the addresses their buttons
+// open, and a logo kept within 10 to 256 pixels however the box is sized.
 #include "LibGui/qt/wzaboutboxqt.h"
+#include "LibCore/application/wzapplication.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "tests/LibGui/guitestapp.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <string>
@@ -62,15 +64,71 @@ TEST_F(AboutBox, ShowsTheIdentityAndClosesOnEscape)
     EXPECT_EQ(closeTip, "Close the about box.\n(Esc)");
 }
 
-TEST_F(AboutBox, TheEmailButtonAndLinkWriteToTheContactAddress)
+// The box opens with the keys on Close, framed: Return and keypad Enter
+// close it, and no mail is written.
+TEST_F(AboutBox, ReturnOrEnterClosesItWithoutWritingAMail)
 {
-    wztest::UrlRecorder mail;
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        wztest::UrlRecorder opened;
+        QString framed;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<WZAboutBoxQt*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QApplication::setActiveWindow(box);
+            auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (focus != nullptr && focus->isDefault())
+                framed = focus->text();
+            QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box, key.key,
+                            key.modifiers);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "the key left the box open";
+                box->close();
+            }
+        });
+        EXPECT_EQ(WZAboutBoxQt::start(nullptr), WZErrC_ok);
+        EXPECT_EQ(framed, "Close") << "the keys start on Close, framed";
+        EXPECT_EQ(opened.opened, std::vector<std::string>()) << "no mail written";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// Each link shows the address its button (and a click on the link) opens:
+// the application's contact address and web address.
+TEST_F(AboutBox, EachLinkShowsTheAddressItsButtonOpens)
+{
+    const WZApplication& app = *wzapplication();
     WZAboutBoxQt box(nullptr);
     box.update_display();
-    QTest::mouseClick(box.form().emailButton, Qt::LeftButton);
-    box.on_emailLabel_linkActivated("mailto:someone.else@example.com");
-    EXPECT_EQ(mail.opened, (std::vector<std::string>{"mailto:help@gui.example?subject=Query",
-                                                     "mailto:help@gui.example?subject=Query"}));
+    const WZAboutBoxQt::Form& f = box.form();
+    const struct
+    {
+        const char* name;
+        QPushButton* button;
+        QLabel* label;
+        void (WZAboutBoxQt::*link)(const QString&);
+        std::string address;
+        std::string opens;
+    } rows[] = {
+        {"e-mail", f.emailButton, f.emailLabel, &WZAboutBoxQt::on_emailLabel_linkActivated, app.get_email(),
+         "mailto:" + app.get_email() + "?subject=Query"},
+        {"web", f.webButton, f.webLabel, &WZAboutBoxQt::on_webLabel_linkActivated, app.get_web(), app.get_web()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.address.empty());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(row.label->text()).toPlainText().toStdString(), row.address);
+        wztest::UrlRecorder opened;
+        QTest::mouseClick(row.button, Qt::LeftButton);
+        (box.*row.link)("mailto:someone.else@example.com");
+        EXPECT_EQ(opened.opened, (std::vector<std::string>{row.opens, row.opens}));
+    }
 }
 
 TEST_F(AboutBox, TheLogoStaysWithinTenAndTwoHundredFiftySixPixels)

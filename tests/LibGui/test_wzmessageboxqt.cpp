@@ -8,9 +8,14 @@
 //             delivers nothing.
 //   Touch:    the overlay stacks its buttons, answers a click and goes; its
 //             blocking question waits for the click.
+//   Screen:   every box lies inside the screen it opens on, its buttons
+//             and its whole text in view, at 800 x 600 (at 100 % and at
+//             200 %) and at 1024 x 768.
 #include "LibGui/qt/wzmessageboxmqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
+#include "tests/LibGui/boxfit.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/wzscaletest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -530,4 +536,87 @@ TEST_F(MessageBoxTest, ReturnPressesTheFramedButton)
         EXPECT_EQ(framedOnOpen, row.framed);
         EXPECT_EQ(framedOnKey, row.pressed) << "the button pressed is the one framed";
     }
+}
+
+namespace {
+
+// Opens boxes of every shape the program shows (a one-line question of the
+// length of its own, a notice with two full paths on lines of their own,
+// four buttons, a name without a place to break) on the screen the process
+// has, and checks that each fits it as it is shown (boxfit.h).
+void expect_every_box_fits(const QSize& screen)
+{
+    const QScreen* shownOn = QGuiApplication::primaryScreen();
+    ASSERT_NE(nullptr, shownOn);
+    ASSERT_EQ(screen, shownOn->geometry().size()) << "the screen of this test";
+    const std::string folder = "/home/someone/.local/share/WazeloMaths/snapshots/";
+    const std::string snapshot = folder + "maths.zavozar-2026-12-12-09-00-00.bkp";
+    const std::string kept = folder + "maths.zavozar-2026-12-12-09-05-31.bkc";
+    const std::string document = "/home/someone/Documents/WazeloMaths/the twins' maths for the holidays.zavozar";
+    const struct
+    {
+        const char* name;
+        std::string title;
+        std::string message;
+        std::string keys[4];
+    } boxes[] = {
+        {"a one-line question",
+         "Restore Snapshot",
+         "Restore the snapshot of 2026-12-12 09:00:00? The document as it is now stays in this list.",
+         {"Restore#Default", WZMessageBox::C_Cancel, "", ""}},
+        {"a path in a one-line question",
+         "Load File",
+         document + " is locked by another user.  Do you want to:",
+         {WZMessageBox::C_Quit, "Open Anyway#Default", "Try Again", ""}},
+        {"two full paths on lines of their own",
+         "Restore Complete",
+         "Snapshot " + snapshot + " restored.\nA copy of the file from before the restore has been saved at\n" + kept
+             + "\nin the snapshots directory; Restore Snapshot lists it first, to take this restore back.",
+         {WZMessageBox::C_Ok, "", "", ""}},
+        {"four buttons",
+         "Load File",
+         "Could not find or access " + document + ". Do you want to:",
+         {"Find It", "Create New", "Previous", WZMessageBox::C_Quit}},
+        {"a name with no place to break",
+         "Delete Exercise",
+         "Are you sure you want to delete " + std::string(400, 'w') + "?",
+         {WZMessageBox::C_Yes, WZMessageBox::C_No, "", ""}},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        bool seen = false;
+        when_shown([&](WZMessageBoxQt* shown) {
+            seen = true;
+            QCoreApplication::processEvents();
+            guitest::expect_box_fits(*shown);
+            shown->reject();
+        });
+        WZMessageBoxQt::question(box.title, box.message, box.keys[0], box.keys[1], box.keys[2], box.keys[3], nullptr);
+        EXPECT_TRUE(seen);
+    }
+}
+
+} // namespace
+
+// The offscreen screen is 800 x 600.
+TEST_F(MessageBoxTest, EveryBoxFitsAScreenOf800By600)
+{
+    expect_every_box_fits(QSize(800, 600));
+}
+
+// At 200 %, 800 x 600 leaves 400 x 300 of Qt's pixels.
+TEST_F(MessageBoxTest, EveryBoxFitsAScreenOf800By600AtTwiceTheScale)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    expect_every_box_fits(QSize(400, 300));
+}
+
+// At a scale of 0.78125 the 800 x 600 screen is 1024 x 768 of Qt's pixels,
+// with type of the size it has at 100 %: a 1024 x 768 screen.
+TEST_F(MessageBoxTest, EveryBoxFitsAScreenOf1024By768)
+{
+    if (!wztest::runs_at_scale("0.78125"))
+        return;
+    expect_every_box_fits(QSize(1024, 768));
 }

@@ -7,6 +7,8 @@
 //            ticked afterwards changes the recorded time.
 //   Closing: Esc discards an unfinished run, Close records a finished
 //            one; both are journalled at once, so a kill loses neither.
+//   Keys:    a click anywhere in the panel leaves them with their one
+//            holder: the answer being typed, or Close once it is done.
 //   Pace:    the runner row and the graph's grid steps.
 //   Layout:  answers in the questions' type size; the graph's labels in
 //            view and clear of each other at every window size.
@@ -27,6 +29,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QAbstractButton>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -42,6 +45,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +110,25 @@ protected:
         clock.set(at(2026, 12, 12, 9, 0, 0));
     }
 
+    // A run of 7 x 8 and 7 x 9 finished in 15 seconds after runs of 20 and
+    // 30 seconds: a record, its graph drawn.
+    GoExerciseQt* finish_record_run()
+    {
+        const int sevens = add_tables({7}, 8, 9);
+        for (long seconds : {20L, 30L})
+            add_timed_run(sevens, seconds);
+        GoExerciseQt* run = open_run(sevens);
+        if (run == nullptr)
+            return nullptr;
+        type(*run, 0, "56");
+        clock.advance(15);
+        type(*run, 1, "63");
+        EXPECT_TRUE(go->is_complete());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(run->graph_scene().items().isEmpty()) << "the graph is drawn";
+        return run;
+    }
+
     static WZLineEditQt* field(GoExerciseQt& run, int row)
     {
         return qobject_cast<WZLineEditQt*>(run.questionList->itemWidget(run.questionList->topLevelItem(row), 2));
@@ -141,6 +166,108 @@ bool crosses(const QLineF& segment, const QRectF& rect)
 
 const QColor C_White(255, 255, 255);
 const QColor C_Green(200, 255, 200);
+
+// A click as the user makes it, at a point of the panel: the widget under
+// the point gets it, as the window system delivers it (the graph lets it
+// through to the list beneath).
+void click_in(GoExerciseQt& run, const QPoint& at)
+{
+    QWidget* target = run.childAt(at);
+    if (target == nullptr)
+        target = &run;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&run, at));
+    QCoreApplication::processEvents();
+}
+
+// A point of the widget's rectangle `inside` (its own coordinates) that the
+// panel shows, in the panel's coordinates; false when none is shown.
+bool point_in(GoExerciseQt& run, const QWidget& widget, const QRect& inside, std::mt19937& random, QPoint& at)
+{
+    const QRect shown = inside.intersected(widget.rect()).adjusted(1, 1, -1, -1);
+    if (shown.width() < 1 || shown.height() < 1 || !widget.isVisible())
+        return false;
+    const QPoint local(shown.left() + static_cast<int>(random() % static_cast<unsigned>(shown.width())),
+                       shown.top() + static_cast<int>(random() % static_cast<unsigned>(shown.height())));
+    at = widget.mapTo(&run, local);
+    return true;
+}
+
+// A place of the panel a click can fall on. `current` is the row whose
+// answer is being typed, -1 once the run is done.
+struct Place
+{
+    const char* name;
+    std::function<bool(GoExerciseQt& run, int current, std::mt19937& random, QPoint& at)> at;
+};
+
+// A random row of the list that `pick` accepts; -1 for none.
+int some_row(GoExerciseQt& run, std::mt19937& random, const std::function<bool(int row)>& pick)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < run.questionList->topLevelItemCount(); ++row)
+        if (pick(row))
+            rows.push_back(row);
+    return rows.empty() ? -1 : rows[random() % rows.size()];
+}
+
+QWidget* answer_field(GoExerciseQt& run, int row)
+{
+    return run.questionList->itemWidget(run.questionList->topLevelItem(row), 2);
+}
+
+// A cell of the list: the row's rectangle under the column's section.
+Place cell_place(const char* name, int column)
+{
+    return {name, [column](GoExerciseQt& run, int, std::mt19937& random, QPoint& at) {
+                QTreeWidget& list = *run.questionList;
+                const int row = some_row(run, random, [](int) { return true; });
+                if (row < 0)
+                    return false;
+                const QRect line = list.visualItemRect(list.topLevelItem(row));
+                const QRect cell(list.header()->sectionViewportPosition(column), line.top(),
+                                 list.header()->sectionSize(column), line.height());
+                return point_in(run, *list.viewport(), cell, random, at);
+            }};
+}
+
+std::vector<Place> panel_places()
+{
+    return {
+        {"an answered field",
+         [](GoExerciseQt& run, int current, std::mt19937& random, QPoint& at) {
+             const int row = some_row(
+                 run, random, [&](int r) { return r != current && run.get_go()->get_question_no(r)->get_complete(); });
+             return row >= 0 && point_in(run, *answer_field(run, row), answer_field(run, row)->rect(), random, at);
+         }},
+        {"a later field",
+         [](GoExerciseQt& run, int current, std::mt19937& random, QPoint& at) {
+             const int row = some_row(run, random, [&](int r) { return current >= 0 && r > current; });
+             return row >= 0 && point_in(run, *answer_field(run, row), answer_field(run, row)->rect(), random, at);
+         }},
+        cell_place("a row's number", 0),
+        cell_place("a question's text", 1),
+        cell_place("the tick column", 3),
+        cell_place("the runner column", 4),
+        cell_place("the feedback column", 5),
+        {"the header",
+         [](GoExerciseQt& run, int, std::mt19937& random, QPoint& at) {
+             return point_in(run, *run.questionList->header(), run.questionList->header()->rect(), random, at);
+         }},
+        {"the status", [](GoExerciseQt& run, int, std::mt19937& random,
+                          QPoint& at) { return point_in(run, *run.statusField, run.statusField->rect(), random, at); }},
+        {"the graph", [](GoExerciseQt& run, int, std::mt19937& random,
+                         QPoint& at) { return point_in(run, run.graph_view(), run.graph_view().rect(), random, at); }},
+    };
+}
+
+std::string describe(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return "nothing";
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return widget->metaObject()->className() + (" " + widget->objectName().toStdString())
+           + (button != nullptr ? " " + button->text().toStdString() : std::string());
+}
 
 } // namespace
 
@@ -670,18 +797,104 @@ TEST_F(PracticeRun, OnASmallScreenAtTwiceTheScaleTheGraphKeepsItsShape)
     window->resize(window->screen()->availableGeometry().size());
     window->show();
     QCoreApplication::processEvents();
-    const int sevens = add_tables({7}, 8, 9);
-    for (long seconds : {20L, 30L})
-        add_timed_run(sevens, seconds);
-    GoExerciseQt* run = open_run(sevens);
+    GoExerciseQt* run = finish_record_run();
     ASSERT_NE(nullptr, run);
-    type(*run, 0, "56");
-    clock.advance(15);
-    type(*run, 1, "63");
-    ASSERT_TRUE(go->is_complete());
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(run->graph_scene().items().isEmpty()) << "the graph is drawn";
+    ASSERT_FALSE(run->graph_scene().items().isEmpty());
     const QGraphicsView& graph = run->graph_view();
     EXPECT_GE(3 * graph.height(), graph.width()) << graph.width() << " x " << graph.height();
     EXPECT_EQ(run->questionList->geometry(), graph.geometry()) << "over the list";
+}
+
+// While a run goes its keys are with the answer being typed: a click
+// anywhere else in the panel (an answered field, a later one, a question,
+// the header, the status, the graph's place) leaves them there, so each
+// answer typed after a click goes to its own question. Random places, with
+// the keys typed to whatever holds them; every answer must be right the
+// first time and nothing may beep.
+TEST_F(PracticeRun, AClickAnywhereInTheRunLeavesTheKeysWithTheAnswerBeingTyped)
+{
+    const std::vector<Place> places = panel_places();
+    std::set<std::string> clicked;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        go = nullptr;
+        const int sevens = add_tables({7}, 1, 8);
+        GoExerciseQt* run = open_run(sevens);
+        ASSERT_NE(nullptr, run);
+        std::mt19937 random(seed);
+        const int beeps = GoExerciseQt::beep_count();
+        const int n = go->get_nquestions();
+        ASSERT_EQ(8, n);
+        for (int row = 0; row < n; ++row) {
+            const Place* place = nullptr;
+            QPoint at;
+            while (place == nullptr) {
+                const Place& candidate = places[random() % places.size()];
+                if (candidate.at(*run, row, random, at))
+                    place = &candidate;
+            }
+            SCOPED_TRACE(std::string("row ") + std::to_string(row + 1) + " after a click on " + place->name);
+            clicked.insert(place->name);
+            click_in(*run, at);
+            for (const char digit : go->get_question_no(row)->written_solution()) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(nullptr, focus) << "the keys went nowhere";
+                QTest::keyClick(focus, digit);
+            }
+            EXPECT_TRUE(go->get_question_no(row)->get_correct())
+                << "the keys were on " << describe(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(go->is_complete());
+        for (int row = 0; row < n; ++row)
+            EXPECT_EQ(0, go->get_question_no(row)->get_wrongcount()) << "row " << row + 1;
+        EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "no bell";
+        run->close_pressed();
+        settle(*window->manager);
+    }
+    EXPECT_EQ(places.size(), clicked.size()) << "every place was clicked";
+}
+
+// Once a run is done its keys are on Close, framed: after a click on any
+// part of the panel (the graph, a question, an answer, the header, the tick
+// column, the status) Return, keypad Enter and Space close it.
+TEST_F(PracticeRun, AFinishedRunClosesOnReturnEnterOrSpaceAfterAClickOnAnyPartOfIt)
+{
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    std::mt19937 random(7);
+    for (const auto& key : keys) {
+        for (const Place& place : panel_places()) {
+            if (std::string(place.name) == "a later field")
+                continue; // none once every answer is in
+            SCOPED_TRACE(std::string(key.name) + " after a click on " + place.name);
+            go = nullptr;
+            GoExerciseQt* run = finish_record_run();
+            ASSERT_NE(nullptr, run);
+            ASSERT_TRUE(go->is_complete());
+            QPoint at;
+            ASSERT_TRUE(place.at(*run, -1, random, at));
+            click_in(*run, at);
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(run->close_button(), focus) << "the keys are on " << describe(focus);
+            EXPECT_TRUE(run->close_button()->isDefault());
+            QPointer<GoExerciseQt> watched(run);
+            QTest::keyClick(focus != nullptr ? focus : static_cast<QWidget*>(run), key.key, key.modifiers);
+            settle(*window->manager);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(nullptr, window->manager->get_last_dialog()) << "the run closed";
+            if (!watched.isNull()) {
+                watched->close_pressed();
+                settle(*window->manager);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
 }

@@ -2906,3 +2906,58 @@ TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
     EXPECT_NE(nullptr, qobject_cast<QAbstractButton*>(focus)) << describe(focus);
     EXPECT_TRUE(draws_focus(*focus)) << describe(focus);
 }
+
+namespace {
+
+// The share of the pixels just outside `rect`, all round, that differ
+// between two grabs: 1 when the one rings the rectangle where the other
+// does not.
+double ring_changed(const QImage& one, const QImage& other, const QRect& rect)
+{
+    const QRect ring = rect.adjusted(-1, -1, 1, 1);
+    if (one.size() != other.size() || !one.rect().contains(ring))
+        return 0;
+    int pixels = 0, changed = 0;
+    const auto look = [&](int x, int y) {
+        ++pixels;
+        if (one.pixel(x, y) != other.pixel(x, y))
+            ++changed;
+    };
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        look(x, ring.top());
+        look(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        look(ring.left(), y);
+        look(ring.right(), y);
+    }
+    return static_cast<double>(changed) / pixels;
+}
+
+} // namespace
+
+// Tab from home (the run to do's Go) past the rows reaches the notes list
+// first, and the list shows that it has the keys: it is ringed with them,
+// all round, and not without them.
+TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
+{
+    start_two_runs_and_two_notes();
+    QTreeWidget* rows = window->get_session_tree();
+    QPushButton* home = row_button(home_run());
+    ASSERT_NE(nullptr, home);
+    home->setFocus(Qt::OtherFocusReason);
+    drain();
+    ASSERT_EQ(home, QApplication::focusWidget()) << "the keys are home";
+    WZNotifyBarQt* bar = window->get_notify_bar();
+    WZTreeWidgetQt* notes = bar->get_tree();
+    const QImage without = bar->grab().toImage();
+    QTest::keyClick(home, Qt::Key_Tab);
+    while (QApplication::focusWidget() != nullptr && rows->isAncestorOf(QApplication::focusWidget()))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the other rows' buttons
+    drain();
+    ASSERT_EQ(notes, QApplication::focusWidget())
+        << "the first Tab past the rows reaches the notes list, not " << describe(QApplication::focusWidget());
+    EXPECT_TRUE(draws_focus(*notes)) << "a current row, in a window worked by the keyboard";
+    EXPECT_DOUBLE_EQ(1.0, ring_changed(without, bar->grab().toImage(), notes->geometry()))
+        << "ringed all round with the keys";
+}
