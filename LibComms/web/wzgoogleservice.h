@@ -97,6 +97,12 @@ public:
     // files its sync uses.
     using Wanted = std::function<bool(const std::string&)>;
     void set_wanted(Wanted wanted) { m_wanted = std::move(wanted); }
+    // Told of a file whose downloads of one version of the drive came
+    // damaged twice in a row (cut short, or changed on their way), with
+    // why; none is written. The mirror-folder service sets it to refuse the
+    // copy as its host's.
+    using Damaged = std::function<void(const std::string& name, const std::string& why)>;
+    void set_damaged(Damaged damaged) { m_damaged = std::move(damaged); }
 
     WZGoogleService();
     WZGoogleService(const WZGoogleService&) = delete;
@@ -253,6 +259,11 @@ private:
     // wait ends.
     bool pull_waits(const WZWebFile& file) const override;
     void pulls_through();
+    // A download of the file, of the drive's version of that digest, came
+    // damaged (why): nothing was written and it is fetched again once the
+    // wait after failed downloads is over; the second such download in a
+    // row of one version is told to the Damaged hook.
+    void download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why);
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -310,6 +321,7 @@ private:
     // or fails is tried again once it is over, never at every listing.
     WZBackOff m_pullRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     Wanted m_wanted;
+    Damaged m_damaged;
     std::set<std::string> m_skippedNames;
 
     static WZGoogleService* m_instance;
