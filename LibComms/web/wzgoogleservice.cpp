@@ -81,6 +81,8 @@ const char* const C_MediaProperty = "wzmedia";
 // The drive's version a download is to bring (the MD5 digest its listing
 // gave; empty when it gave none).
 const char* const C_VersionProperty = "wzversion";
+// The number of the request, in the order they were sent.
+const char* const C_SentProperty = "wzsent";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -231,6 +233,8 @@ WZGoogleService::WZGoogleService()
     , m_unavailableLogged(false)
     , m_stallTold(false)
     , m_retryNow(false)
+    , m_sent(0)
+    , m_sentAtPushFailure(0)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -740,6 +744,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
     transfer.markTime = WZDateUtils::now();
     transfer.started = transfer.markTime;
     reply->setProperty(C_TokenProperty, QString::fromStdString(m_signIn.token()));
+    reply->setProperty(C_SentProperty, QVariant::fromValue<qlonglong>(++m_sent));
     // The body is taken a piece at a time as it arrives, so that the reply
     // holds no more than a piece and a body past the bound is cut there.
     reply->setReadBufferSize(C_ReadPiece);
@@ -903,6 +908,13 @@ void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
         reply->deleteLater();
         std::string givenUp;
         const QByteArray body = take_body(reply, givenUp);
+        // Any whole answer to a request sent after the last push failed is
+        // a sign that the drive heals, whatever failed: a push held by
+        // failures waits no longer (the telling stays as it was). One sent
+        // before says nothing of the failure.
+        if (givenUp.empty() && reply->property(C_SentProperty).toLongLong() > m_sentAtPushFailure
+            && complete_reply(reply, body))
+            m_pushRetry.end_wait();
         end(reply, body, givenUp);
     });
 }
@@ -944,6 +956,7 @@ void WZGoogleService::push_failed(const std::string& what, const std::string& wh
     // A failed push waits before it is tried again, longer while the drive
     // keeps failing; told once until every push got through, whatever the
     // failure (a refusal, a reset, no answer, a drive out of reach).
+    m_sentAtPushFailure = m_sent;
     if (!m_pushRetry.failed(WZDateUtils::now()))
         return;
     wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
@@ -1054,13 +1067,16 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     pushes_through();
     // A merged file is sent only now, when this listing has shown that the
     // drive holds no version of it that this host has not merged in. After
-    // failed listings every push they held back goes now, and one that
-    // waits for its pull (a merged file) does not wait out the back-off.
-    if (healed) {
+    // failures (of listings, or of pushes while the listings answered)
+    // every push they held back goes now: the drive answers whole, and one
+    // that waits for its pull (a merged file) does not wait out the
+    // back-off.
+    const bool held = healed || (push_refused() && !m_pushRetry.waiting(WZDateUtils::now()));
+    if (held) {
         m_pushRetry.end_wait();
         retry_pushes();
     }
-    for (int i = 0; i < m_file.size() && !healed; ++i) {
+    for (int i = 0; i < m_file.size() && !held; ++i) {
         if (m_file[i]->merges() && m_file[i]->needs_push())
             wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
     }

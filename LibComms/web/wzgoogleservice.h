@@ -84,7 +84,13 @@ public:
     static constexpr int C_RefusedRetryMaxSecs = WZDriveSignIn::C_RefusedRetryMaxSecs;
     // A push the drive failed or refused is tried again after this wait,
     // doubled at each further failure up to C_RefusedPushRetryMaxSecs, by
-    // the first cycle after it (a save meanwhile does not hurry it).
+    // the first cycle after it (a save meanwhile does not hurry it). Any
+    // whole answer of the drive to a request sent after the failure ends
+    // the wait, whatever failed: the next good listing sends what it held
+    // back. So the wait holds only while every request fails; while
+    // listings answer, a push that keeps failing is tried once a cycle of
+    // the poll. A download that failed or came damaged waits as long (its
+    // own wait), whatever the drive answers meanwhile.
     static constexpr int C_RefusedPushRetrySecs = 30;
     static constexpr int C_RefusedPushRetryMaxSecs = 600;
 
@@ -316,6 +322,10 @@ private:
     // after the drive lost their id.
     WZBackOff m_pushRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     bool m_retryNow;
+    // The requests sent so far, and how many had been when a push last
+    // failed: only an answer to a later one ends the wait (see on_end).
+    qint64 m_sent;
+    qint64 m_sentAtPushFailure;
     std::set<std::string> m_lookedUpAgain;
     // The wait after a failed download: a download that stalls, is too slow
     // or fails is tried again once it is over, never at every listing.

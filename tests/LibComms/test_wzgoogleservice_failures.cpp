@@ -8,11 +8,11 @@
 //              fetched again after its wait, and is told damaged when it
 //              keeps coming so, not when a newer version explains it.
 //   Refused:   a drive that fails or refuses every push (503, a full
-//              drive) tells the user once, keeps the push due and says so,
-//              tries again after a wait that doubles, and tells again after
-//              a push got through; an upload whose connection is reset or
-//              whose answer is cut is told as such and tried again after
-//              its wait.
+//              drive) while its listings answer tells the user once, keeps
+//              the push due and says so, tries again once a cycle, and
+//              tells again after a push got through; an upload whose
+//              connection is reset or whose answer is cut is told as such
+//              and tried again.
 //   Unreached: a service started while every request fails (reset at any
 //              point, refused, 503, a full drive), its sign-in's refresh
 //              among them, is not left initialising: the push is due and
@@ -213,22 +213,18 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
         m_server.clear_requests();
         m_server.fail_next(c.prefix, c.status, 1000, c.method, c.body);
         start_listed();
-        // The first cycle after each wait tries the push again, and it fails
-        // again; the wait doubles each time, and a cycle within it tries
-        // nothing.
-        long wait = 0;
+        // The listings answer all along: each cycle's, sent after the push
+        // failed, ends the wait, and the push is tried again at once and
+        // fails again: one try a cycle of the poll, however the clock
+        // stands, and none more.
         for (int round = 1; round <= 3; ++round) {
-            wait = WZGoogleService::C_RefusedPushRetrySecs << (round - 1);
             m_service->timer_triggred();
             ASSERT_TRUE(wztest::wait_until([&] {
                 return m_server.requests_to(c.prefix, c.method).size() >= round
                        && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_NeedsPush;
             }));
             ASSERT_TRUE(settle());
-            WZDateUtils::advance_test_now(WZDuration(wait - 1));
-            cycle();
-            EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), round) << "tried within the wait";
-            WZDateUtils::advance_test_now(WZDuration(1));
+            EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), round) << "one try a cycle";
         }
         EXPECT_EQ(dialogs.texts().size(), 1u) << "told once";
         for (const std::string& text : dialogs.texts())

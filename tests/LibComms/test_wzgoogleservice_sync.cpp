@@ -3,6 +3,7 @@
 //             it is in step only once the drive has taken its time.
 //   Listing:  only live, downloadable files are pulled, with their times.
 //   Failure:  failed or cut transfers change nothing and are tried again
+//             (a push by the next cycle whose listing answers)
 //             (a download of no announced length cut short, or changed on
 //             its way, told by the digest the listing gave);
 //             a file that cannot be read is never sent; a transfer ends
@@ -147,7 +148,10 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsW
     }
 }
 
-TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheFirstCycleAfterItsWait)
+// The drive fails one request of a push while its listings answer: the
+// next cycle's listing, sent after the failure, ends the wait, and the push
+// goes again at once, the clock standing still.
+TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycleWhoseListingAnswers)
 {
     const struct
     {
@@ -172,11 +176,8 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheFirstCycleAfterItsWa
         EXPECT_FALSE(m_service->upload_in_progress()) << "no transfer runs until the next cycle";
         const int tries = m_server.requests_to(c.prefix, c.method).size();
         cycle();
-        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
-        EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), tries) << "a cycle within the wait tries nothing";
-        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
-        cycle();
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+        EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), tries + 1) << "one try more";
         bool uploaded = false;
         for (const auto& file : m_server.files())
             uploaded = uploaded || (file.title == "Practice.zavozar" && file.content == "text\n");

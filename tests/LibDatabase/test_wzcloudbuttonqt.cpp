@@ -3,10 +3,11 @@
 // the copy, the button says it is not sent. And a window left open on a
 // web drive that misbehaves for minutes, run on the program's clock: an
 // upload failing at any point (reset before, during or after the answer's
-// head, refused, 503, a full drive, unanswered) is tried again by the
-// back-off and sent soon after the drive heals; a program started while the
-// drive fails at any of those points says "not sent", tells once and sends
-// soon after the drive heals; a dripping download holds back no run.
+// head, refused, 503, a full drive, unanswered) is tried again once a
+// cycle of the poll, its listings answering all along, and sent within a
+// step of the poll after the drive heals; a program started while the drive
+// fails at any of those points says "not sent", tells once and sends soon
+// after the drive heals; a dripping download holds back no run.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -200,28 +201,42 @@ public:
     // looked at after every step.
     void run_until(long until, const std::function<void()>& each = nullptr)
     {
-        for (;;) {
-            const long next = std::min(m_nextDrive, m_nextWindow);
-            if (next > until)
-                return;
-            m_clock.advance(next - m_now);
-            m_now = next;
-            m_drive->watch_transfers();
-            settle();
-            if (next == m_nextWindow) {
-                wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
-                wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
-                // The cycle ends by telling the push state, as the window's does.
-                emit m_window->push_state_changed();
-                m_nextWindow += 60;
-            } else {
-                m_drive->timer_triggred();
-                m_nextDrive = m_now + m_drive->get_interval() / 1000;
-            }
-            settle();
+        while (step(until))
             if (each)
                 each();
+    }
+    // Runs the window step by step until the condition holds after a step,
+    // up to the time at most; false when it never held.
+    bool run_until_true(long until, const std::function<bool()>& condition)
+    {
+        while (step(until))
+            if (condition())
+                return true;
+        return false;
+    }
+    // The next step, the drive's cycle or the window's, unless it comes
+    // after the time; false then.
+    bool step(long until)
+    {
+        const long next = std::min(m_nextDrive, m_nextWindow);
+        if (next > until)
+            return false;
+        m_clock.advance(next - m_now);
+        m_now = next;
+        m_drive->watch_transfers();
+        settle();
+        if (next == m_nextWindow) {
+            wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
+            wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
+            // The cycle ends by telling the push state, as the window's does.
+            emit m_window->push_state_changed();
+            m_nextWindow += 60;
+        } else {
+            m_drive->timer_triggred();
+            m_nextDrive = m_now + m_drive->get_interval() / 1000;
         }
+        settle();
+        return true;
     }
     void settle()
     {
@@ -372,11 +387,12 @@ std::string index_entry(const std::string& host, const std::string& document, co
 } // namespace
 
 // The drive fails every upload for ten minutes with the window open, then
-// heals, at every failure point: the button says "not sent" with the push
-// due (or that a try runs), the user is told once, the tries follow the
-// back-off (no busy loop), and the run is up, the copy in step, within one
-// step of it after the drive healed. An earlier stalled download of the
-// run, told on its own, does not use up the telling of the uploads.
+// heals just after a try failed, at every failure point: the button says
+// "not sent" with the push due (or that a try runs), the user is told once,
+// the tries follow the poll (no busy loop), and the run is up, the copy in
+// step, within one step of the poll after the drive healed: its listings
+// answered all along. An earlier stalled download of the run, told on its
+// own, does not use up the telling of the uploads.
 TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDriveHeals)
 {
     docwin::app();
@@ -409,6 +425,7 @@ TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDr
 
         r.fail(server, "/upload/drive/v2/files/");
         const long failedAt = window.now();
+        const int putsBefore = server.requests_to("/upload/drive/v2/files/", "PUT").size();
         const std::string run = std::string("the run ") + r.name;
         ASSERT_EQ(WZErrC_ok, window.db().add_note(run));
         window.run_not_sent_until(failedAt + C_Outage);
@@ -417,21 +434,31 @@ TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDr
         // copy's time too.)
         if (!r.takes && !r.held)
             EXPECT_FALSE(window.up(run));
-        // The back-off from 30 s doubling: at most a try per wait, each a
-        // few requests (the index with the copy, the network library's own
-        // second try of a reset).
-        int waits = 0;
-        for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < C_Outage; sum += wait, wait *= 2)
-            ++waits;
-        EXPECT_LE(server.requests_to("/upload/drive/v2/files/", "PUT").size(), 4 * (waits + 1));
+        // The listings answer: a try at most per cycle of the poll, which
+        // waits half again as long after each up to its longest wait (no
+        // busy loop); each try a few requests (the index with the copy, the
+        // network library's own second try of a reset).
+        int cycles = 0;
+        for (long wait = WZWebService::C_MinInterval, sum = 0; sum < C_Outage * 1000;
+             sum += wait, wait = std::min<long>(wait * 3 / 2, WZWebService::C_MaxInterval))
+            ++cycles;
+        const int puts = server.requests_to("/upload/drive/v2/files/", "PUT").size();
+        EXPECT_LE(puts - putsBefore, 4 * (cycles + 1));
         ASSERT_EQ(told.texts().size(), 1u) << "told once";
         EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
+        // The drive heals just after a try failed: the worst time for a
+        // back-off. (No try reaches a drive that refuses every connection.)
+        if (puts > putsBefore)
+            ASSERT_TRUE(window.run_until_true(
+                window.now() + WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000,
+                [&] { return server.requests_to("/upload/drive/v2/files/", "PUT").size() > puts; }));
 
         wztest::heal(server);
         const long upAfter = window.heal_time(run);
         ASSERT_GE(upAfter, 0) << "the run never went up";
-        EXPECT_LE(upAfter, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000)
-            << "within one step of the back-off";
+        // The listings answered all along: the first after the drive healed
+        // sends the run.
+        EXPECT_LE(upAfter, WZWebService::C_MaxInterval / 1000) << "within one step of the poll";
         EXPECT_TRUE(window.in_step());
         EXPECT_EQ(told.texts().size(), 1u);
         told.texts().clear();
