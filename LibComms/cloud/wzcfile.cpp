@@ -80,6 +80,8 @@ WZCFile& WZCFile::operator=(const WZCFile& other)
         m_rejectedModified = other.m_rejectedModified;
         m_rejectedSize = other.m_rejectedSize;
         m_refusal = other.m_refusal;
+        m_unread = other.m_unread;
+        m_unreadTold = other.m_unreadTold;
     }
     return *this;
 }
@@ -110,6 +112,8 @@ void WZCFile::set_defaults(bool base)
     m_rejectedModified.set_blank();
     m_rejectedSize = -1;
     m_refusal.clear();
+    m_unread = false;
+    m_unreadTold = false;
     register_wzobject();
 }
 
@@ -239,18 +243,41 @@ int WZCFile::check_read(const std::string& path)
     return WZErrC_ok;
 }
 
-void WZCFile::reject(const std::string& why)
+void WZCFile::reject(const std::string& why, bool told)
 {
     reject_version(m_lastModified, m_readSize, why);
+    if (told)
+        m_unreadTold = true;
 }
 
 void WZCFile::reject_version(const WZDate& modified, long long size, const std::string& why)
 {
-    m_data.clear();
     m_rejectedModified = modified;
     m_rejectedSize = size;
+    refuse(why);
+}
+
+void WZCFile::refuse(const std::string& why)
+{
+    m_data.clear();
     m_refusal = why;
+    m_unread = true;
     WZCloudService::log("Could not read the copy of host " + m_host + ": " + why);
+}
+
+void WZCFile::accept()
+{
+    m_unread = false;
+    m_unreadTold = false;
+}
+
+bool WZCFile::take_untold(std::string& why)
+{
+    if (!m_unread || m_unreadTold)
+        return false;
+    m_unreadTold = true;
+    why = m_refusal;
+    return true;
 }
 
 std::string WZCFile::pop_data()

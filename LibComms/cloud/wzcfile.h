@@ -61,10 +61,25 @@ public:
     // Refuses the copy as last read (or as found by check_read): logs
     // "Could not read the copy of host H: why" and reads this version of
     // the file no more, also after a reset; a change of the file (its time
-    // or size) is read again.
-    void reject(const std::string& why);
+    // or size) is read again. `told`: the caller has told the user.
+    void reject(const std::string& why, bool told = false);
+    // Refuses a copy of the host that never reached the folder whole (its
+    // download came cut short or changed): logged and told as reject's,
+    // with no version of the file to pass over.
+    void refuse(const std::string& why);
     // Why the copy as last found was refused; empty when it was not.
     const std::string& get_refusal() const { return m_refusal; }
+
+    // The copies of the host that do not read, told once: a refused copy
+    // opens an episode, which lasts until the reader takes a copy of the
+    // host (accept), however many copies it refuses meanwhile. What was
+    // done on the host since its last copy that read is not here while the
+    // episode lasts.
+    void accept();
+    bool is_unread() const { return m_unread; }
+    // An episode not told yet: marks it told and gives why; false when
+    // there is none.
+    bool take_untold(std::string& why);
     bool has_data() const { return !m_data.empty(); }
     // Marks the entry active and moves its data out.
     std::string pop_data();
@@ -106,6 +121,9 @@ private:
     WZDate m_rejectedModified;
     long long m_rejectedSize;
     std::string m_refusal;
+    // An episode of copies that do not read is open, and it was told.
+    bool m_unread;
+    bool m_unreadTold;
 };
 
 std::ostream& operator<<(std::ostream& out, const WZCFile& entry);

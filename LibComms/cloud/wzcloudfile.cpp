@@ -93,10 +93,29 @@ std::string WZCloudFile::read_from(std::string& host)
     return text;
 }
 
-void WZCloudFile::reject(const std::string& host, const std::string& why)
+void WZCloudFile::reject(const std::string& host, const std::string& why, bool told)
 {
     if (WZCloudService* folder = service())
-        folder->reject_copy(m_fileName, host, why);
+        folder->reject_copy(m_fileName, host, why, told);
+}
+
+void WZCloudFile::accept(const std::string& host)
+{
+    if (WZCloudService* folder = service())
+        folder->accept_copy(m_fileName, host);
+}
+
+std::vector<std::pair<std::string, std::string>> WZCloudFile::take_untold_copies()
+{
+    WZCloudService* folder = service();
+    return folder != nullptr ? folder->take_untold_copies(m_fileName)
+                             : std::vector<std::pair<std::string, std::string>>();
+}
+
+bool WZCloudFile::has_unread_copy() const
+{
+    WZCloudService* folder = service();
+    return folder != nullptr && folder->has_unread_copy(m_fileName);
 }
 
 int WZCloudFile::write(const std::string&)

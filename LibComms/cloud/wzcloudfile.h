@@ -2,6 +2,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 class WZCloudService;
 
@@ -41,8 +43,16 @@ public:
     // The text of read, with the host whose copy it is, through the folder
     // service (read and no host for a kind without one).
     std::string read_from(std::string& host);
-    // Refuses the host's copy as last read (see WZCloudService::reject_copy).
-    void reject(const std::string& host, const std::string& why);
+    // Refuses the host's copy as last read (see WZCloudService::reject_copy);
+    // `told`: the caller has told the user.
+    void reject(const std::string& host, const std::string& why, bool told = false);
+    // The host's copy as last read was taken, and the copies of the other
+    // hosts that do not read (see WZCloudService: accept_copy,
+    // take_untold_copies, has_unread_copy); none for a kind without a
+    // folder service.
+    void accept(const std::string& host);
+    std::vector<std::pair<std::string, std::string>> take_untold_copies();
+    bool has_unread_copy() const;
     virtual int write(const std::string& text);
     virtual std::string get_name() const;
     virtual std::string debug_info() const;

@@ -141,10 +141,27 @@ std::string WZCloudInstance::read(std::string& host)
     return m_cloudFile != nullptr ? m_cloudFile->read_from(host) : std::string();
 }
 
-void WZCloudInstance::reject(const std::string& host, const std::string& why)
+void WZCloudInstance::reject(const std::string& host, const std::string& why, bool told)
 {
     if (m_cloudFile != nullptr)
-        m_cloudFile->reject(host, why);
+        m_cloudFile->reject(host, why, told);
+}
+
+void WZCloudInstance::accept(const std::string& host)
+{
+    if (m_cloudFile != nullptr)
+        m_cloudFile->accept(host);
+}
+
+std::vector<std::pair<std::string, std::string>> WZCloudInstance::take_untold_copies()
+{
+    return m_cloudFile != nullptr ? m_cloudFile->take_untold_copies()
+                                  : std::vector<std::pair<std::string, std::string>>();
+}
+
+bool WZCloudInstance::has_unread_copy() const
+{
+    return m_cloudFile != nullptr && m_cloudFile->has_unread_copy();
 }
 
 int WZCloudInstance::write(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 class WZCloudFile;
@@ -55,8 +56,13 @@ public:
     // The text with the host whose copy it is.
     std::string read(std::string& host);
     // Refuses the host's copy as last read: logged once, not read again
-    // until it changes.
-    void reject(const std::string& host, const std::string& why);
+    // until it changes; `told`: the caller has told the user.
+    void reject(const std::string& host, const std::string& why, bool told = false);
+    // The host's copy as last read was taken, and the copies of other
+    // hosts that do not read (see WZCloudFile); nothing without a handle.
+    void accept(const std::string& host);
+    std::vector<std::pair<std::string, std::string>> take_untold_copies();
+    bool has_unread_copy() const;
     int write(const std::string& text);
     std::string get_name() const;
     std::string debug_info() const;

@@ -447,12 +447,51 @@ int WZCloudService::fetch_from(const std::string& fileName, std::string& text, s
     return WZErrC_ok;
 }
 
-void WZCloudService::reject_copy(const std::string& fileName, const std::string& host, const std::string& why)
+void WZCloudService::reject_copy(const std::string& fileName, const std::string& host, const std::string& why,
+                                 bool told)
 {
     WZMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->match(fileName, host))
-            m_file[i]->reject(why);
+            m_file[i]->reject(why, told);
+}
+
+void WZCloudService::accept_copy(const std::string& fileName, const std::string& host)
+{
+    WZMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->match(fileName, host))
+            m_file[i]->accept();
+}
+
+void WZCloudService::refuse_copy_file(const std::string& copyName, const std::string& why)
+{
+    WZMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->get_hostfile() == copyName && m_file[i]->get_host() != m_host)
+            m_file[i]->refuse(why);
+}
+
+std::vector<std::pair<std::string, std::string>> WZCloudService::take_untold_copies(const std::string& fileName)
+{
+    WZMutexLocker lock(&m_mutex);
+    std::vector<std::pair<std::string, std::string>> untold;
+    std::string why;
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->get_filename() == fileName && m_file[i]->take_untold(why))
+            untold.emplace_back(m_file[i]->get_host(), why);
+    return untold;
+}
+
+bool WZCloudService::has_unread_copy(const std::string& fileName)
+{
+    WZMutexLocker lock(&m_mutex, C_TryLockMs);
+    if (!lock.is_locked())
+        return false;
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->get_filename() == fileName && m_file[i]->is_unread())
+            return true;
+    return false;
 }
 
 int WZCloudService::send(const std::string&, const std::string&)

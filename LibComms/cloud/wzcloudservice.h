@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The base of the folder services: the index entries of one synchronised
@@ -68,8 +69,21 @@ public:
     int fetch_from(const std::string& fileName, std::string& text, std::string& host);
     // Refuses the host's copy of the file as last handed out: logged once,
     // and that version of the copy is not handed out again (see
-    // WZCFile::reject).
-    void reject_copy(const std::string& fileName, const std::string& host, const std::string& why);
+    // WZCFile::reject); `told`: the caller has told the user.
+    void reject_copy(const std::string& fileName, const std::string& host, const std::string& why, bool told = false);
+    // The caller took the host's copy of the file as last handed out: the
+    // host's copies that did not read are over (see WZCFile::accept).
+    void accept_copy(const std::string& fileName, const std::string& host);
+    // The copy of that name in the folder ("host@file") came to it damaged
+    // (see WZCFile::refuse); nothing when no entry of another host names
+    // it.
+    void refuse_copy_file(const std::string& copyName, const std::string& why);
+    // The hosts whose copies of the file do not read and were not told yet,
+    // each with why (host, why); they count as told from now on.
+    std::vector<std::pair<std::string, std::string>> take_untold_copies(const std::string& fileName);
+    // A copy of the file of another host does not read (told or not); false
+    // when the lock was not had within C_TryLockMs.
+    bool has_unread_copy(const std::string& fileName);
     // Writes this host's copy; the base writes nothing.
     virtual int send(const std::string& fileName, const std::string& text);
     // Records that this host has just written its copy of the file (a base

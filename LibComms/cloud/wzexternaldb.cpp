@@ -206,9 +206,9 @@ std::string WZExternalDB::read(std::string& host)
     return m_file.read(host);
 }
 
-void WZExternalDB::reject(const std::string& host, const std::string& why)
+void WZExternalDB::reject(const std::string& host, const std::string& why, bool told)
 {
-    m_file.reject(host, why);
+    m_file.reject(host, why, told);
 }
 
 int WZExternalDB::write(const std::string& text)

@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One external copy of a database on a cloud target, with the bookkeeping
@@ -73,8 +74,16 @@ public:
     // The text with the host whose copy it is (empty: not known).
     std::string read(std::string& host);
     // Refuses the host's copy as last read: logged once ("Could not read
-    // the copy of host H: why") and not read again until it changes.
-    void reject(const std::string& host, const std::string& why);
+    // the copy of host H: why") and not read again until it changes;
+    // `told`: the caller has told the user.
+    void reject(const std::string& host, const std::string& why, bool told = false);
+    // The host's copy as last read was taken: the host's copies that did
+    // not read are over. And the hosts whose copies do not read, not told
+    // yet, each with why (host, why), which count as told from now on; and
+    // whether any copy of another host does not read (see WZCFile).
+    void accept(const std::string& host) { m_file.accept(host); }
+    std::vector<std::pair<std::string, std::string>> take_untold_copies() { return m_file.take_untold_copies(); }
+    bool has_unread_copy() const { return m_file.has_unread_copy(); }
     int write(const std::string& text);
 
     // The times below are stamps, as the database stamps its writes, so

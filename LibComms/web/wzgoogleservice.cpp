@@ -78,6 +78,11 @@ const char* const C_PushProperty = "wzpush";
 const char* const C_MakingProperty = "wzmaking";
 // The answer is a file's content (a download), not a JSON object.
 const char* const C_MediaProperty = "wzmedia";
+// The drive's version a download is to bring (the MD5 digest its listing
+// gave; empty when it gave none).
+const char* const C_VersionProperty = "wzversion";
+// The number of the request, in the order they were sent.
+const char* const C_SentProperty = "wzsent";
 // What a reply keeps in its own buffer between two reads of its body.
 const qint64 C_ReadPiece = 1 << 20;
 const QString C_CallbackPath = QStringLiteral("cb");
@@ -228,6 +233,8 @@ WZGoogleService::WZGoogleService()
     , m_unavailableLogged(false)
     , m_stallTold(false)
     , m_retryNow(false)
+    , m_sent(0)
+    , m_sentAtPushFailure(0)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -737,6 +744,7 @@ QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
     transfer.markTime = WZDateUtils::now();
     transfer.started = transfer.markTime;
     reply->setProperty(C_TokenProperty, QString::fromStdString(m_signIn.token()));
+    reply->setProperty(C_SentProperty, QVariant::fromValue<qlonglong>(++m_sent));
     // The body is taken a piece at a time as it arrives, so that the reply
     // holds no more than a piece and a body past the bound is cut there.
     reply->setReadBufferSize(C_ReadPiece);
@@ -900,6 +908,13 @@ void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
         reply->deleteLater();
         std::string givenUp;
         const QByteArray body = take_body(reply, givenUp);
+        // Any whole answer to a request sent after the last push failed is
+        // a sign that the drive heals, whatever failed: a push held by
+        // failures waits no longer (the telling stays as it was). One sent
+        // before says nothing of the failure.
+        if (givenUp.empty() && reply->property(C_SentProperty).toLongLong() > m_sentAtPushFailure
+            && complete_reply(reply, body))
+            m_pushRetry.end_wait();
         end(reply, body, givenUp);
     });
 }
@@ -911,13 +926,19 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
     reply->setProperty(C_PushProperty, restore == &WZWebFile::restore_push);
     on_end(reply,
            [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
-               const auto tell = [this, ended, restore, failure](const std::string& why, bool) {
+               const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
                    const std::string what = what_of(ended);
                    log(std::string(failure) + " (" + what + ": " + why + ")");
                    // A failed download is tried again once a wait is over, longer
-                   // while downloads keep failing; it holds back no push.
-                   if (restore == &WZWebFile::restore_pull)
+                   // while downloads keep failing; it holds back no push. One
+                   // whose answer began and did not come whole came damaged.
+                   if (restore == &WZWebFile::restore_pull) {
                        (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
+                       const int status = ended->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                       WZWebFile* file = file_of(*this, ended);
+                       if (file != nullptr && !gaveUp && status >= 200 && status <= 299)
+                           download_damaged(*file, ended->property(C_VersionProperty).toByteArray(), "came cut short");
+                   }
                    if (restore != &WZWebFile::restore_push)
                        return;
                    push_failed(what, why);
@@ -935,6 +956,7 @@ void WZGoogleService::push_failed(const std::string& what, const std::string& wh
     // A failed push waits before it is tried again, longer while the drive
     // keeps failing; told once until every push got through, whatever the
     // failure (a refusal, a reset, no answer, a drive out of reach).
+    m_sentAtPushFailure = m_sent;
     if (!m_pushRetry.failed(WZDateUtils::now()))
         return;
     wzhandle_error(wzwarnuser(WZErrC_FileWrite, WZ_HERE,
@@ -1045,13 +1067,16 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     pushes_through();
     // A merged file is sent only now, when this listing has shown that the
     // drive holds no version of it that this host has not merged in. After
-    // failed listings every push they held back goes now, and one that
-    // waits for its pull (a merged file) does not wait out the back-off.
-    if (healed) {
+    // failures (of listings, or of pushes while the listings answered)
+    // every push they held back goes now: the drive answers whole, and one
+    // that waits for its pull (a merged file) does not wait out the
+    // back-off.
+    const bool held = healed || (push_refused() && !m_pushRetry.waiting(WZDateUtils::now()));
+    if (held) {
         m_pushRetry.end_wait();
         retry_pushes();
     }
-    for (int i = 0; i < m_file.size() && !healed; ++i) {
+    for (int i = 0; i < m_file.size() && !held; ++i) {
         if (m_file[i]->merges() && m_file[i]->needs_push())
             wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
     }
@@ -1271,8 +1296,10 @@ int WZGoogleService::pull(WZWebFile& file)
                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
                     QVariantMap{{"alt", "media"}}));
     reply->setProperty(C_MediaProperty, true);
-    // Only a complete, error-free download replaces the local file. The
-    // next listing tries again, after the timer's growing wait.
+    reply->setProperty(C_VersionProperty, file.listed_digest());
+    // Only a complete, error-free download of the version listed replaces
+    // the local file. The next listing tries again, after the timer's
+    // growing wait.
     on_file_end(reply, file, &WZWebFile::restore_pull,
                 "A download from the web drive failed or was cut short; it is tried again later.",
                 &WZGoogleService::download_complete);
@@ -1295,6 +1322,20 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
         file->restore_pull();
         return true;
     }
+    // Only the version the listing gave is taken: a body of another digest
+    // came cut short (an answer of no announced length ends with its
+    // connection, and so does a reset), or changed on its way, or is a
+    // version newer than listed; it is fetched again after the wait.
+    const QByteArray version = reply->property(C_VersionProperty).toByteArray();
+    if (file != nullptr && !version.isEmpty() && QCryptographicHash::hash(body, QCryptographicHash::Md5) != version) {
+        file->restore_pull();
+        log("A download from the web drive was not the version listed; it is fetched again later ("
+            + file->get_filename() + ").");
+        (void)m_pullRetry.failed(WZDateUtils::now()); // told by download_damaged when it keeps on
+        download_damaged(*file, version, "came cut short or changed on its way");
+        const int value = WZ_CATCH_VALUE(remote_complete());
+        return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
+    }
     if (file != nullptr && newer_write_kept(*file)) {
         // The drive's version is no newer than this host's write, which is
         // sent in its place.
@@ -1316,6 +1357,12 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
     pulls_through();
     const int value = WZ_CATCH_VALUE(remote_complete());
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
+}
+
+void WZGoogleService::download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why)
+{
+    if (file.damaged_again(version) && m_damaged)
+        m_damaged(file.get_filename(), "its download from the web drive " + why + ", also when fetched again.");
 }
 
 bool WZGoogleService::pull_waits(const WZWebFile& file) const

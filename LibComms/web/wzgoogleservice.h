@@ -84,7 +84,13 @@ public:
     static constexpr int C_RefusedRetryMaxSecs = WZDriveSignIn::C_RefusedRetryMaxSecs;
     // A push the drive failed or refused is tried again after this wait,
     // doubled at each further failure up to C_RefusedPushRetryMaxSecs, by
-    // the first cycle after it (a save meanwhile does not hurry it).
+    // the first cycle after it (a save meanwhile does not hurry it). Any
+    // whole answer of the drive to a request sent after the failure ends
+    // the wait, whatever failed: the next good listing sends what it held
+    // back. So the wait holds only while every request fails; while
+    // listings answer, a push that keeps failing is tried once a cycle of
+    // the poll. A download that failed or came damaged waits as long (its
+    // own wait), whatever the drive answers meanwhile.
     static constexpr int C_RefusedPushRetrySecs = 30;
     static constexpr int C_RefusedPushRetryMaxSecs = 600;
 
@@ -97,6 +103,12 @@ public:
     // files its sync uses.
     using Wanted = std::function<bool(const std::string&)>;
     void set_wanted(Wanted wanted) { m_wanted = std::move(wanted); }
+    // Told of a file whose downloads of one version of the drive came
+    // damaged twice in a row (cut short, or changed on their way), with
+    // why; none is written. The mirror-folder service sets it to refuse the
+    // copy as its host's.
+    using Damaged = std::function<void(const std::string& name, const std::string& why)>;
+    void set_damaged(Damaged damaged) { m_damaged = std::move(damaged); }
 
     WZGoogleService();
     WZGoogleService(const WZGoogleService&) = delete;
@@ -253,6 +265,11 @@ private:
     // wait ends.
     bool pull_waits(const WZWebFile& file) const override;
     void pulls_through();
+    // A download of the file, of the drive's version of that digest, came
+    // damaged (why): nothing was written and it is fetched again once the
+    // wait after failed downloads is over; the second such download in a
+    // row of one version is told to the Damaged hook.
+    void download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why);
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -305,11 +322,16 @@ private:
     // after the drive lost their id.
     WZBackOff m_pushRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     bool m_retryNow;
+    // The requests sent so far, and how many had been when a push last
+    // failed: only an answer to a later one ends the wait (see on_end).
+    qint64 m_sent;
+    qint64 m_sentAtPushFailure;
     std::set<std::string> m_lookedUpAgain;
     // The wait after a failed download: a download that stalls, is too slow
     // or fails is tried again once it is over, never at every listing.
     WZBackOff m_pullRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     Wanted m_wanted;
+    Damaged m_damaged;
     std::set<std::string> m_skippedNames;
 
     static WZGoogleService* m_instance;

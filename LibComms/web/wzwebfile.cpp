@@ -66,6 +66,9 @@ WZWebFile& WZWebFile::operator=(const WZWebFile& other)
         m_sending = other.m_sending;
         m_merges = other.m_merges;
         m_driveDigest = other.m_driveDigest;
+        m_listedDigest = other.m_listedDigest;
+        m_damaged = other.m_damaged;
+        m_damagedDigest = other.m_damagedDigest;
         m_remoteModified = other.m_remoteModified;
         m_id = other.m_id;
     }
@@ -93,6 +96,9 @@ void WZWebFile::set_defaults(bool base)
     m_sending = E_SendAnyChange;
     m_merges = false;
     m_driveDigest.clear();
+    m_listedDigest.clear();
+    m_damaged = false;
+    m_damagedDigest.clear();
     m_remoteModified.set_blank();
     m_id.clear();
 }
@@ -157,11 +163,12 @@ int WZWebFile::update_remote(const std::string& id, const WZDate& modified, cons
 {
     m_id = id;
     m_unknown = false;
+    const QByteArray drive = QByteArray::fromHex(QByteArray::fromStdString(md5));
+    m_listedDigest = drive;
     // The download under way brings the drive's version; one newer still
     // is told by the next listing after it.
     if (m_state == E_Downloading)
         return WZErrC_ok;
-    const QByteArray drive = QByteArray::fromHex(QByteArray::fromStdString(md5));
     // The drive holds the content this host has: in step, whatever the
     // times say (a push that got up before the program ended, a pull of
     // a content written here as well); not a push of this run that failed,
@@ -273,6 +280,14 @@ void WZWebFile::mark_pushed(const WZDate& pushedTime, const QByteArray& sentDige
     m_driveDigest = sentDigest.isEmpty() ? m_syncedDigest : sentDigest;
 }
 
+bool WZWebFile::damaged_again(const QByteArray& version)
+{
+    const bool again = m_damaged && m_damagedDigest == version;
+    m_damaged = true;
+    m_damagedDigest = version;
+    return again;
+}
+
 int WZWebFile::start_pull()
 {
     m_state = E_Downloading;
@@ -330,6 +345,7 @@ int WZWebFile::complete_pull(const QByteArray& content, const QByteArray* merged
     }
     m_state = merged != nullptr && *merged != content ? E_NeedsPush : E_InStep;
     m_pullFailed = false;
+    m_damaged = false;
     m_driveDigest = QCryptographicHash::hash(content, QCryptographicHash::Md5);
     const int timed = WZ_PASS_ON(set_times(m_created.is_ok() ? m_created : m_remoteModified, m_remoteModified));
     if (iswzwarn(timed))

@@ -148,6 +148,14 @@ public:
             m_state = E_NeedsPull;
         m_pullFailed = true;
     }
+    // The drive's version of the file (the MD5 digest of its content) as
+    // the last listing gave it; empty when it gave none.
+    const QByteArray& listed_digest() const { return m_listedDigest; }
+    // A download of the drive's version of that digest (empty: not known)
+    // came down damaged: true when the download before it did too, of the
+    // same version. One alone may be a newer version the drive took
+    // between its listing and the download.
+    bool damaged_again(const QByteArray& version);
 
     // A name taken from outside (an index, a listing) that is to become a
     // file name in a synchronised folder: not "", "." or "..", and no "/",
@@ -198,6 +206,10 @@ private:
     // The drive's version (MD5 digest) as of the last step; empty when not
     // known.
     QByteArray m_driveDigest;
+    QByteArray m_listedDigest;
+    // The last download came down damaged, and of which version.
+    bool m_damaged;
+    QByteArray m_damagedDigest;
     WZDate m_remoteModified;
     std::string m_id;
 };

@@ -346,6 +346,11 @@ public:
     // is no database file, it was cut short or changed after it was written
     // and so no longer matches its sum, it is another application's).
     [[nodiscard]] int check_text(const std::string& text, const std::string& source) const;
+    // Why a whole document text did not read, in check_text's words: what
+    // its sum says (cut short, changed after it was written), else what the
+    // reader raised, the newest pending error (no database file, invalid
+    // data).
+    static std::string unread_reason(const std::string& text);
     // The consistency checker of this database (owned by it).
     WZDBChecker* get_checker() const;
     // True when the ids are equal, or both are specs and the spec of specId
@@ -486,6 +491,9 @@ public:
     // 4 with no copies; else 1 if any copy is unavailable, 0 if any
     // initialises, 3 if any uploads, 2 if any downloads, else 4.
     int get_cloud_state() const;
+    // A copy of another host does not read (see tell_unread_copies): what
+    // was done there since its last copy that read is not here.
+    bool has_unread_copy() const;
     bool has_ext_data();
     // Each copy's details and report, then the cloud log, newest first.
     std::string get_merge_details() const;
@@ -711,6 +719,12 @@ protected:
     // took (when given) tells whether anything here changed.
     int merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const WZDate& ourMerge, std::string& details,
                    bool* took = nullptr);
+    // The end of pull_all: the hosts whose copies did not read (cut short,
+    // changed on their way, no database of this application) are told to
+    // the user, each once until a copy of it reads again: the warning
+    // names the copy, the host, why, and that what was done there is not
+    // here yet. WZErrC_ok when there is nothing new to tell.
+    int tell_unread_copies();
     // Tells the changes made here that the pulls since the last call
     // replaced, each once, in the details and the count (replaced_changes),
     // but not one that a version met meanwhile was made after seeing.

@@ -334,13 +334,10 @@ std::unique_ptr<WZDatabase> WZDatabase::read_copy(const std::string& text, std::
     const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
     if (!iswzwarn(read))
         return scratch;
-    const WZErrDetails* error = get_wzerror()->error_details();
-    why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    why = unread_reason(text);
     // What the read raised is told by the caller, not left to the user's
     // error chain.
     get_wzerror()->clear_since(pending);
-    if (why.empty())
-        why = "it is no readable database";
     return nullptr;
 }
 
@@ -373,12 +370,14 @@ int WZDatabase::pull(WZExternalDB& copy, bool allowReplace, std::string& details
         if (!impl->m_appType.empty() && theirType != impl->m_appType) {
             const std::string why = "it is a " + theirType + " data file, not a " + impl->m_appType + " data file";
             details += "Refused the copy of host " + host + ": " + why + ".\n";
-            copy.reject(host, why);
+            copy.reject(host, why, /*told=*/true);
             return wzwarnuser(WZErrC_WrongAppType, WZ_HERE,
                               "The copy of host %s of %s is not a %s data file (it is a %s data file).", host.c_str(),
                               fileName.c_str(), impl->m_appType.c_str(), theirType.c_str());
         }
     }
+    // The host's copy reads: whatever of the host's did not read before is over.
+    copy.accept(host);
     if (WZApplication::release_to_int(wzapplication()->get_release())
         < WZApplication::release_to_int(scratch->impl->m_appRelease)) {
         copy.set_dbwarning(true);
@@ -734,9 +733,12 @@ int WZDatabase::pull_all(bool allowReplace)
                 for_named([&](WZExternalDB& named) { named.set_details(details); });
                 return ret;
             }
-            // No host's copy left to read, or the target could not be used.
-            if (!impl->m_copyRead)
+            // No host's copy left to read, or the target could not be used
+            // (the details say why when a copy did not read).
+            if (!impl->m_copyRead) {
+                for_named([&](WZExternalDB& named) { named.set_details(details); });
                 break;
+            }
             if (ret == WZErrC_okFileNotChanged)
                 continue;
             lastName = fileName;
@@ -762,7 +764,37 @@ int WZDatabase::pull_all(bool allowReplace)
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
-    return WZErrC_ok;
+    return WZ_PASS_ON(tell_unread_copies());
+}
+
+int WZDatabase::tell_unread_copies()
+{
+    // Once per host and episode (see WZCFile::accept), whatever number of
+    // its copies did not read meanwhile, and however many cycles meet them.
+    std::string text;
+    for (int i = 0; i < impl->m_external.size(); ++i) {
+        WZExternalDB* copy = impl->m_external[i];
+        if (copy == nullptr)
+            continue;
+        for (const auto& unread : copy->take_untold_copies()) {
+            const std::string& host = unread.first;
+            text += (text.empty() ? "" : "\n") + std::string("Could not read the copy of ") + copy->get_name()
+                    + " from " + host + ": what was done on " + host
+                    + " since its last copy that read is not here yet. It comes in as soon as a copy from " + host
+                    + " reads. Why: " + unread.second;
+        }
+    }
+    if (text.empty())
+        return WZErrC_ok;
+    return wzwarnuser(WZErrC_FileRead, WZ_HERE, "%s", text.c_str());
+}
+
+bool WZDatabase::has_unread_copy() const
+{
+    for (int i = 0; i < impl->m_external.size(); ++i)
+        if (impl->m_external[i] != nullptr && impl->m_external[i]->has_unread_copy())
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- states

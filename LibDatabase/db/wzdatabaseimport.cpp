@@ -176,6 +176,24 @@ int WZDatabase::export_db(const std::string& fileName, std::string* text, bool r
     return WZErrC_ok;
 }
 
+std::string WZDatabase::unread_reason(const std::string& text)
+{
+    const int code = get_wzerror()->get_code();
+    const std::string detail = get_wzerror()->get_details(WZErrAspectSystem);
+    std::istringstream again(text);
+    WZDBTextSum sum(*again.rdbuf());
+    if (sum.finish() == WZDBTextSum::Verdict::Wrong && sum.sum_line().empty())
+        return "it was cut short (or changed at its end) after it was written: it says that its sum follows, "
+               "and ends without it.";
+    if (sum.finish() == WZDBTextSum::Verdict::Wrong)
+        return "it was changed after it was written, and no longer matches the sum saved in it. A document "
+               "edited by hand reads again once its two lines that start with \"!"
+               + WZDBTextSum::C_Tag + "!\" (the third line, and one at its end) are removed.";
+    if (code == WZErrC_NotADatabase)
+        return "it is not a database file.";
+    return "it contains invalid data (" + detail + ").";
+}
+
 int WZDatabase::check_text(const std::string& text, const std::string& source) const
 {
     std::string why;
@@ -192,22 +210,8 @@ int WZDatabase::check_text(const std::string& text, const std::string& source) c
             read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
         }
         if (iswzwarn(read)) {
-            const int code = get_wzerror()->get_code();
-            const std::string detail = get_wzerror()->get_details(WZErrAspectSystem);
+            why = unread_reason(text);
             get_wzerror()->clear_since(pending);
-            std::istringstream again(text);
-            WZDBTextSum sum(*again.rdbuf());
-            if (sum.finish() == WZDBTextSum::Verdict::Wrong && sum.sum_line().empty())
-                why = "it was cut short (or changed at its end) after it was written: it says that its sum follows, "
-                      "and ends without it.";
-            else if (sum.finish() == WZDBTextSum::Verdict::Wrong)
-                why = "it was changed after it was written, and no longer matches the sum saved in it. A document "
-                      "edited by hand reads again once its two lines that start with \"!"
-                      + WZDBTextSum::C_Tag + "!\" (the third line, and one at its end) are removed.";
-            else if (code == WZErrC_NotADatabase)
-                why = "it is not a database file.";
-            else
-                why = "it contains invalid data (" + detail + ").";
         } else if (!impl->m_appType.empty() && scratch->get_app_type() != impl->m_appType) {
             why = "it is a " + scratch->get_app_type() + " data file, not a " + impl->m_appType + " one.";
         }

@@ -22,6 +22,7 @@ const char* const C_UpIcon = ":/LibGui/images/32/CloudUp.png";
 const char* const C_DownIcon = ":/LibGui/images/32/CloudDown.png";
 const char* const C_InitIcon = ":/LibGui/images/32/CloudInit.png";
 const char* const C_OffIcon = ":/LibGui/images/32/CloudOff.png";
+const char* const C_UnreadIcon = ":/LibGui/images/32/CloudUnread.png";
 
 // A state's icon, decoded the first time the state is shown: most starts
 // show one state, or none when the document has no cloud copy.
@@ -88,7 +89,15 @@ void WZCloudButtonQt::update_state()
         show();
         switch (cloud_state(m_window->get_db())) {
         case C_Ready:
-            setIcon(m_window->needs_push() ? state_icon(m_push, C_PushIcon) : state_icon(m_ok, C_OkIcon));
+            // What was done here and not sent comes first: a click sends it.
+            // Then a copy of another device that does not read: what was done
+            // there is not here.
+            if (m_window->needs_push())
+                setIcon(state_icon(m_push, C_PushIcon));
+            else if (m_window->get_db().has_unread_copy())
+                setIcon(state_icon(m_unread, C_UnreadIcon));
+            else
+                setIcon(state_icon(m_ok, C_OkIcon));
             break;
         case C_Uploading:
             setIcon(state_icon(m_up, C_UpIcon));

@@ -9,7 +9,11 @@ class WZDBManagerQt;
 
 // The small flat button of a document window that shows, by its icon, how
 // the database stands with its cloud copies and pushes it to them when
-// clicked. Hidden while the database has no external copy.
+// clicked. Hidden while the database has no external copy. Its states, the
+// first that applies: unavailable (a grey cloud struck through), starting
+// (three dots), uploading or downloading (a white arrow), not sent (an
+// orange arrow up: a push is due), a copy of another device that does not
+// read (a yellow "!"), in step (a green tick).
 class WZCloudButtonQt : public QPushButton
 {
     Q_OBJECT
@@ -35,6 +39,7 @@ private:
     QIcon m_down;
     QIcon m_init;
     QIcon m_off;
+    QIcon m_unread;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZCloudButtonQt& button);

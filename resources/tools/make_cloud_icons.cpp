@@ -2,8 +2,9 @@
 // the cloud settings tab's Cloud (a plain blue cloud) and the cloud status
 // button's states on the same cloud: CloudOK (a green tick), CloudPush (an
 // orange up arrow: a push is due), CloudUp and CloudDown (white arrows: a
-// transfer runs), CloudInit (three dots: starting) and CloudOff (a grey
-// cloud struck through in red). The set-up wizard's buttons use CloudDown.
+// transfer runs), CloudInit (three dots: starting), CloudOff (a grey
+// cloud struck through in red) and CloudUnread (a yellow "!": a copy of
+// another device does not read). The set-up wizard's buttons use CloudDown.
 //
 // Not part of the build; run once by hand when the icons change:
 //   g++ -std=c++17 -fPIC resources/tools/make_cloud_icons.cpp -o /tmp/make_cloud_icons \
@@ -82,6 +83,14 @@ int main(int argc, char** argv)
         p.setBrush(Qt::white);
         for (double x : {11.0, 16.0, 21.0})
             p.drawEllipse(QPointF(x, 18), 1.8, 1.8);
+    });
+    save_icon(dir, 32, "CloudUnread", [](QPainter& p) {
+        cloud(p, C_Blue);
+        const QColor yellow(255, 205, 40);
+        p.setPen(QPen(yellow.darker(160), 1));
+        p.setBrush(yellow);
+        p.drawRoundedRect(QRectF(13.5, 8.5, 5, 11), 2.5, 2.5);
+        p.drawEllipse(QPointF(16, 22.5), 2.6, 2.6);
     });
     save_icon(dir, 32, "CloudOff", [](QPainter& p) {
         cloud(p, C_Grey);

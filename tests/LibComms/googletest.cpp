@@ -67,6 +67,14 @@ std::string GoogleFixture::new_round(const std::string& text, long modified)
     return path;
 }
 
+void GoogleFixture::empty_drive()
+{
+    store_valid_token();
+    m_mirror = wztest::temp_dir();
+    m_server.files().clear();
+    m_server.clear_requests();
+}
+
 void GoogleFixture::record_last_step(const std::string& content)
 {
     const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Md5);

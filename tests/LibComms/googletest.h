@@ -45,6 +45,9 @@ protected:
     // folder holding Practice.zavozar with the text at the time, changed
     // since the last step an earlier run recorded; its path.
     std::string new_round(const std::string& text, long modified);
+    // A round of a table test on an empty drive: a valid token, a fresh
+    // mirror folder, no file nor request on the stand-in.
+    void empty_drive();
     // The record of the last step of Practice.zavozar, as an earlier run
     // left it: the file held the content then and was on no drive.
     void record_last_step(const std::string& content);

@@ -3,12 +3,16 @@
 //   Slow:      a download that moves steadily just over the stall rule is
 //              given up after a time scaled to what it moved, the user told
 //              once, and the other files' pulls go first next time.
+//   Damaged:   a download that is not the version listed (cut short with
+//              no length announced, changed on its way) writes nothing, is
+//              fetched again after its wait, and is told damaged when it
+//              keeps coming so, not when a newer version explains it.
 //   Refused:   a drive that fails or refuses every push (503, a full
-//              drive) tells the user once, keeps the push due and says so,
-//              tries again after a wait that doubles, and tells again after
-//              a push got through; an upload whose connection is reset or
-//              whose answer is cut is told as such and tried again after
-//              its wait.
+//              drive) while its listings answer tells the user once, keeps
+//              the push due and says so, tries again once a cycle, and
+//              tells again after a push got through; an upload whose
+//              connection is reset or whose answer is cut is told as such
+//              and tried again.
 //   Unreached: a service started while every request fails (reset at any
 //              point, refused, 503, a full drive), its sign-in's refresh
 //              among them, is not left initialising: the push is due and
@@ -116,6 +120,73 @@ TEST_F(WZGoogleFailures, ASteadySlowDownloadIsGivenUpAfterATimeScaledToWhatItMov
     EXPECT_EQ(dialogs.texts().size(), 1u);
 }
 
+// A copy of another host whose downloads keep coming not as the version
+// listed (cut short with no length announced, changed on their way): none
+// is written, each is fetched again after the wait after failed downloads,
+// and from the second of that version in a row the copy is told damaged,
+// by name and why. One that a newer version explains (the drive took it
+// between its listing and the download) is fetched again after the wait,
+// written then, and tells nothing.
+TEST_F(WZGoogleFailures, ADownloadNotOfTheVersionListedIsFetchedAgainAndToldOnlyWhenItKeepsComingSo)
+{
+    const QString copy = "/drive/v2/files/b1";
+    const struct
+    {
+        const char* name;
+        std::function<void(wztest::WebStandIn&)> damage;
+        bool damaged; // else a newer version came between
+    } cases[] = {
+        {"cut short, no length announced",
+         [&](wztest::WebStandIn& s) { s.reset_next(copy, 1000, wztest::WebStandIn::E_AfterHalfBody, false); }, true},
+        {"changed on its way", [&](wztest::WebStandIn& s) { s.change_next(copy, 1000); }, true},
+        {"a newer version between the listing and the download",
+         [](wztest::WebStandIn& s) {
+             s.afterListing = [&s] { s.files()["b1"].content = "beta's newer copy, long enough to be cut\n"; };
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        empty_drive();
+        m_server.seed("b1", "beta@Practice.zavozar", "beta's copy, long enough to be cut in two\n",
+                      iso(cloudtest::C_Start - 100));
+        c.damage(m_server);
+        make_service();
+        std::vector<std::pair<std::string, std::string>> told;
+        m_service->set_damaged(
+            [&told](const std::string& name, const std::string& why) { told.emplace_back(name, why); });
+        start_listed();
+        const std::string path = mirror_path("beta@Practice.zavozar");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path))) << "nothing written";
+        ASSERT_EQ(m_server.requests_to(copy, "GET").size(), 1);
+        cycle();
+        EXPECT_EQ(m_server.requests_to(copy, "GET").size(), 1) << "not fetched within the wait";
+        EXPECT_TRUE(told.empty());
+
+        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
+        cycle();
+        EXPECT_EQ(m_server.requests_to(copy, "GET").size(), 2);
+        if (!c.damaged) {
+            EXPECT_EQ(wztest::read_file(path), "beta's newer copy, long enough to be cut\n");
+            EXPECT_TRUE(told.empty());
+            m_service.reset();
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+        ASSERT_EQ(told.size(), 1u) << "the second of the version in a row";
+        EXPECT_EQ(told[0].first, "beta@Practice.zavozar");
+        EXPECT_NE(told[0].second.find("cut short or changed on its way"), std::string::npos) << told[0].second;
+
+        // Whole once more: written, in step.
+        m_server.clear_failures();
+        WZDateUtils::advance_test_now(WZDuration(2 * WZGoogleService::C_RefusedPushRetrySecs));
+        cycle();
+        EXPECT_EQ(wztest::read_file(path), "beta's copy, long enough to be cut in two\n");
+        EXPECT_EQ(state_of(*m_service, "beta@Practice.zavozar"), WZWebFile::E_InStep);
+        m_service.reset();
+    }
+}
+
 TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePushDue)
 {
     const QByteArray quota =
@@ -142,22 +213,18 @@ TEST_F(WZGoogleFailures, ADriveThatFailsEveryPushTellsTheUserOnceAndKeepsThePush
         m_server.clear_requests();
         m_server.fail_next(c.prefix, c.status, 1000, c.method, c.body);
         start_listed();
-        // The first cycle after each wait tries the push again, and it fails
-        // again; the wait doubles each time, and a cycle within it tries
-        // nothing.
-        long wait = 0;
+        // The listings answer all along: each cycle's, sent after the push
+        // failed, ends the wait, and the push is tried again at once and
+        // fails again: one try a cycle of the poll, however the clock
+        // stands, and none more.
         for (int round = 1; round <= 3; ++round) {
-            wait = WZGoogleService::C_RefusedPushRetrySecs << (round - 1);
             m_service->timer_triggred();
             ASSERT_TRUE(wztest::wait_until([&] {
                 return m_server.requests_to(c.prefix, c.method).size() >= round
                        && state_of(*m_service, "Practice.zavozar") == WZWebFile::E_NeedsPush;
             }));
             ASSERT_TRUE(settle());
-            WZDateUtils::advance_test_now(WZDuration(wait - 1));
-            cycle();
-            EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), round) << "tried within the wait";
-            WZDateUtils::advance_test_now(WZDuration(1));
+            EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), round) << "one try a cycle";
         }
         EXPECT_EQ(dialogs.texts().size(), 1u) << "told once";
         for (const std::string& text : dialogs.texts())

@@ -194,10 +194,7 @@ TEST_F(WZGoogleHostile, OfTwoFilesOfOneTitleTheNewestIsTakenWhateverTheOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store_valid_token();
-        m_mirror = wztest::temp_dir();
-        m_server.files().clear();
-        m_server.clear_requests();
+        empty_drive();
         const bool firstNewest = c.first > c.second;
         m_server.seed("x1", "WazeloMaths-Google-index.txt", firstNewest ? "newest\n" : "stale\n", iso(c.first));
         m_server.seed("x2", "WazeloMaths-Google-index.txt", firstNewest ? "stale\n" : "newest\n", iso(c.second));

@@ -2,7 +2,10 @@
 //   Push:     a new file is created, uploaded and described, dates in UTC;
 //             it is in step only once the drive has taken its time.
 //   Listing:  only live, downloadable files are pulled, with their times.
-//   Failure:  failed or cut transfers change nothing and are tried again;
+//   Failure:  failed or cut transfers change nothing and are tried again
+//             (a push by the next cycle whose listing answers)
+//             (a download of no announced length cut short, or changed on
+//             its way, told by the digest the listing gave);
 //             a file that cannot be read is never sent; a transfer ends
 //             for its own file whatever id or title the answer names.
 //   Names:    listing titles that are not plain names are skipped.
@@ -17,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+
+#include <functional>
 
 using WZGoogleSync = GoogleFixture;
 using googletest::iso;
@@ -104,9 +109,18 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsW
     const struct
     {
         const char* name;
-        bool cut;
-        int status;
-    } cases[] = {{"cut short", true, 0}, {"server error", false, 500}, {"refused", false, 404}};
+        std::function<void(wztest::WebStandIn&, const QString& path)> fail;
+    } cases[] = {
+        {"cut short", [](wztest::WebStandIn& s, const QString& path) { s.cut_next(path); }},
+        // Only its digest tells that the body is not the version listed.
+        {"cut short, no length announced",
+         [](wztest::WebStandIn& s, const QString& path) {
+             s.reset_next(path, 1, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false);
+         }},
+        {"changed on its way", [](wztest::WebStandIn& s, const QString& path) { s.change_next(path); }},
+        {"server error", [](wztest::WebStandIn& s, const QString& path) { s.fail_next(path, 500); }},
+        {"refused", [](wztest::WebStandIn& s, const QString& path) { s.fail_next(path, 404); }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store_valid_token();
@@ -116,10 +130,7 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsW
         cloudtest::set_mtime(path, cloudtest::C_Start - 2000);
         m_server.seed("a1", "A.zavozar", QByteArray("new text, long enough to be cut in two\n"),
                       iso(cloudtest::C_Start - 100));
-        if (c.cut)
-            m_server.cut_next("/drive/v2/files/a1");
-        else
-            m_server.fail_next("/drive/v2/files/a1", c.status);
+        c.fail(m_server, "/drive/v2/files/a1");
         start_listed();
         EXPECT_EQ(wztest::read_file(path), "old text\n");
         ASSERT_EQ(m_service->get_nfiles(), 1);
@@ -137,7 +148,10 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsW
     }
 }
 
-TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheFirstCycleAfterItsWait)
+// The drive fails one request of a push while its listings answer: the
+// next cycle's listing, sent after the failure, ends the wait, and the push
+// goes again at once, the clock standing still.
+TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheNextCycleWhoseListingAnswers)
 {
     const struct
     {
@@ -162,11 +176,8 @@ TEST_F(WZGoogleSync, AFailedCreateOrUploadIsPushedAgainByTheFirstCycleAfterItsWa
         EXPECT_FALSE(m_service->upload_in_progress()) << "no transfer runs until the next cycle";
         const int tries = m_server.requests_to(c.prefix, c.method).size();
         cycle();
-        EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPush);
-        EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), tries) << "a cycle within the wait tries nothing";
-        WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
-        cycle();
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+        EXPECT_EQ(m_server.requests_to(c.prefix, c.method).size(), tries + 1) << "one try more";
         bool uploaded = false;
         for (const auto& file : m_server.files())
             uploaded = uploaded || (file.title == "Practice.zavozar" && file.content == "text\n");

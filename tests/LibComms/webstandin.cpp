@@ -82,6 +82,12 @@ void WebStandIn::cut_next(const QString& pathPrefix)
     m_cuts.append(pathPrefix);
 }
 
+void WebStandIn::change_next(const QString& pathPrefix, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_changes.append(pathPrefix);
+}
+
 void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at, bool announced)
 {
     for (int i = 0; i < count; ++i)
@@ -240,7 +246,14 @@ void WebStandIn::handle(QTcpSocket* socket, const Request& request)
     }
     int status = 200;
     QByteArray extra;
-    const QByteArray body = answer(request, status);
+    QByteArray body = answer(request, status);
+    for (int i = 0; i < m_changes.size(); ++i) {
+        if (request.method == "GET" && request.path.startsWith(m_changes[i]) && !body.isEmpty()) {
+            m_changes.removeAt(i);
+            body[body.size() / 2] = body[body.size() / 2] ^ 0x20;
+            break;
+        }
+    }
     if (status == 302) {
         extra = "Location: " + body + "\r\n";
         socket->write(response(302, QByteArray(), extra, -1));

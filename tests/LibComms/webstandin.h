@@ -65,12 +65,13 @@ public:
     // status and a small error body, or the body given.
     void fail_next(const QString& pathPrefix, int status, int count = 1, const QByteArray& method = QByteArray(),
                    const QByteArray& body = QByteArray());
-    // Ends every failure, reset, cut and trickle still to come.
+    // Ends every failure, reset, cut, change and trickle still to come.
     void clear_failures()
     {
         m_failures.clear();
         m_resets.clear();
         m_cuts.clear();
+        m_changes.clear();
         m_trickles.clear();
     }
     // While on, every connection is refused (the open ones are closed), as
@@ -86,6 +87,9 @@ public:
     // The next answer to the prefix announces more bytes than it sends,
     // then the connection closes.
     void cut_next(const QString& pathPrefix);
+    // The next `count` downloads (GET) of the prefix come whole, with one
+    // byte of their body changed, as a file changed on its way.
+    void change_next(const QString& pathPrefix, int count = 1);
     // Where a reset cuts the answer: right after the request was read (no
     // answer at all), after the answer's head (none of its body sent), or
     // after the head and half the body.
@@ -164,6 +168,7 @@ private:
     };
     QList<Failure> m_failures;
     QList<QString> m_cuts;
+    QList<QString> m_changes;
     struct Reset
     {
         QString prefix;

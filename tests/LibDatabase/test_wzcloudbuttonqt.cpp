@@ -3,16 +3,23 @@
 // the copy, the button says it is not sent. And a window left open on a
 // web drive that misbehaves for minutes, run on the program's clock: an
 // upload failing at any point (reset before, during or after the answer's
-// head, refused, 503, a full drive, unanswered) is tried again by the
-// back-off and sent soon after the drive heals; a program started while the
-// drive fails at any of those points says "not sent", tells once and sends
-// soon after the drive heals; a dripping download holds back no run.
+// head, refused, 503, a full drive, unanswered) is tried again once a
+// cycle of the poll, its listings answering all along, and sent within a
+// step of the poll after the drive heals; a program started while the drive
+// fails at any of those points says "not sent", tells once and sends soon
+// after the drive heals; a dripping download holds back no run. Another
+// device's copy that does not read (its sum, a download cut short or
+// changed on its way) is told once and shown, fetched again by the
+// back-off, and its runs come in once a copy of it reads.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/web/wzgoogleservice.h"
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzdateutils.h"
@@ -24,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
@@ -200,28 +208,42 @@ public:
     // looked at after every step.
     void run_until(long until, const std::function<void()>& each = nullptr)
     {
-        for (;;) {
-            const long next = std::min(m_nextDrive, m_nextWindow);
-            if (next > until)
-                return;
-            m_clock.advance(next - m_now);
-            m_now = next;
-            m_drive->watch_transfers();
-            settle();
-            if (next == m_nextWindow) {
-                wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
-                wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
-                // The cycle ends by telling the push state, as the window's does.
-                emit m_window->push_state_changed();
-                m_nextWindow += 60;
-            } else {
-                m_drive->timer_triggred();
-                m_nextDrive = m_now + m_drive->get_interval() / 1000;
-            }
-            settle();
+        while (step(until))
             if (each)
                 each();
+    }
+    // Runs the window step by step until the condition holds after a step,
+    // up to the time at most; false when it never held.
+    bool run_until_true(long until, const std::function<bool()>& condition)
+    {
+        while (step(until))
+            if (condition())
+                return true;
+        return false;
+    }
+    // The next step, the drive's cycle or the window's, unless it comes
+    // after the time; false then.
+    bool step(long until)
+    {
+        const long next = std::min(m_nextDrive, m_nextWindow);
+        if (next > until)
+            return false;
+        m_clock.advance(next - m_now);
+        m_now = next;
+        m_drive->watch_transfers();
+        settle();
+        if (next == m_nextWindow) {
+            wzhandle_error(m_window->pull_step(), WZErrSeverityWarning);
+            wzhandle_error(m_window->do_autosave(/*final=*/false), WZErrSeverityWarning);
+            // The cycle ends by telling the push state, as the window's does.
+            emit m_window->push_state_changed();
+            m_nextWindow += 60;
+        } else {
+            m_drive->timer_triggred();
+            m_nextDrive = m_now + m_drive->get_interval() / 1000;
         }
+        settle();
+        return true;
     }
     void settle()
     {
@@ -322,7 +344,21 @@ public:
     {
         return !m_button->get_needs_push() && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudOK.png"));
     }
+    // The button says a copy of another device does not read.
+    bool unread() const
+    {
+        return m_button->isVisible() && shown(m_button->icon()) == shown(QIcon(":/LibGui/images/32/CloudUnread.png"));
+    }
+    // The document holds a note of that text.
+    bool holds(const std::string& note) const
+    {
+        for (int i = 0; i < m_db.get_nnotes(); ++i)
+            if (m_db.get_note_no(i) != nullptr && m_db.get_note_no(i)->get_text() == note)
+                return true;
+        return false;
+    }
     long now() const { return m_now; }
+    const std::string& path() const { return m_path; }
     WZDatabase& db() { return m_db; }
     WZGoogleService& drive() { return *m_drive; }
     // The drive's index: its identifier on the stand-in.
@@ -369,14 +405,70 @@ std::string index_entry(const std::string& host, const std::string& document, co
            + wzdate_stored_text(written + WZDuration(WZDate::C_WeekSecs)) + "\n}\n";
 }
 
+// Another device, "beta", sharing the window's document through the drive:
+// a document of its own, whose copies it puts on the drive and lists in the
+// drive's index, as its program does.
+class OtherDevice
+{
+public:
+    explicit OtherDevice(const std::string& document)
+        : m_document(wz_filename(document))
+    {
+        const AsBeta beta;
+        EXPECT_EQ(docwin::load(m_db, docwin::fresh_doc()), WZErrC_ok);
+    }
+    ~OtherDevice() { EXPECT_EQ(WZErrC_ok, m_db.unload()); }
+
+    // A run made and saved on the device: the text of its copy.
+    std::string write(const std::string& run)
+    {
+        const AsBeta beta;
+        EXPECT_EQ(m_db.add_note(run), WZErrC_ok);
+        EXPECT_EQ(m_db.save(/*push=*/true, false, false), WZErrC_ok);
+        std::string text;
+        EXPECT_EQ(m_db.export_db("", &text, /*refresh=*/false, ""), WZErrC_ok);
+        return text;
+    }
+    // Puts the text on the drive as the device's copy, written now, listed
+    // in the drive's index (its id there given); the copy's id.
+    QString put(wztest::WebStandIn& server, const QString& indexId, const std::string& text)
+    {
+        const QString now =
+            QDateTime::fromSecsSinceEpoch(WZDateUtils::now().get_time_t(), Qt::UTC).toString(Qt::ISODateWithMs);
+        server.seed(C_Id, QString::fromStdString("beta@" + m_document), QByteArray::fromStdString(text), now);
+        if (!m_listed) {
+            m_listed = true;
+            server.files()[indexId].content += QByteArray::fromStdString(
+                index_entry("beta", m_document, WZDateUtils::now()));
+            server.files()[indexId].modified = now;
+        }
+        return C_Id;
+    }
+
+private:
+    // The program is beta while it lives.
+    struct AsBeta
+    {
+        // A store that cannot keep the name leaves this host's, which the
+        // copies then name: the checks of the runs fail.
+        AsBeta() { (void)wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "beta"); }
+        ~AsBeta() { (void)wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, ""); }
+    };
+    const QString C_Id = "beta-copy";
+    std::string m_document;
+    docwin::CountingDB m_db;
+    bool m_listed = false;
+};
+
 } // namespace
 
 // The drive fails every upload for ten minutes with the window open, then
-// heals, at every failure point: the button says "not sent" with the push
-// due (or that a try runs), the user is told once, the tries follow the
-// back-off (no busy loop), and the run is up, the copy in step, within one
-// step of it after the drive healed. An earlier stalled download of the
-// run, told on its own, does not use up the telling of the uploads.
+// heals just after a try failed, at every failure point: the button says
+// "not sent" with the push due (or that a try runs), the user is told once,
+// the tries follow the poll (no busy loop), and the run is up, the copy in
+// step, within one step of the poll after the drive healed: its listings
+// answered all along. An earlier stalled download of the run, told on its
+// own, does not use up the telling of the uploads.
 TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDriveHeals)
 {
     docwin::app();
@@ -409,6 +501,7 @@ TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDr
 
         r.fail(server, "/upload/drive/v2/files/");
         const long failedAt = window.now();
+        const int putsBefore = server.requests_to("/upload/drive/v2/files/", "PUT").size();
         const std::string run = std::string("the run ") + r.name;
         ASSERT_EQ(WZErrC_ok, window.db().add_note(run));
         window.run_not_sent_until(failedAt + C_Outage);
@@ -417,21 +510,31 @@ TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDr
         // copy's time too.)
         if (!r.takes && !r.held)
             EXPECT_FALSE(window.up(run));
-        // The back-off from 30 s doubling: at most a try per wait, each a
-        // few requests (the index with the copy, the network library's own
-        // second try of a reset).
-        int waits = 0;
-        for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < C_Outage; sum += wait, wait *= 2)
-            ++waits;
-        EXPECT_LE(server.requests_to("/upload/drive/v2/files/", "PUT").size(), 4 * (waits + 1));
+        // The listings answer: a try at most per cycle of the poll, which
+        // waits half again as long after each up to its longest wait (no
+        // busy loop); each try a few requests (the index with the copy, the
+        // network library's own second try of a reset).
+        int cycles = 0;
+        for (long wait = WZWebService::C_MinInterval, sum = 0; sum < C_Outage * 1000;
+             sum += wait, wait = std::min<long>(wait * 3 / 2, WZWebService::C_MaxInterval))
+            ++cycles;
+        const int puts = server.requests_to("/upload/drive/v2/files/", "PUT").size();
+        EXPECT_LE(puts - putsBefore, 4 * (cycles + 1));
         ASSERT_EQ(told.texts().size(), 1u) << "told once";
         EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
+        // The drive heals just after a try failed: the worst time for a
+        // back-off. (No try reaches a drive that refuses every connection.)
+        if (puts > putsBefore)
+            ASSERT_TRUE(window.run_until_true(
+                window.now() + WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000,
+                [&] { return server.requests_to("/upload/drive/v2/files/", "PUT").size() > puts; }));
 
         wztest::heal(server);
         const long upAfter = window.heal_time(run);
         ASSERT_GE(upAfter, 0) << "the run never went up";
-        EXPECT_LE(upAfter, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000)
-            << "within one step of the back-off";
+        // The listings answered all along: the first after the drive healed
+        // sends the run.
+        EXPECT_LE(upAfter, WZWebService::C_MaxInterval / 1000) << "within one step of the poll";
         EXPECT_TRUE(window.in_step());
         EXPECT_EQ(told.texts().size(), 1u);
         told.texts().clear();
@@ -529,4 +632,97 @@ TEST(WZCloudButtonQt, ADrippingIndexDownloadHoldsBackNoRun)
     EXPECT_NE(merged.find("!h!beta\n"), std::string::npos) << merged;
     EXPECT_NE(merged.find("!h!" + WZGCloudService::instance()->get_host() + "\n"), std::string::npos) << merged;
     EXPECT_TRUE(window.in_step());
+}
+
+// A copy of another device that does not read: its sum no longer matches
+// (the drive holds it so), or its download is cut short (no length
+// announced) or changed on its way. The user is told once, naming the
+// device and that its work is not here yet, and the button shows it; a
+// download that is not the drive's version is fetched again by the
+// back-off, not at every cycle, and the drive's own version not before it
+// changes. Once a copy of the device reads, its runs come in and the
+// button is back in step; nothing is told again.
+TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetchedByTheBackOff)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    get_wzerror()->set_errorui(true); // dialogs recorded, not shown
+    guitest::ShownErrors told;
+    const long C_Damage = 600;
+    const struct
+    {
+        const char* name;
+        // Damages the copy on its way (to the path of its download); none:
+        // the text is changed on the drive.
+        std::function<void(wztest::WebStandIn&, const QString& path)> onTheWay;
+    } rows[] = {
+        {"its sum no longer matches", nullptr},
+        {"cut short, no length announced",
+         [](wztest::WebStandIn& s, const QString& path) {
+             s.reset_next(path, 100000, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false);
+         }},
+        {"changed on its way", [](wztest::WebStandIn& s, const QString& path) { s.change_next(path, 100000); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        told.texts().clear();
+        wztest::TestClock clock;
+        wztest::WebStandIn server;
+        OpenWindow window(server, clock);
+        OtherDevice beta(window.path());
+        window.run_until(120);
+        ASSERT_TRUE(window.in_step());
+        beta.put(server, window.index_id(), beta.write("beta's first run"));
+        window.run_until(300);
+        ASSERT_TRUE(window.holds("beta's first run"));
+        ASSERT_TRUE(window.in_step());
+        ASSERT_TRUE(told.texts().empty()) << told.texts()[0];
+
+        clock.advance(10);
+        std::string copy = beta.write("beta's second run");
+        if (!r.onTheWay) {
+            const size_t at = copy.find("beta's second run");
+            ASSERT_NE(at, std::string::npos);
+            copy[at] = 'B';
+        }
+        const QString download = "/drive/v2/files/" + beta.put(server, window.index_id(), copy);
+        if (r.onTheWay)
+            r.onTheWay(server, download);
+        const int before = server.requests_to(download, "GET").size();
+        const long damagedAt = window.now();
+        window.run_until(damagedAt + C_Damage);
+        EXPECT_FALSE(window.holds("beta's second run"));
+        EXPECT_EQ(told.texts().size(), 1u) << "told once";
+        const std::string text = told.texts().empty() ? std::string() : told.texts()[0];
+        EXPECT_NE(text.find("beta"), std::string::npos) << text;
+        EXPECT_NE(text.find("not here yet"), std::string::npos) << text;
+        EXPECT_TRUE(window.unread());
+        const int fetches = server.requests_to(download, "GET").size() - before;
+        if (!r.onTheWay) {
+            EXPECT_EQ(fetches, 1) << "the drive's own version is fetched once";
+        } else {
+            // Again after a wait from 30 s doubling, a try per wait.
+            int waits = 0;
+            for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < C_Damage; sum += wait, wait *= 2)
+                ++waits;
+            EXPECT_GE(fetches, 2) << "fetched again";
+            EXPECT_LE(fetches, waits + 1);
+        }
+
+        // A copy of beta reads: its runs come in, the button is in step.
+        server.clear_failures();
+        if (!r.onTheWay) {
+            clock.advance(10);
+            beta.put(server, window.index_id(), beta.write("beta's third run"));
+        }
+        const long healedAt = window.now();
+        long inAt = -1;
+        window.run_until(healedAt + 900, [&] {
+            if (inAt < 0 && window.holds("beta's second run") && window.in_step())
+                inAt = window.now();
+        });
+        ASSERT_GE(inAt, 0) << "beta's run never came in";
+        EXPECT_LE(inAt - healedAt, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000);
+        EXPECT_EQ(told.texts().size(), 1u);
+    }
 }

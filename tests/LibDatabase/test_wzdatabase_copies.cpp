@@ -4,7 +4,8 @@
 //   Push:     the copy and its log lines; a save without a push leaves one due;
 //             a push that fails is told once and made again; a push left due
 //             goes from the update cycle, a refused one after a growing wait.
-//   Pull:     an empty copy; unavailable, unreadable and refused copies; a
+//   Pull:     an empty copy; unavailable, unreadable and refused copies (a
+//             copy that does not read told once a host until one reads); a
 //             merge of runs added on both sides; a replace only when nothing
 //             is lost; a write the times do not order; a newer object matched
 //             by creation identity keeps the local id; replaced changes told
@@ -565,10 +566,79 @@ TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
     m_clock.advance(10);
     std::unique_ptr<WZDatabase> beta = document("beta", 0);
     const std::string before = log_text();
-    EXPECT_EQ(cycles(*beta, 3), "");
+    const std::string shown = cycles(*beta, 3);
+    EXPECT_EQ(count_of(shown, "Could not read the copy of " + C_File + " from aaa: "), 1) << shown;
     EXPECT_EQ(live_ids(*beta).size(), 2u) << "zed's objects arrived";
     const std::string told = "Could not read the copy of host aaa: ";
     EXPECT_EQ(count_of(log_text(), told) - count_of(before, told), 1);
+}
+
+// A copy that does not read (its sum no longer matches: changed on its
+// way; or cut short) is told once, naming its host, why, and that what was
+// done there is not here yet, however many cycles meet it; the host's next
+// copy that reads brings that work in and tells nothing, and damage after
+// it is told again.
+TEST_F(Copies, ACopyThatDoesNotReadIsToldOnceAndTheHostsNextGoodCopyBringsItsWork)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::string(std::string text, const std::string& run)> damage;
+        const char* why;
+    } rows[] = {
+        {"its sum no longer matches",
+         [](std::string text, const std::string& run) {
+             const size_t at = text.find(run);
+             if (at != std::string::npos)
+                 text[at] = 'Z';
+             return text;
+         },
+         "no longer matches the sum"},
+        {"cut short",
+         [](std::string text, const std::string&) { return text.substr(0, text.find('\n', text.size() / 2) + 1); },
+         "cut short"},
+    };
+    const auto holds = [](const WZDatabase& db, const std::string& note) {
+        for (int i = 0; i < db.get_nnotes(); ++i)
+            if (db.get_note_no(i) != nullptr && db.get_note_no(i)->get_text() == note)
+                return true;
+        return false;
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        new_round();
+        std::unique_ptr<WZDatabase> zed = document("zed", 1);
+        m_clock.advance(10);
+        std::unique_ptr<WZDatabase> beta = document("beta", 0);
+        ASSERT_EQ(cycles(*beta, 2), "");
+        ASSERT_EQ(live_ids(*beta).size(), 1u);
+        for (int episode = 1; episode <= 2; ++episode) {
+            SCOPED_TRACE("episode " + std::to_string(episode));
+            // zed makes a run; its copy reaches the share damaged.
+            const std::string run = "zed's run " + std::to_string(episode);
+            m_clock.advance(10);
+            as_host("zed");
+            ASSERT_EQ(zed->add_note(run), WZErrC_ok);
+            ASSERT_EQ(zed->save(/*push=*/true, false, false), WZErrC_ok);
+            list_copy("zed", r.damage(wztest::read_file(m_share + "/zed@" + C_File), run));
+            as_host("beta");
+            const std::string told = cycles(*beta, 4);
+            EXPECT_EQ(count_of(told, "not here yet"), 1) << told;
+            EXPECT_NE(told.find("zed"), std::string::npos) << told;
+            EXPECT_NE(told.find(r.why), std::string::npos) << told;
+            EXPECT_FALSE(holds(*beta, run));
+
+            // zed's next copy reads: its work comes in, nothing is told.
+            m_clock.advance(10);
+            as_host("zed");
+            ASSERT_EQ(zed->add_note(run + " again"), WZErrC_ok);
+            ASSERT_EQ(zed->save(/*push=*/true, false, false), WZErrC_ok);
+            as_host("beta");
+            EXPECT_EQ(cycles(*beta, 2), "");
+            EXPECT_TRUE(holds(*beta, run));
+            EXPECT_TRUE(holds(*beta, run + " again"));
+        }
+    }
 }
 
 // Makes a document's text that of another application's document: the
@@ -605,15 +675,19 @@ TEST_F(Copies, ACopyOfAnotherApplicationOrOutsideTheShareIsRefusedWithAWarning)
     // shows; the details of that sync say why, and the report keeps it.
     std::string told;
     std::string detailsWhenTold;
+    const std::string otherType = "The copy of host app of " + C_File
+                                  + " is not a T data file (it is a Other data file).";
     for (int i = 0; i < 4; ++i) {
         const std::string once = cycles(*beta, 1);
-        if (!once.empty())
+        if (once.find(otherType) != std::string::npos)
             detailsWhenTold = beta->get_merge_details();
         told += once;
     }
-    EXPECT_EQ(count_of(told, "The copy of host app of " + C_File + " is not a T data file (it is a Other data file)."),
-              1)
-        << told;
+    EXPECT_EQ(count_of(told, otherType), 1) << told;
+    // The link is told as a copy that does not read, once; the other
+    // application's copy not a second time.
+    EXPECT_EQ(count_of(told, "Could not read the copy of " + C_File + " from link: "), 1) << told;
+    EXPECT_EQ(count_of(told, " from app: "), 0) << told;
     EXPECT_EQ(live_ids(*beta).size(), 2u) << "only zed's objects";
     const std::string why = "it is a Other data file, not a T data file";
     EXPECT_NE(detailsWhenTold.find("Refused the copy of host app: " + why + ".\n"), std::string::npos)
