@@ -641,7 +641,7 @@ qint64 deadline_of_run(qint64 grace)
 // send.
 bool read_result(const WZScriptResult& result, WZScriptWorker::Outcome& outcome)
 {
-    if (result.status < WZScriptWorker::Outcome::E_Done || result.status > WZScriptWorker::Outcome::E_Cancelled)
+    if (result.status < WZScriptWorker::Outcome::E_Done || result.status > WZScriptWorker::Outcome::E_TooLarge)
         return false;
     if (result.line < -1 || result.line > INT_MAX)
         return false;

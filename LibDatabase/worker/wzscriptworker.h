@@ -112,6 +112,8 @@ public:
             E_Failed,    // an expression whose value is no text it may give
             E_Stopped,   // its time was up (line: where, -1 when unknown)
             E_Cancelled, // a prompt of it was cancelled
+            E_TooLarge,  // an expression's value longer than a variable may
+                         // hold (WZVariable::C_MaxValueSize): not sent
             E_Ended,     // the worker ended or was ended, or none could be
                          // started; text: what happened
             E_Refused    // not run: another evaluation is under way, or it

@@ -10,6 +10,7 @@
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/worker/wzscriptkeptengine.h"
 #include "LibDatabase/worker/wzscriptthread.h"
@@ -318,11 +319,20 @@ void run_expression(Lease& lease, const std::string& code, const QString& text, 
         lease.spoil();
         return;
     }
-    if (engine.hasUncaughtException() || !WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
+    if (engine.hasUncaughtException()) {
         result.status = Outcome::E_Failed;
         return;
     }
-    result.text = value.toString().toStdString();
+    // A value longer than a variable may hold is not sent: the program
+    // would refuse it, and keep it meanwhile. Its length is known before
+    // its characters are read; every character is a byte at least.
+    const bool fits = WZScriptBounds::fits(engine, value, static_cast<int>(WZVariable::C_MaxValueSize));
+    if (fits)
+        result.text = value.toString().toStdString();
+    if (!fits || result.text.size() > WZVariable::C_MaxValueSize) {
+        result.text.clear();
+        result.status = Outcome::E_TooLarge;
+    }
 }
 
 void check_syntax(const std::string& code, WZScriptResult& result)
