@@ -365,6 +365,10 @@ int WZDBObject::extract_var(const std::string& text, int pos, std::string& name)
 
 int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache* cache)
 {
+    // A copy read back to check its text works nothing out.
+    const WZDatabase* db = get_database();
+    if (db != nullptr && db->values_as_written())
+        return WZErrC_okNotFinished;
     // The text as written names the forms of its expressions (below); a
     // text without a mark has none.
     const std::string written = text.find('$') == std::string::npos ? std::string() : text;
@@ -431,7 +435,7 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
         bool failed = false;
         bool tooLarge = false;
         std::string result;
-        const long long document = get_database() ? get_database()->code_owner() : 0;
+        const long long document = db ? db->code_owner() : 0;
         if (cache) {
             result = cache->evaluate(expression, i, failed, form, document);
             tooLarge = cache->too_large();
