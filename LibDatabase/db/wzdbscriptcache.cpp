@@ -95,15 +95,19 @@ void WZDBScriptCache::work_out(Entry& entry, long long document)
     case WZScriptWorker::Outcome::E_Stopped:
     case WZScriptWorker::Outcome::E_Cancelled:
         run.set_stopped(outcome.line);
-        if (!run.cancelled() && !run.stopped_by_sweep()) {
+        if (run.cancelled()) {
+            entry.why = WZScriptWatch::C_CancelledMessage;
+        } else if (run.stopped_by_sweep()) {
+            entry.why = WZScriptWatch::C_SweepStoppedMessage;
+            WZScriptWatch::note_cut("the value " + expression);
+        } else if (run.stopped_short()) {
+            entry.why = WZScriptWatch::C_ShortStoppedMessage;
+        } else {
             entry.why = WZScriptWatch::C_StoppedMessage;
             WZScriptWatch::mark_stopped(expression, false, entry.why);
-        } else {
-            entry.why = run.cancelled() ? WZScriptWatch::C_CancelledMessage : WZScriptWatch::C_SweepStoppedMessage;
-            if (run.stopped_by_sweep())
-                WZScriptWatch::note_cut("the value " + expression);
-            entry.expression.clear(); // not its own doing: the next sweep works it out
+            return;
         }
+        entry.expression.clear(); // not its own doing: the next pass works it out
         return;
     case WZScriptWorker::Outcome::E_Ended:
     case WZScriptWorker::Outcome::E_Refused:

@@ -62,6 +62,10 @@ WZScriptMessage receive_or_leave()
     return received;
 }
 
+// When the worker took the program's last message, on the watch's clock:
+// each call and result tells the program the time used since.
+long long g_tookAt = 0;
+
 // The clock of a test: one on at every look, never behind the program's.
 long long g_tick = 0;
 long long tick()
@@ -359,6 +363,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     if (outermost && run.mode != WZScriptWorker::E_Syntax)
         take_for(run.mode == WZScriptWorker::E_Script, run.document);
     const long long started = WZScriptWatch::now();
+    g_tookAt = started;
     WZScriptResult result;
     result.status = Outcome::E_Done;
     const auto work = [&] {
@@ -385,6 +390,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     else if (!WZScriptThread::run(work))
         leave();
     result.clock = WZScriptWatch::now();
+    result.usedMs = std::max(0LL, result.clock - g_tookAt);
     return WZScriptWire::message(std::move(result));
 }
 
@@ -409,6 +415,7 @@ void serve()
 WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
 {
     call.clock = WZScriptWatch::now();
+    call.usedMs = std::max(0LL, call.clock - g_tookAt);
     send_or_leave(WZScriptWire::message(std::move(call)));
     for (;;) {
         WZScriptMessage received = receive_or_leave();
@@ -420,6 +427,7 @@ WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
         if (!WZScriptWire::read(std::move(received), reply))
             leave();
         take_clock(WZScriptWatch::is_ticking(), reply.clock);
+        g_tookAt = WZScriptWatch::now();
         WZScriptWatch::set_time_left(reply.timeLeftMs);
         if (reply.cancelled)
             WZScriptWatch::cancel();
