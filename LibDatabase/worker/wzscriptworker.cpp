@@ -134,12 +134,15 @@ struct WorkerState
     QEventLoop* waitLoop = nullptr;
     qint64 servedAt = 0;
     qint64 lookedAt = 0;
-    // The memory the worker held at the last look, and the most it was
-    // seen to hold in the evaluation under way (0 when none is): a kill
-    // from outside once it came near the memory limit is the system's
-    // out-of-memory killer's, for the code's memory. The peak, as a worker
-    // being taken down reads less and less.
+    // The memory the worker held at the last look, and at the first and
+    // the most in the evaluation under way (-1 and 0 when none is): a kill
+    // from outside once the code grew the worker by half of its memory
+    // limit is the system's out-of-memory killer's, for the code's memory;
+    // what the worker held before (an earlier evaluation's garbage) is not
+    // this code's. The peak, as a worker being taken down reads less and
+    // less.
     long long held = 0;
+    long long heldFrom = -1;
     long long heldMost = 0;
     // How the worker's use of the processors and memory is read (tests).
     WZScriptWorker::UsageSource usageSource = nullptr;
@@ -197,17 +200,21 @@ void reap_dying(bool wait)
 // How a worker that ended by itself ended, from its status as waitpid gives
 // it: SIGKILL, which the program sends only where it says why itself
 // (end_worker), came from outside: from the system's out-of-memory killer
-// for the code's memory when the worker grew to half of its memory limit or
-// more in the evaluation (the worker asks to be the first to go, so the
+// for the code's memory when the code grew the worker by half of its memory
+// limit or more in the evaluation (its peak beyond what it held at the
+// evaluation's first look: the worker asks to be the first to go, so the
 // killer takes it at any size once another program, or the code, used the
-// memory up: a smaller one is no doing of its code), otherwise from the
-// killer for another's memory or from another program. Any other end is a
-// failure of the engine on the code it evaluated.
+// memory up, and what an earlier evaluation left in it is no doing of this
+// code), otherwise from the killer for another's memory or from another
+// program. Any other end is a failure of the engine on the code it
+// evaluated.
 Ending ending_of(int status)
 {
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
         return C_Crashed;
-    return worker().heldMost * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
+    const WorkerState& w = worker();
+    const long long grown = w.heldMost - std::max(0LL, w.heldFrom);
+    return grown * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
 }
 
 // The ending of a worker whose end of the socket closed: the user's Stop
@@ -249,6 +256,7 @@ void end_worker(const Ending& why)
     w.ended = why;
     w.stopAsked = false;
     w.held = 0;
+    w.heldFrom = -1;
     w.heldMost = 0;
     // A worker that ended under an evaluation is replaced at once, so that
     // the next evaluation finds its successor started; not for an end.
@@ -388,14 +396,16 @@ public:
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
-    // Notes the memory the worker holds (worker().held, and the most for
-    // the evaluation) and the worker's use of the processors since the
-    // last look.
+    // Notes the memory the worker holds (worker().held, and for the
+    // evaluation the first and the most) and the worker's use of the
+    // processors since the last look.
     Verdict look(qint64 now)
     {
         const WZProcessUsage usage = usage_now();
         WorkerState& w = worker();
         w.held = usage.heldBytes;
+        if (w.heldFrom < 0 && usage.heldBytes > 0)
+            w.heldFrom = usage.heldBytes;
         w.heldMost = std::max(w.heldMost, usage.heldBytes);
         if (m_ranFrom < 0)
             m_ranFrom = usage.ranMs;
@@ -727,6 +737,7 @@ struct Under
         if (w.evaluations.empty()) {
             w.stopAsked = false;
             w.held = 0;
+            w.heldFrom = -1;
             w.heldMost = 0;
             if (w.hook)
                 w.hook(false);

@@ -131,11 +131,12 @@ public:
         std::string text;
         // E_Ended by the code's own doing: the engine failed on it, it grew
         // past the memory limit (or the system's out-of-memory killer ended
-        // it while it held most of it), or the worker sent something
-        // malformed. The text is remembered as failing. Not so for what is
-        // no doing of the code: the user's Stop, a kill from outside, a
-        // start that failed, a worker the system did not let run, and every
-        // refusal; it runs again next time.
+        // it once the code had grown it by half of the limit or more), or
+        // the worker sent something malformed. The text is remembered as
+        // failing. Not so for what is no doing of the code: the user's
+        // Stop, a kill from outside, a start that failed, a worker the
+        // system did not let run, and every refusal; it runs again next
+        // time.
         bool byCode = false;
     };
     // What an evaluation that did not end by itself is told, one for each

@@ -17,7 +17,8 @@
 //                          memory, the user, a kill from outside, the
 //                          system's out-of-memory killer, too long to hand
 //                          over) is told as what happened, and only the
-//                          code's own doing is remembered against it; a
+//                          code's own doing is remembered against it (a
+//                          kill from outside by what the code grew); a
 //                          worker given a quarter of a processor runs to
 //                          its own limit, and is remembered
 #include "LibCore/action/wzactionmgr.h"
@@ -381,10 +382,12 @@ TEST(WZScriptWorkerEnding, EachEndingIsToldAsWhatHappened)
 // short of memory could end another program (or this one) first; ended
 // itself by the system's out-of-memory killer, it was told as "ended from
 // outside ... runs again next time" and its code never remembered. It now
-// asks to be the first to go, and a kill while it holds most of its memory
-// limit is told as the code's memory.
+// asks to be the first to go, and a kill once its code grew it by most of
+// its memory limit is told as the code's memory.
 TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
 {
+    // A worker of its own, which no earlier evaluation left grown.
+    WZScriptWorker::shut_down();
     ASSERT_TRUE(WZScriptWorker::start());
     EXPECT_GT(WZProcessInfo::oom_score_adj(WZScriptWorker::worker_pid()),
               WZProcessInfo::oom_score_adj(WZProcessInfo::C_Self));
@@ -397,11 +400,13 @@ TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
     static_assert((600LL << 20) * 2 > WZScriptWorker::C_MemoryLimitBytes, "near the limit");
     const ShortLimits limits(60000, 60000);
     const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
-    // Ends the worker as the killer does (SIGKILL) once it holds that much.
+    // Ends the worker as the killer does (SIGKILL) once it grew by that
+    // much.
+    const long long before = WZProcessInfo::resident_bytes(WZScriptWorker::worker_pid());
     QTimer killer;
-    QObject::connect(&killer, &QTimer::timeout, [large] {
+    QObject::connect(&killer, &QTimer::timeout, [before] {
         const long long pid = WZScriptWorker::worker_pid();
-        if (WZScriptWorker::busy() && pid > 0 && WZProcessInfo::resident_bytes(pid) >= large)
+        if (WZScriptWorker::busy() && pid > 0 && WZProcessInfo::resident_bytes(pid) - before >= large)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     });
     killer.start(20);
@@ -416,6 +421,38 @@ TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
     (void)script.run(object, false);
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_OutOfMemoryMessage);
     EXPECT_EQ(WZScriptWorker::starts(), started + 1) << "only the ended one replaced";
+    WZScriptWorker::set_wait_hook(previous);
+}
+
+// Document A's trigger left the worker holding 785 MB; document B's ordinary
+// trigger, ended from outside at 273 MB (as the system's out-of-memory
+// killer ends the worker first, whoever used the memory up), was told "the
+// system ran short of memory while it held most of its 1 GB ... Not run
+// again" (3 of 3): a kill was judged by all the worker held in the
+// evaluation, not by what its code grew. What the earlier evaluation left is
+// read here as 700 MB more than the worker holds.
+TEST(WZScriptWorkerEnding, AKillFromOutsideIsJudgedByWhatTheCodeItselfGrew)
+{
+    const std::string loop = "while (true) {}";
+    // A fresh worker, which no earlier evaluation left grown: with what the
+    // reading adds it stays under the memory limit.
+    WZScriptWorker::shut_down();
+    const ShortLimits limits(60000, 60000);
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    const dbtest::LeftHolding left(700LL << 20);
+    static_assert((700LL << 20) * 2 > WZScriptWorker::C_MemoryLimitBytes, "most of the limit");
+    WZDBObject object;
+    for (const Door& door : doors()) {
+        SCOPED_TRACE(door.name);
+        // Twice: not remembered, it runs again, and ends as before.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            soon([] { ::kill(static_cast<pid_t>(WZScriptWorker::worker_pid()), SIGKILL); });
+            EXPECT_EQ(door.run(object, loop), WZScriptWorker::C_KilledMessage);
+            EXPECT_FALSE(door.remembered(loop));
+            ASSERT_TRUE(WZScriptWorker::start());
+        }
+    }
     WZScriptWorker::set_wait_hook(previous);
 }
 
