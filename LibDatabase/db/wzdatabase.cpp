@@ -935,6 +935,14 @@ bool WZDatabase::is_scratch() const
 {
     return impl->m_scratch;
 }
+void WZDatabase::set_values_as_written(bool asWritten)
+{
+    impl->m_valuesAsWritten = asWritten;
+}
+bool WZDatabase::values_as_written() const
+{
+    return impl->m_valuesAsWritten;
+}
 bool WZDatabase::is_script_running() const
 {
     return WZScriptWatch::running();

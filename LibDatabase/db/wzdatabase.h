@@ -272,6 +272,11 @@ public:
     // templates and pulled copies) runs no script.
     void set_scratch(bool scratch);
     bool is_scratch() const;
+    // A copy read back only to check its text (a save's verification, the
+    // check that a file loads) keeps its values as written: it works out
+    // no calculated value, and so hands the script worker nothing.
+    void set_values_as_written(bool asWritten);
+    bool values_as_written() const;
     // The number of this document session's code for the script worker,
     // which keeps an engine for one document's code only: taken anew when
     // a document is loaded, created or unloaded (and when another's content

@@ -299,6 +299,7 @@ struct WZDatabase::Impl
     // (the file is read for it then).
     std::string m_textIdentity;
     bool m_scratch = false;
+    bool m_valuesAsWritten = false;
     // The window action manager that scripts' window calls reach; not owned,
     // and kept across loads (it belongs to the window, not the document).
     WZActionMgr* m_actionMgr = nullptr;

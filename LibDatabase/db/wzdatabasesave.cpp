@@ -535,6 +535,7 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         return WZErrC_ok;
     WZDatabase* scratch = create_verification_db(appType);
     scratch->set_scratch(true);
+    scratch->set_values_as_written(true);
     const int loaded = WZ_CATCH_VALUE(scratch->load(path, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                     /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false,
                                                     /*skipClean=*/true));
@@ -564,6 +565,7 @@ int WZDatabase::check_loads(const std::string& path) const
 {
     std::unique_ptr<WZDatabase> scratch(create_verification_db(impl->m_appType));
     scratch->set_scratch(true);
+    scratch->set_values_as_written(true);
     const int pending = get_wzerror()->get_num_pending();
     const int loaded = WZ_CATCH_VALUE(scratch->read(path, /*keepPartial=*/true, /*replayPartial=*/false));
     if (!iswzwarn(loaded))

@@ -118,6 +118,16 @@ std::string expression_form(const std::string& written, int index)
     return "form " + digest.toHex().toStdString() + " " + std::to_string(index);
 }
 
+// A value grown past its bound keeps nothing of what it was worked out
+// to: its cache drops every result and keeps the digest of the text that
+// grew too large (WZDBScriptCache::refuse).
+int refuse(WZDBScriptCache* cache, WZDBScriptCache::Digest grown)
+{
+    if (cache != nullptr)
+        cache->refuse(grown);
+    return WZErrC_okFailed;
+}
+
 long long plus(long long a, long long b)
 {
     if (b > 0 && a > LLONG_MAX - b)
@@ -355,6 +365,10 @@ int WZDBObject::extract_var(const std::string& text, int pos, std::string& name)
 
 int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache* cache)
 {
+    // A copy read back to check its text works nothing out.
+    const WZDatabase* db = get_database();
+    if (db != nullptr && db->values_as_written())
+        return WZErrC_okNotFinished;
     // The text as written names the forms of its expressions (below); a
     // text without a mark has none.
     const std::string written = text.find('$') == std::string::npos ? std::string() : text;
@@ -383,7 +397,7 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
             }
             const std::size_t replaced = static_cast<std::size_t>(end - pos + 1);
             if (too_large(text, replaced, value.size()))
-                return WZErrC_okFailed;
+                return refuse(cache, WZDBScriptCache::digest_of(text));
             text.replace(static_cast<std::size_t>(pos), replaced, value);
         } else {
             allResolved = false;
@@ -392,6 +406,14 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
     }
     if (!allResolved)
         return WZErrC_okNotFinished;
+    // The text with its references filled in: one whose expressions grew it
+    // too large before is refused again at once, without evaluating them.
+    WZDBScriptCache::Digest resolved = 0;
+    if (cache != nullptr && text.find(WZDBParser::C_ExprStart) != std::string::npos) {
+        resolved = WZDBScriptCache::digest_of(text);
+        if (cache->refused(resolved))
+            return WZErrC_okFailed;
+    }
     for (int i = 0; i < C_MaxExpressions; ++i) {
         const std::size_t start = text.find(WZDBParser::C_ExprStart);
         if (start == std::string::npos)
@@ -411,21 +433,24 @@ int WZDBObject::apply_vars(std::string& text, bool advanceAuto, WZDBScriptCache*
         // remembers a form stopped on one object for every object.
         const std::string form = expression_form(written, i);
         bool failed = false;
+        bool tooLarge = false;
         std::string result;
-        const long long document = get_database() ? get_database()->code_owner() : 0;
+        const long long document = db ? db->code_owner() : 0;
         if (cache) {
             result = cache->evaluate(expression, i, failed, form, document);
+            tooLarge = cache->too_large();
         } else {
             WZDBScriptCache temporary;
             result = temporary.evaluate(expression, 0, failed, form, document);
+            tooLarge = temporary.too_large();
         }
+        if (tooLarge || (!failed && too_large(text, expression.size(), result.size())))
+            return refuse(cache, resolved);
         // A failing expression stays in the text as it was written; the
         // ones after it are not evaluated (the search always starts from
         // the front, so it would only be met again).
         if (failed)
             break;
-        if (too_large(text, expression.size(), result.size()))
-            return WZErrC_okFailed;
         text.replace(start, expression.size(), result);
     }
     return WZErrC_okFinished;

@@ -3,6 +3,8 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/textstr/wzshorttext.h"
+#include "LibCore/values/wzcrytpo.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptwire.h"
 #include "LibDatabase/worker/wzscriptworker.h"
@@ -18,12 +20,28 @@ WZDBScriptCache& WZDBScriptCache::operator=(const WZDBScriptCache& other) = defa
 
 bool WZDBScriptCache::operator==(const WZDBScriptCache& other) const
 {
-    return m_cache == other.m_cache;
+    return m_cache == other.m_cache && m_refusing == other.m_refusing && m_refused == other.m_refused;
 }
 
 void WZDBScriptCache::set_defaults(bool)
 {
     m_cache.clear();
+    m_refusing = false;
+    m_refused = 0;
+}
+
+WZDBScriptCache::Digest WZDBScriptCache::digest_of(const std::string& text)
+{
+    WZCrytpo::WordHash hash;
+    hash.add(text.data(), text.size());
+    return hash.value();
+}
+
+void WZDBScriptCache::refuse(Digest text)
+{
+    std::vector<Entry>().swap(m_cache);
+    m_refusing = true;
+    m_refused = text;
 }
 
 void WZDBScriptCache::dump(std::ostream& os, int indent) const
@@ -62,21 +80,34 @@ void WZDBScriptCache::work_out(Entry& entry, long long document)
         [](const WZScriptCall&, WZScriptReply&) { return false; });
     switch (outcome.status) {
     case WZScriptWorker::Outcome::E_Done:
+        // Longer than a variable may hold (the worker sends none such):
+        // refused, and not kept.
+        if (outcome.text.size() > WZVariable::C_MaxValueSize) {
+            entry.tooLarge = true;
+            return;
+        }
         entry.result = outcome.text;
         entry.failed = false;
+        return;
+    case WZScriptWorker::Outcome::E_TooLarge:
+        entry.tooLarge = true;
         return;
     case WZScriptWorker::Outcome::E_Stopped:
     case WZScriptWorker::Outcome::E_Cancelled:
         run.set_stopped(outcome.line);
-        if (!run.cancelled() && !run.stopped_by_sweep()) {
+        if (run.cancelled()) {
+            entry.why = WZScriptWatch::C_CancelledMessage;
+        } else if (run.stopped_by_sweep()) {
+            entry.why = WZScriptWatch::C_SweepStoppedMessage;
+            WZScriptWatch::note_cut("the value " + expression);
+        } else if (run.stopped_short()) {
+            entry.why = WZScriptWatch::C_ShortStoppedMessage;
+        } else {
             entry.why = WZScriptWatch::C_StoppedMessage;
             WZScriptWatch::mark_stopped(expression, false, entry.why);
-        } else {
-            entry.why = run.cancelled() ? WZScriptWatch::C_CancelledMessage : WZScriptWatch::C_SweepStoppedMessage;
-            if (run.stopped_by_sweep())
-                WZScriptWatch::note_cut("the value " + expression);
-            entry.expression.clear(); // not its own doing: the next sweep works it out
+            return;
         }
+        entry.expression.clear(); // not its own doing: the next pass works it out
         return;
     case WZScriptWorker::Outcome::E_Ended:
     case WZScriptWorker::Outcome::E_Refused:
@@ -117,6 +148,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         std::string formStopped = WZScriptWatch::stopped_reason(form, false);
         if (!formStopped.empty()) {
             failed = true;
+            m_tooLarge = false;
             m_notWorkedOut = std::move(formStopped);
             return expression;
         }
@@ -133,6 +165,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
                 if (refusal != WZScriptWatch::C_SweepUserStopMessage)
                     WZScriptWatch::note_cut("the value " + expression);
                 failed = true;
+                m_tooLarge = false;
                 m_notWorkedOut = std::move(refusal);
                 return expression;
             }
@@ -140,6 +173,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
         entry.expression = expression;
         entry.result = expression;
         entry.failed = true;
+        entry.tooLarge = false;
         entry.why = WZScriptWatch::stopped_reason(expression, false);
         if (entry.why.empty()) {
             work_out(entry, document);
@@ -152,6 +186,7 @@ std::string WZDBScriptCache::evaluate(const std::string& expression, int slot, b
     if (entry.failed && !form.empty() && !entry.why.empty() && WZScriptWatch::is_stopped(expression, false))
         WZScriptWatch::mark_stopped(form, false, entry.why);
     failed = entry.failed;
+    m_tooLarge = entry.tooLarge;
     if (entry.failed)
         m_notWorkedOut = entry.why;
     else

@@ -20,6 +20,13 @@
 // kill from outside, the user, its sweep's time) is not remembered: its
 // slot is worked out again at the next pass. Either way the cache tells
 // why (not_worked_out).
+//
+// A value longer than a variable may hold (WZVariable::C_MaxValueSize) is
+// kept nowhere: the worker does not send it, and the program refuses one
+// that comes (too_large). A variable refused as too large keeps nothing in
+// its cache but the refusal: every result is dropped, and a digest of the
+// text that grew too large kept, so that the same text is refused again at
+// once, without its expressions being evaluated again (refuse, refused).
 class WZDBScriptCache
 {
 public:
@@ -50,6 +57,18 @@ public:
     // failure of the script engine, a start that failed, a kill from
     // outside...; "" when it was worked out or failed by itself.
     const std::string& not_worked_out() const { return m_notWorkedOut; }
+    // The last expression asked for failed because its value is longer
+    // than a variable may hold.
+    bool too_large() const { return m_tooLarge; }
+
+    // A digest of a text, for refuse and refused.
+    using Digest = unsigned long long;
+    static Digest digest_of(const std::string& text);
+    // The text (of the digest) grew too large: drops every result held,
+    // and keeps only the digest.
+    void refuse(Digest text);
+    // Whether the text of the digest grew too large before.
+    bool refused(Digest text) const { return m_refusing && m_refused == text; }
 
     // Engines built so far by every cache (for tests and benchmarks).
     static long engines_built();
@@ -62,12 +81,18 @@ private:
         bool failed = false;
         // Why it is not worked out, when not by its own result.
         std::string why;
+        // Its value is longer than a variable may hold (not kept).
+        bool tooLarge = false;
         bool operator==(const Entry& other) const { return expression == other.expression && result == other.result; }
     };
     // Evaluates the entry's expression in the worker into its result.
     static void work_out(Entry& entry, long long document);
     std::vector<Entry> m_cache;
     std::string m_notWorkedOut;
+    bool m_tooLarge = false;
+    // The digest of the text refused as too large, when one was.
+    bool m_refusing = false;
+    Digest m_refused = 0;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBScriptCache& cache);

@@ -32,6 +32,9 @@ const std::string WZScriptWatch::C_SweepCutMessage =
     "The time limit of the scripts and calculated values worked out together on loading, importing or planning "
     "was used up; not worked out (they show their written text and are worked out next time):";
 const std::string WZScriptWatch::C_NoThreadMessage = "Script not run: no thread could be started for it.";
+const std::string WZScriptWatch::C_ShortStoppedMessage =
+    "Script stopped: the script it was worked out in had less than half of its time limit left for it. It runs "
+    "again next time.";
 const std::string WZScriptWatch::C_SweepUserStopMessage =
     "Not run: the user stopped the scripts and calculated values worked out together on loading, importing or "
     "planning. They run again next time.";
@@ -66,6 +69,8 @@ struct Entry
     int uncaughtLine;
     // Not run, or ended, by something that is no doing of its code.
     bool notItsDoing;
+    // An expression the run around it left less than half of its limit.
+    bool leftShort;
 };
 
 // An open pause: the runs below `depth` on the stack when it began wait
@@ -289,12 +294,21 @@ WZScriptWatch::WorkerTime::WorkerTime()
 {
     settle_program_time();
     ++state().workerWaits;
+    m_start = state().now();
 }
 
 WZScriptWatch::WorkerTime::~WorkerTime()
 {
-    --state().workerWaits;
+    WatchState& s = state();
+    give_time(s.now() - m_start - m_charged);
+    --s.workerWaits;
     settle_program_time(true);
+}
+
+void WZScriptWatch::WorkerTime::charge(long long ms)
+{
+    if (ms > 0)
+        m_charged = m_charged > LLONG_MAX - ms ? LLONG_MAX : m_charged + ms;
 }
 
 WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::string& text, long long started,
@@ -307,7 +321,8 @@ WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::strin
     // time before this one.
     settle_program_time();
     const bool cancelled = !s.stack.empty() && s.stack.back().cancelled;
-    s.stack.push_back(Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1, false});
+    s.stack.push_back(
+        Entry{engine, LLONG_MAX, expression, false, cancelled, 0, false, false, -1, -1, -1, false, false});
     m_index = static_cast<int>(s.stack.size()) - 1;
     if (engine != nullptr) {
         engine->setProcessEventsInterval(C_ProcessEventsMs);
@@ -337,6 +352,9 @@ WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::strin
         const bool shared = !expression || outerDeadline <= now + limit;
         entry.deadline = shared ? outerDeadline : now + limit;
         entry.cut = shared && s.stack[outer].cut;
+        // An expression given less than half of its own limit: a stop is
+        // the time the run around it used.
+        entry.leftShort = expression && shared && !entry.cut && (outerDeadline - now) * 2 < limit;
     } else {
         if (s.sweep.depth > 0) {
             // Scripts and expressions share the sweep's one limit.
@@ -394,6 +412,12 @@ bool WZScriptWatch::Run::stopped_by_sweep() const
 {
     const Entry& entry = state().stack[static_cast<std::size_t>(m_index)];
     return entry.stopped && entry.cut && !entry.cancelled;
+}
+
+bool WZScriptWatch::Run::stopped_short() const
+{
+    const Entry& entry = state().stack[static_cast<std::size_t>(m_index)];
+    return entry.stopped && entry.leftShort && !entry.cancelled;
 }
 
 bool WZScriptWatch::Run::cancelled() const

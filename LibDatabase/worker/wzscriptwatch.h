@@ -75,6 +75,7 @@ public:
     static const std::string C_NoThreadMessage;
     static const std::string C_SweepCutMessage;
     static const std::string C_SweepUserStopMessage;
+    static const std::string C_ShortStoppedMessage;
 
     static void set_limits(int runMs, int expressionMs);
     static int get_run_limit();
@@ -95,15 +96,18 @@ public:
     // time in which their code was not run (the program's, for a worker
     // the system did not let run meanwhile).
     static void give_time(long long ms);
-    // In the program, the runs' own time outside the waits for the worker
-    // (handing code over, answering its calls, taking its results) is the
+    // In the program, the runs' own time outside the exchanges with the
+    // worker (answering its calls, the work around an evaluation) is the
     // processor time the program's thread used, not the real time: a
     // program the system keeps from running (a loaded machine) charges
     // none of it to the code. The real time beyond it is given back
-    // (give_time) whenever a run starts or ends, a pause begins or ends, a
-    // wait for the worker begins, and the time left is asked. While a
-    // WorkerTime lasts the program waits for the worker, whose use of the
-    // processors that wait charges instead.
+    // (give_time) whenever a run starts or ends, a pause begins or ends, an
+    // exchange begins, and the time left is asked. A WorkerTime is one
+    // exchange with the worker, from handing it a message until its next
+    // message is taken: the runs are charged only what it is told to
+    // charge (the worker's own time in it), and whatever else passed on
+    // the clock meanwhile (the program handing over, waiting and taking,
+    // however long the system held it) is given back at its end.
     class WorkerTime
     {
     public:
@@ -111,6 +115,13 @@ public:
         ~WorkerTime();
         WorkerTime(const WorkerTime&) = delete;
         WorkerTime& operator=(const WorkerTime&) = delete;
+        // The worker's own time in the exchange, in milliseconds (as the
+        // clock counts: a test's clock in its ticks).
+        void charge(long long ms);
+
+    private:
+        long long m_start;
+        long long m_charged = 0;
     };
     // The processor time of the program's thread, in milliseconds, that
     // the program's own time is judged by; nullptr puts back the thread's
@@ -150,6 +161,11 @@ public:
         // It was stopped because the time of its sweep was used up, not by
         // its own limit: the text is not remembered as stopped.
         bool stopped_by_sweep() const;
+        // An expression stopped after the run around it (a script that set
+        // a variable) left it less than half of its own limit: stopped in
+        // its first moments, by the time the script had used, not by its
+        // own. The text is not remembered as stopped.
+        bool stopped_short() const;
         // The script line at which it was stopped, -1 when unknown.
         int stopped_line() const;
         // The line of the last exception thrown with no handler to catch

@@ -18,7 +18,7 @@ struct Shape
     std::size_t numbers;
     std::size_t texts;
 };
-const Shape C_Shapes[] = {{0, 0}, {1, 0}, {5, 2}, {3, 1}, {7, 6}, {5, 2}};
+const Shape C_Shapes[] = {{0, 0}, {1, 0}, {5, 2}, {4, 1}, {8, 6}, {5, 2}};
 const std::size_t C_Kinds = sizeof(C_Shapes) / sizeof(C_Shapes[0]);
 
 void put(std::string& out, std::uint64_t value, int bytes)
@@ -100,7 +100,7 @@ bool WZScriptWire::read(WZScriptMessage message, WZScriptRun& out)
 WZScriptMessage WZScriptWire::message(WZScriptResult result)
 {
     WZScriptMessage message = WZScriptMessage::make(WZScriptMessage::E_Result);
-    message.numbers = {result.status, result.line, result.clock};
+    message.numbers = {result.status, result.line, result.clock, result.usedMs};
     message.texts[0] = std::move(result.text);
     return message;
 }
@@ -112,6 +112,7 @@ bool WZScriptWire::read(WZScriptMessage message, WZScriptResult& out)
     out.status = message.numbers[0];
     out.line = message.numbers[1];
     out.clock = message.numbers[2];
+    out.usedMs = message.numbers[3];
     out.text = std::move(message.texts[0]);
     return true;
 }
@@ -126,6 +127,7 @@ WZScriptMessage WZScriptWire::message(WZScriptCall call)
     }
     message.numbers[5] = call.flags;
     message.numbers[6] = call.clock;
+    message.numbers[7] = call.usedMs;
     return message;
 }
 
@@ -140,6 +142,7 @@ bool WZScriptWire::read(WZScriptMessage message, WZScriptCall& out)
     }
     out.flags = message.numbers[5];
     out.clock = message.numbers[6];
+    out.usedMs = message.numbers[7];
     return true;
 }
 

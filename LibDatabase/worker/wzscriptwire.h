@@ -12,8 +12,8 @@
 //
 //   Hello   worker:  [version]                               []
 //   Run     program: [mode, allowance ms, ticking, clock, document]  [code, name]
-//   Result  worker:  [status, line, clock]                   [text]
-//   Call    worker:  [n0..n4, flags, clock]                  [function, a0..a4]
+//   Result  worker:  [status, line, clock, used ms]          [text]
+//   Call    worker:  [n0..n4, flags, clock, used ms]         [function, a0..a4]
 //   Reply   program: [kind, number, time left ms, cancelled, clock]  [text, ids]
 //
 // Code reads and writes a message through the struct of its kind below, by
@@ -61,7 +61,11 @@ struct WZScriptResult
     long long status = 0; // WZScriptWorker::Outcome::Status, E_Done to E_Cancelled
     long long line = -1;  // where it threw or was stopped, -1 when unknown
     long long clock = 0;  // the worker's watch clock
-    std::string text;     // the value, or what was thrown
+    // The time the worker used since it took the program's last message
+    // (its processor time, or the ticks of a test's clock): what the
+    // evaluation is charged for it.
+    long long usedMs = 0;
+    std::string text; // the value, or what was thrown
 };
 
 // A host function called by the evaluation, for the program to do.
@@ -73,7 +77,8 @@ struct WZScriptCall
     std::string texts[C_Arguments];
     long long numbers[C_Arguments] = {};
     long long flags = 0;
-    long long clock = 0; // the worker's watch clock
+    long long clock = 0;  // the worker's watch clock
+    long long usedMs = 0; // as WZScriptResult's
 };
 
 // The program's answer to a call.
@@ -92,7 +97,7 @@ class WZScriptWire
 {
 public:
     static const std::size_t C_MaxMessageBytes = 64u << 20;
-    static const int C_Version = 2;
+    static const int C_Version = 3;
 
     // The message of each kind, and back (taken by value: a caller that
     // is done with one moves it, and its texts are not copied): `read` is

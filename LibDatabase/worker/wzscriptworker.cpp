@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <optional>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -77,6 +76,9 @@ const int C_ServeMs = 50;
 // When the clock is a test's, the time given is counted in its ticks: the
 // worker is ended only well after that.
 const int C_TickingGraceMs = 60000;
+// An asleep worker counts towards a stall by at most this much from one
+// look to the next (see Exchange).
+const int C_AsleepLookMs = 1000;
 
 // Why a worker ended, as an evaluation reports it, and whether the code it
 // evaluated did it (WZScriptWorker::Outcome::byCode).
@@ -132,15 +134,20 @@ struct WorkerState
     QEventLoop* waitLoop = nullptr;
     qint64 servedAt = 0;
     qint64 lookedAt = 0;
-    // The memory the worker held at the last look, and the most it was
-    // seen to hold in the evaluation under way (0 when none is): a kill
-    // from outside once it came near the memory limit is the system's
-    // out-of-memory killer's, for the code's memory. The peak, as a worker
-    // being taken down reads less and less.
+    // The memory the worker held at the last look, and at the first and
+    // the most in the evaluation under way (-1 and 0 when none is): a kill
+    // from outside once the code grew the worker by half of its memory
+    // limit is the system's out-of-memory killer's, for the code's memory;
+    // what the worker held before (an earlier evaluation's garbage) is not
+    // this code's. The peak, as a worker being taken down reads less and
+    // less.
     long long held = 0;
+    long long heldFrom = -1;
     long long heldMost = 0;
     // How the worker's use of the processors and memory is read (tests).
     WZScriptWorker::UsageSource usageSource = nullptr;
+    // Told each step of an evaluation that is the program's (tests).
+    WZScriptWorker::StepHook stepHook = nullptr;
     // Workers ended and not reaped yet: the system takes a moment to take
     // down one of a gigabyte, which the program does not wait for.
     std::vector<pid_t> dying;
@@ -169,6 +176,12 @@ qint64 real_now()
 
 bool spawn_worker();
 
+void step(WZScriptWorker::Step step)
+{
+    if (worker().stepHook != nullptr)
+        worker().stepHook(step);
+}
+
 // Reaps the workers ended before that are gone by now; with `wait`, waits
 // until they are.
 void reap_dying(bool wait)
@@ -187,17 +200,21 @@ void reap_dying(bool wait)
 // How a worker that ended by itself ended, from its status as waitpid gives
 // it: SIGKILL, which the program sends only where it says why itself
 // (end_worker), came from outside: from the system's out-of-memory killer
-// for the code's memory when the worker grew to half of its memory limit or
-// more in the evaluation (the worker asks to be the first to go, so the
+// for the code's memory when the code grew the worker by half of its memory
+// limit or more in the evaluation (its peak beyond what it held at the
+// evaluation's first look: the worker asks to be the first to go, so the
 // killer takes it at any size once another program, or the code, used the
-// memory up: a smaller one is no doing of its code), otherwise from the
-// killer for another's memory or from another program. Any other end is a
-// failure of the engine on the code it evaluated.
+// memory up, and what an earlier evaluation left in it is no doing of this
+// code), otherwise from the killer for another's memory or from another
+// program. Any other end is a failure of the engine on the code it
+// evaluated.
 Ending ending_of(int status)
 {
     if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
         return C_Crashed;
-    return worker().heldMost * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
+    const WorkerState& w = worker();
+    const long long grown = w.heldMost - std::max(0LL, w.heldFrom);
+    return grown * 2 >= WZScriptWorker::C_MemoryLimitBytes ? C_OutOfMemory : C_Killed;
 }
 
 // The ending of a worker whose end of the socket closed: the user's Stop
@@ -239,6 +256,7 @@ void end_worker(const Ending& why)
     w.ended = why;
     w.stopAsked = false;
     w.held = 0;
+    w.heldFrom = -1;
     w.heldMost = 0;
     // A worker that ended under an evaluation is replaced at once, so that
     // the next evaluation finds its successor started; not for an end.
@@ -326,49 +344,75 @@ enum class Waited {
     E_Ended    // the worker was ended (worker().ended says why)
 };
 
-// What a wait charges the evaluation that waits for the worker: the
-// processor time the worker used, and the time it waited for its own pages
-// (read back from the disk: its memory is its code's doing). The rest of
-// the real time is given back (the deadline, and the runs' time, move on
-// by it): the time the worker was ready to run and waited for a processor
-// other work held, the time it was stopped, and the time it waited for the
-// program (which the system kept from reading it). A worker that only
-// shares a busy processor is charged the share it got and runs on to its
-// own limit; one that gets no processor time at all for C_StalledMs in a
-// row (stopped, or held from every processor) is ended, as none of the
-// code's doing.
-class Charge
+// How the worker's use of the processors and its memory are read now.
+WZProcessUsage usage_now()
+{
+    const WorkerState& w = worker();
+    return w.usageSource != nullptr ? w.usageSource(w.pid) : WZProcessInfo::usage(w.pid);
+}
+
+// One exchange with the worker, from handing it a message (an evaluation,
+// or the answer to one of its calls) until its next message is taken. The
+// evaluation is charged the worker's own time in it: the processor time
+// the worker reports with its message (the time since it took the
+// program's), and the time the looks saw it wait for its own pages from
+// the disk (its memory is its code's doing). Nothing of the program's own
+// counts (handing the message over, waiting, taking the worker's message),
+// however long the system held it, nor the time the worker waited for a
+// processor other work held, was stopped, or waited for the program: the
+// watch gives it back (WZScriptWatch::WorkerTime).
+//
+// The worker stops its code itself once the time it was given is used. It
+// is ended for its time (late) only once its processor time in the
+// exchange, with its waits for its pages, passed that time and the grace:
+// the real time decides nothing, so a program held while the worker waits
+// for it ends nothing, and a worker that shares a busy processor runs to
+// its own limit. One that makes no progress for C_StalledMs in a row is
+// ended as stalled, none of the code's doing: stopped or held from every
+// processor, or asleep while the program looks on (an asleep worker counts
+// at the pace of the looks only: a program held between two looks is not
+// the worker's stall).
+class Exchange
 {
 public:
-    explicit Charge(bool counted)
-        : m_counted(counted)
+    enum Verdict { E_Going, E_Late, E_Stalled };
+
+    explicit Exchange(long long allowance)
+        : m_budget(std::min<qint64>(std::max<qint64>(0, allowance), LLONG_MAX / 4)
+                   + (WZScriptWatch::is_ticking() ? C_TickingGraceMs : WZScriptWorker::C_GraceMs))
         , m_at(real_now())
     {
         // Its processor time only, which costs no reading of /proc: a short
-        // wait has no look, and the first look charges its waits for a
-        // processor from their state alone.
+        // exchange has no look, and the first look charges its waits from
+        // their state alone.
         const WorkerState& w = worker();
-        if (counted && w.usageSource != nullptr)
+        if (w.usageSource != nullptr)
             m_last = w.usageSource(w.pid);
-        else if (counted)
+        else
             m_last.ranMs = WZProcessInfo::cpu_ms(w.pid);
+        m_ranFrom = m_last.ranMs;
     }
-    // Notes the memory the worker holds (worker().held) and, for an
-    // evaluation, charges the time since the last look as above, moving
-    // `deadline` on by what is given back. False once the worker made no
-    // progress for C_StalledMs.
-    bool look(qint64 now, qint64& deadline)
+    ~Exchange() { m_time.charge(m_taken ? m_reported + m_paged : m_used); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Notes the memory the worker holds (worker().held, and for the
+    // evaluation the first and the most) and the worker's use of the
+    // processors since the last look.
+    Verdict look(qint64 now)
     {
         const WZProcessUsage usage = usage_now();
         WorkerState& w = worker();
         w.held = usage.heldBytes;
-        if (!m_counted)
-            return true;
+        if (w.heldFrom < 0 && usage.heldBytes > 0)
+            w.heldFrom = usage.heldBytes;
         w.heldMost = std::max(w.heldMost, usage.heldBytes);
+        if (m_ranFrom < 0)
+            m_ranFrom = usage.ranMs;
         if (usage.ranMs < 0 || m_last.ranMs < 0) {
             m_at = now;
             m_last = usage;
-            return true;
+            return E_Going;
         }
         const qint64 passed = std::max<qint64>(0, now - m_at);
         const qint64 ran = std::min<qint64>(passed, std::max<qint64>(0, usage.ranMs - m_last.ranMs));
@@ -377,49 +421,62 @@ public:
             queued = std::min<qint64>(passed - ran, std::max<qint64>(0, usage.queuedMs - m_last.queuedMs));
         // Neither running nor waiting for a processor (nor, when its waits
         // for one are not known, that too): its own pages when it waits for
-        // the disk now, otherwise stopped or waiting for the program.
-        const qint64 away = passed - ran - queued;
-        const qint64 given = usage.state == 'D' ? queued : queued + away;
-        if (given > 0) {
-            deadline = deadline > LLONG_MAX - given ? LLONG_MAX : deadline + given;
-            // A test's clock counts ticks, not the time of the machine.
-            if (!WZScriptWatch::is_ticking())
-                WZScriptWatch::give_time(given);
-        }
-        const bool progress = ran > 0 || usage.state == 'D' || usage.state == 'S';
-        m_still = progress ? 0 : m_still + passed;
+        // the disk now, otherwise stopped, asleep or waiting for the
+        // program.
+        if (usage.state == 'D')
+            m_paged += passed - ran - queued;
+        const bool progress = ran > 0 || usage.state == 'D';
+        const qint64 still = usage.state == 'S' ? std::min<qint64>(passed, C_AsleepLookMs) : passed;
+        m_still = progress ? 0 : m_still + still;
         m_at = now;
         m_last = usage;
-        return m_still < WZScriptWorker::C_StalledMs;
+        m_used = std::max<qint64>(0, usage.ranMs - m_ranFrom) + m_paged;
+        if (m_still >= WZScriptWorker::C_StalledMs)
+            return E_Stalled;
+        return m_used > m_budget ? E_Late : E_Going;
+    }
+    // Bytes came from the worker: it is not stalled.
+    void heard() { m_still = 0; }
+    // The worker's message was taken: the time it reports it used.
+    void taken(long long usedMs)
+    {
+        m_taken = true;
+        m_reported = std::max(0LL, usedMs);
     }
 
 private:
-    static WZProcessUsage usage_now()
-    {
-        const WorkerState& w = worker();
-        return w.usageSource != nullptr ? w.usageSource(w.pid) : WZProcessInfo::usage(w.pid);
-    }
-    bool m_counted;
+    // Begun before anything of the exchange, ended after all of it.
+    WZScriptWatch::WorkerTime m_time;
+    qint64 m_budget;
     qint64 m_at;
     WZProcessUsage m_last;
+    long long m_ranFrom = -1;
+    qint64 m_paged = 0;
+    qint64 m_used = 0;
     qint64 m_still = 0;
+    bool m_taken = false;
+    long long m_reported = 0;
 };
 
-// Waits for the worker's next message until `deadline` (real time); the
-// worker is ended when it ends by itself, sends something malformed, grows
-// past its memory (looked at every C_LookMs) or is stopped by the user. A
-// message read when the program's events were last served C_ServeMs ago or
-// more is handed on once they have been. For an evaluation (`charged`),
-// the deadline is moved on by the time that was not the code's (Charge).
-Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
+// Looks at the worker: for an exchange as above; while it starts, only at
+// the memory it holds.
+Exchange::Verdict look(qint64 now, Exchange* exchange)
+{
+    if (exchange != nullptr)
+        return exchange->look(now);
+    worker().held = usage_now().heldBytes;
+    return Exchange::E_Going;
+}
+
+// Waits for the worker's next message, in an exchange (as above) or, for
+// its start, until `deadline` (real time); the worker is ended when it ends
+// by itself, sends something malformed, grows past its memory (looked at
+// every C_LookMs), stalls or is stopped by the user. A message read when
+// the program's events were last served C_ServeMs ago or more is handed on
+// once they have been.
+Waited wait_message(WZScriptMessage& out, qint64 deadline, Exchange* exchange)
 {
     WorkerState& w = worker();
-    // For an evaluation the worker's time is what the runs are charged
-    // meanwhile, not the program's.
-    std::optional<WZScriptWatch::WorkerTime> workerTime;
-    if (charged)
-        workerTime.emplace();
-    Charge charge(charged);
     for (;;) {
         if (w.stopAsked) {
             end_worker(C_UserStop);
@@ -437,20 +494,21 @@ Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
                 continue;
         }
         if (decoded > 0) {
+            if (exchange != nullptr)
+                step(WZScriptWorker::E_Taking);
             w.buffer.erase(0, used);
-            // The time since the last look is charged as it was spent (the
-            // program may have been kept from reading the message).
             const qint64 now = real_now();
             if (now - w.lookedAt >= C_LookMs) {
                 w.lookedAt = now;
-                (void)charge.look(now, deadline); // the message came: the worker ran
+                (void)look(now, exchange); // the message came: the worker ran
             }
             return Waited::E_Message;
         }
         const qint64 now = real_now();
         if (now - w.lookedAt >= C_LookMs) {
             w.lookedAt = now;
-            if (!charge.look(now, deadline)) {
+            const Exchange::Verdict verdict = look(now, exchange);
+            if (verdict == Exchange::E_Stalled) {
                 end_worker(C_Stalled);
                 return Waited::E_Ended;
             }
@@ -458,6 +516,8 @@ Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
                 end_worker(Ending{WZScriptWorker::Outcome::E_Ended, WZScriptWorker::C_MemoryMessage, true});
                 return Waited::E_Ended;
             }
+            if (verdict == Exchange::E_Late)
+                return Waited::E_Late;
         }
         if (now >= deadline)
             return Waited::E_Late;
@@ -466,6 +526,8 @@ Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
         const ssize_t n = ::recv(w.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
         if (n > 0) {
             w.buffer.append(chunk, static_cast<std::size_t>(n));
+            if (exchange != nullptr)
+                exchange->heard();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             // Gone: by itself, or stopped by the user (seen above).
             if (!w.stopAsked) {
@@ -476,13 +538,13 @@ Waited wait_message(WZScriptMessage& out, qint64& deadline, bool charged)
     }
 }
 
-// Waits for the worker's next message until `deadline`; false, with the
-// worker ended (for `late` when the deadline passed), when none came.
-bool wait_message(WZScriptMessage& out, qint64& deadline, const Ending& late)
+// Waits for the worker's next message in an exchange; false, with the worker
+// ended (as stopped by its own time when it passed it), when none came.
+bool wait_message(WZScriptMessage& out, Exchange& exchange)
 {
-    const Waited waited = wait_message(out, deadline, true);
+    const Waited waited = wait_message(out, LLONG_MAX, &exchange);
     if (waited == Waited::E_Late)
-        end_worker(late);
+        end_worker(Ending{WZScriptWorker::Outcome::E_Stopped, std::string(), true});
     return waited == Waited::E_Message;
 }
 
@@ -600,7 +662,7 @@ bool start_worker()
         return true;
     WZScriptMessage message;
     qint64 deadline = w.spawnedAt + WZScriptWorker::C_StartMs;
-    const Waited waited = wait_message(message, deadline, false);
+    const Waited waited = wait_message(message, deadline, nullptr);
     WZScriptHello hello;
     if (waited == Waited::E_Message && WZScriptWire::read(std::move(message), hello)
         && hello.version == WZScriptWire::C_Version) {
@@ -627,21 +689,11 @@ WZScriptWorker::Outcome ended_outcome()
     return outcome;
 }
 
-// The deadline of the innermost run in real time: the time it has left,
-// and `grace` more. On a test's clock the time is counted in its ticks:
-// the deadline is only well after that.
-qint64 deadline_of_run(qint64 grace)
-{
-    const qint64 left = WZScriptWatch::time_left();
-    return real_now() + std::min<qint64>(left, LLONG_MAX / 4)
-           + (WZScriptWatch::is_ticking() ? C_TickingGraceMs : grace);
-}
-
 // Reads the end of an evaluation; false when it is not one the worker may
 // send.
 bool read_result(const WZScriptResult& result, WZScriptWorker::Outcome& outcome)
 {
-    if (result.status < WZScriptWorker::Outcome::E_Done || result.status > WZScriptWorker::Outcome::E_Cancelled)
+    if (result.status < WZScriptWorker::Outcome::E_Done || result.status > WZScriptWorker::Outcome::E_TooLarge)
         return false;
     if (result.line < -1 || result.line > INT_MAX)
         return false;
@@ -685,6 +737,7 @@ struct Under
         if (w.evaluations.empty()) {
             w.stopAsked = false;
             w.held = 0;
+            w.heldFrom = -1;
             w.heldMost = 0;
             if (w.hook)
                 w.hook(false);
@@ -797,6 +850,11 @@ WZScriptWorker::UsageSource WZScriptWorker::set_usage_source(UsageSource source)
     return std::exchange(worker().usageSource, source);
 }
 
+WZScriptWorker::StepHook WZScriptWorker::set_step_hook(StepHook hook)
+{
+    return std::exchange(worker().stepHook, hook);
+}
+
 bool WZScriptWorker::is_running()
 {
     return worker().pid > 0;
@@ -846,37 +904,57 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
             return ended_outcome();
         under.started(w.generation);
     }
+    // What is handed over next, with the time the evaluation has left: the
+    // evaluation, then each answer to one of its calls.
+    long long allowance = WZScriptWatch::time_left();
     WZScriptRun run;
     run.mode = mode;
-    run.allowanceMs = WZScriptWatch::time_left();
+    run.allowanceMs = allowance;
     run.ticking = WZScriptWatch::is_ticking();
     run.clock = WZScriptWatch::now();
     run.document = document;
     run.code = code;
     run.name = name;
-    const std::string bytes = WZScriptWire::encode(WZScriptWire::message(std::move(run)));
-    if (bytes.empty()) {
-        outcome.status = Outcome::E_Refused;
-        outcome.text = C_TooLongMessage;
-        return outcome;
-    }
-    const Ending late{Outcome::E_Stopped, std::string(), true};
-    qint64 deadline = deadline_of_run(C_GraceMs);
-    if (!send_to_worker(bytes))
-        return ended_outcome();
+    WZScriptMessage handed = WZScriptWire::message(std::move(run));
+    Step handing = E_HandingOver;
     for (;;) {
-        WZScriptMessage message;
-        if (!wait_message(message, deadline, late))
-            return ended_outcome();
         WZScriptResult result;
         WZScriptCall call;
-        if (message.kind == WZScriptMessage::E_Result && WZScriptWire::read(std::move(message), result)) {
-            WZScriptWatch::advance_to(result.clock);
-            if (read_result(result, outcome))
+        bool isResult = false;
+        bool isCall = false;
+        {
+            // From here until the worker's next message is taken, the
+            // evaluation is charged only the worker's own time.
+            Exchange exchange(allowance);
+            const std::string bytes = WZScriptWire::encode(handed);
+            if (bytes.empty() && handing == E_HandingOver) {
+                outcome.status = Outcome::E_Refused;
+                outcome.text = C_TooLongMessage;
                 return outcome;
-        } else if (message.kind == WZScriptMessage::E_Call && mode == E_Script
-                   && WZScriptWire::read(std::move(message), call)) {
-            WZScriptWatch::advance_to(call.clock);
+            }
+            // The worker waits for the answer, which it cannot have.
+            if (bytes.empty()) {
+                end_worker(Ending{Outcome::E_Ended, C_TooLongMessage, false});
+                return ended_outcome();
+            }
+            step(handing);
+            WZScriptMessage message;
+            if (!send_to_worker(bytes) || !wait_message(message, exchange))
+                return ended_outcome();
+            if (message.kind == WZScriptMessage::E_Result && WZScriptWire::read(std::move(message), result)) {
+                isResult = true;
+                exchange.taken(result.usedMs);
+                WZScriptWatch::advance_to(result.clock);
+            } else if (message.kind == WZScriptMessage::E_Call && mode == E_Script
+                       && WZScriptWire::read(std::move(message), call)) {
+                isCall = true;
+                exchange.taken(call.usedMs);
+                WZScriptWatch::advance_to(call.clock);
+            }
+        }
+        if (isResult && read_result(result, outcome))
+            return outcome;
+        if (isCall) {
             WZScriptReply reply;
             w.inCall = true;
             const bool answered = answer(call, reply);
@@ -886,16 +964,12 @@ WZScriptWorker::Outcome WZScriptWorker::evaluate(Mode mode, const std::string& c
             if (w.generation != w.evaluations.back() || w.pid <= 0)
                 return ended_outcome();
             if (answered) {
-                reply.timeLeftMs = WZScriptWatch::time_left();
+                allowance = WZScriptWatch::time_left();
+                reply.timeLeftMs = allowance;
                 reply.cancelled = WZScriptWatch::cancelled();
                 reply.clock = WZScriptWatch::now();
-                deadline = deadline_of_run(C_GraceMs);
-                const std::string answerBytes = WZScriptWire::encode(WZScriptWire::message(std::move(reply)));
-                // The worker waits for the answer, which it cannot have.
-                if (answerBytes.empty())
-                    end_worker(Ending{Outcome::E_Ended, C_TooLongMessage, false});
-                if (answerBytes.empty() || !send_to_worker(answerBytes))
-                    return ended_outcome();
+                handed = WZScriptWire::message(std::move(reply));
+                handing = E_Answering;
                 continue;
             }
         }

@@ -23,9 +23,11 @@ struct WZScriptReply;
 // wait for a start is a pause of the watch (WZScriptWatch::Pause), bounded
 // by its own C_StartMs. A start that fails fails the evaluations that
 // follow at once, without another try, until its back-off is over or a
-// document is opened (C_RetryMs). Nor is a busy or stalled machine the
-// code's time: the code is charged the processor time the worker used and
-// the program's own processor time for its calls (C_StalledMs).
+// document is opened (C_RetryMs). Nor is a busy or stalled machine, or a
+// program held, the code's time: each exchange with the worker (from
+// handing it a message to taking its next one) is charged the processor
+// time the worker reports it used, and the program's own processor time
+// answering its calls counts between exchanges (C_StalledMs).
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
@@ -80,16 +82,21 @@ public:
     static const int C_GraceMs = 500;
     static const int C_StartMs = 30000;
     // The time an evaluation is charged is what its code used: the
-    // processor time of the worker, with the time the worker waited for
-    // its own pages from the disk, and the processor time the program took
-    // to answer its calls (WZScriptWatch::WorkerTime). The real time in
-    // which the worker or the program waited for a processor other work
-    // held, or was stopped, does not pass for the evaluation, here nor in
-    // the worker, which judges its code by the processor time it used: a
-    // worker that shares a busy processor runs until its own limit, in
-    // more real time. One that gets no processor time at all for this long
-    // in a row in one wait (stopped, or held from every processor) is
-    // ended, as none of the code's doing.
+    // processor time the worker reports with each of its messages (the time
+    // since it took the program's last one), with the time the worker was
+    // seen waiting for its own pages from the disk, and the processor time
+    // the program took to answer its calls (WZScriptWatch::WorkerTime).
+    // Nothing else of an exchange with the worker counts: not the program
+    // handing a message over, waiting or taking the worker's, however long
+    // the system held it, nor the real time in which the worker waited for
+    // a processor other work held, or was stopped. The worker judges its
+    // code by the processor time it used, and the program ends it for its
+    // time only once that time in an exchange passed what it had left and
+    // C_GraceMs: a worker that shares a busy processor runs until its own
+    // limit, in more real time. One that gets no processor time at all for
+    // this long in a row in one wait (stopped, held from every processor,
+    // or asleep while the program looks on) is ended, as none of the code's
+    // doing.
     static const int C_StalledMs = 30000;
     // After a start that failed (the worker could not be spawned, ended
     // before it was ready, or was not ready within C_StartMs), evaluations
@@ -112,6 +119,8 @@ public:
             E_Failed,    // an expression whose value is no text it may give
             E_Stopped,   // its time was up (line: where, -1 when unknown)
             E_Cancelled, // a prompt of it was cancelled
+            E_TooLarge,  // an expression's value longer than a variable may
+                         // hold (WZVariable::C_MaxValueSize): not sent
             E_Ended,     // the worker ended or was ended, or none could be
                          // started; text: what happened
             E_Refused    // not run: another evaluation is under way, or it
@@ -122,11 +131,12 @@ public:
         std::string text;
         // E_Ended by the code's own doing: the engine failed on it, it grew
         // past the memory limit (or the system's out-of-memory killer ended
-        // it while it held most of it), or the worker sent something
-        // malformed. The text is remembered as failing. Not so for what is
-        // no doing of the code: the user's Stop, a kill from outside, a
-        // start that failed, a worker the system did not let run, and every
-        // refusal; it runs again next time.
+        // it once the code had grown it by half of the limit or more), or
+        // the worker sent something malformed. The text is remembered as
+        // failing. Not so for what is no doing of the code: the user's
+        // Stop, a kill from outside, a start that failed, a worker the
+        // system did not let run, and every refusal; it runs again next
+        // time.
         bool byCode = false;
     };
     // What an evaluation that did not end by itself is told, one for each
@@ -188,6 +198,14 @@ public:
     // the one it replaces (tests: a worker given a share of a processor).
     using UsageSource = WZProcessUsage (*)(long long pid);
     static UsageSource set_usage_source(UsageSource source);
+    // The moments of an evaluation at which the program does its own work
+    // for it: handing it over, answering one of its calls, taking one of
+    // its messages (a call or the result) as it comes. A test holds the
+    // program there, as a loaded machine holds it. nullptr takes the hook
+    // away; returns the one it replaces.
+    enum Step { E_HandingOver, E_Answering, E_Taking };
+    using StepHook = void (*)(Step step);
+    static StepHook set_step_hook(StepHook hook);
     // Whether a worker process is running (for tests).
     static bool is_running();
     // The worker's process id, -1 when none (for tests).

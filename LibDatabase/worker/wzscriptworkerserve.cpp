@@ -10,6 +10,7 @@
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/worker/wzscriptkeptengine.h"
 #include "LibDatabase/worker/wzscriptthread.h"
@@ -60,6 +61,10 @@ WZScriptMessage receive_or_leave()
         leave();
     return received;
 }
+
+// When the worker took the program's last message, on the watch's clock:
+// each call and result tells the program the time used since.
+long long g_tookAt = 0;
 
 // The clock of a test: one on at every look, never behind the program's.
 long long g_tick = 0;
@@ -318,11 +323,20 @@ void run_expression(Lease& lease, const std::string& code, const QString& text, 
         lease.spoil();
         return;
     }
-    if (engine.hasUncaughtException() || !WZScriptBounds::fits(engine, value, WZScriptBounds::C_MaxTextLength)) {
+    if (engine.hasUncaughtException()) {
         result.status = Outcome::E_Failed;
         return;
     }
-    result.text = value.toString().toStdString();
+    // A value longer than a variable may hold is not sent: the program
+    // would refuse it, and keep it meanwhile. Its length is known before
+    // its characters are read; every character is a byte at least.
+    const bool fits = WZScriptBounds::fits(engine, value, static_cast<int>(WZVariable::C_MaxValueSize));
+    if (fits)
+        result.text = value.toString().toStdString();
+    if (!fits || result.text.size() > WZVariable::C_MaxValueSize) {
+        result.text.clear();
+        result.status = Outcome::E_TooLarge;
+    }
 }
 
 void check_syntax(const std::string& code, WZScriptResult& result)
@@ -349,6 +363,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     if (outermost && run.mode != WZScriptWorker::E_Syntax)
         take_for(run.mode == WZScriptWorker::E_Script, run.document);
     const long long started = WZScriptWatch::now();
+    g_tookAt = started;
     WZScriptResult result;
     result.status = Outcome::E_Done;
     const auto work = [&] {
@@ -375,6 +390,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     else if (!WZScriptThread::run(work))
         leave();
     result.clock = WZScriptWatch::now();
+    result.usedMs = std::max(0LL, result.clock - g_tookAt);
     return WZScriptWire::message(std::move(result));
 }
 
@@ -399,6 +415,7 @@ void serve()
 WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
 {
     call.clock = WZScriptWatch::now();
+    call.usedMs = std::max(0LL, call.clock - g_tookAt);
     send_or_leave(WZScriptWire::message(std::move(call)));
     for (;;) {
         WZScriptMessage received = receive_or_leave();
@@ -410,6 +427,7 @@ WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
         if (!WZScriptWire::read(std::move(received), reply))
             leave();
         take_clock(WZScriptWatch::is_ticking(), reply.clock);
+        g_tookAt = WZScriptWatch::now();
         WZScriptWatch::set_time_left(reply.timeLeftMs);
         if (reply.cancelled)
             WZScriptWatch::cancel();

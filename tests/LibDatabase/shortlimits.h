@@ -154,4 +154,31 @@ private:
     WZScriptWorker::UsageSource m_previous;
 };
 
+// The script worker read as holding `bytes` more than it does, as one that an
+// earlier evaluation left that large (its engine's garbage, memory it has
+// not given back); its use of the processors is read as it is.
+class LeftHolding
+{
+public:
+    explicit LeftHolding(long long bytes)
+        : m_previous(WZScriptWorker::set_usage_source(&usage))
+    {
+        s_bytes = bytes;
+    }
+    ~LeftHolding() { WZScriptWorker::set_usage_source(m_previous); }
+    LeftHolding(const LeftHolding&) = delete;
+    LeftHolding& operator=(const LeftHolding&) = delete;
+
+private:
+    static WZProcessUsage usage(long long pid)
+    {
+        WZProcessUsage usage = WZProcessInfo::usage(pid);
+        if (usage.heldBytes > 0)
+            usage.heldBytes += s_bytes;
+        return usage;
+    }
+    static inline long long s_bytes = 0;
+    WZScriptWorker::UsageSource m_previous;
+};
+
 } // namespace dbtest

@@ -13,6 +13,8 @@
 //                        leaves beside the document
 //   WZDatabaseLastGood - the last-known-good copy changes only with a save
 //                        that verified
+//   WZDatabaseReadBack - a verified save and a Save As read the text back
+//                        without running the document's code
 //   WZDatabaseStatus   - the status line a save shows while it lasts
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -21,6 +23,9 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbscript.h"
+#include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -1253,6 +1258,38 @@ TEST(WZDatabaseLastGood, LaterSavesNeverChangeTheLastKnownGoodCopy)
         EXPECT_NE(verified, wztest::read_file(path));
         EXPECT_EQ(wztest::read_file(path), wztest::read_file(lastGood));
     }
+}
+
+// A verified save read the file back into a document that worked out every
+// calculated value again, each in the script worker, on the window's thread:
+// 10 000 values took 1.46 s a save against 7 ms unverified. A read-back (the
+// verification, Save As's check that the new name loads) verifies the text
+// with its values as written, and runs no document code.
+TEST(WZDatabaseReadBack, AVerifiedSaveAndASaveAsSendNothingToTheWorker)
+{
+    const int count = 200;
+    const std::string path = wztest::temp_dir() + "/values.zavozar";
+    dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", false, false, false));
+    const auto handedOver = [] { return WZDBScriptCache::engines_built() + WZDBScript::engines_built(); };
+    const long before = handedOver();
+    ASSERT_EQ(WZErrC_ok, db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/true));
+    EXPECT_EQ(handedOver() - before, 0) << "the verified save";
+    EXPECT_EQ(wztest::read_file(path), wztest::read_file(WZDatabase::get_scratch_name(path) + ".lkg"));
+    const std::string renamed = wztest::temp_dir() + "/renamed.zavozar";
+    ASSERT_EQ(WZErrC_ok, db.save_as(renamed, false));
+    EXPECT_EQ(handedOver() - before, 0) << "the save as";
+    // The values stay as the document worked them out.
+    int worked = 0;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        const WZDBObject* object = db.get_object_by_index(i);
+        const WZVariable* n = object->get_var_by_tag("n", false);
+        const WZVariable* d = object->get_var_by_tag("d", false);
+        if (n != nullptr && d != nullptr && d->get_value() == std::to_string(2 * std::stoi(n->get_value()) + 1))
+            ++worked;
+    }
+    EXPECT_EQ(worked, count);
 }
 
 // The status line a save shows while it lasts.

@@ -5,7 +5,8 @@
 //                     stopped once and the document opened again; the
 //                     addresses the runs of one sweep open; the building
 //                     of engines counted; an expression
-//                     cut off by its sweep is worked out by the next; a
+//                     cut off by its sweep, or by the script it was worked
+//                     out in, is worked out by the next pass; a
 //                     search and the looping stand-ins look at the time
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
@@ -226,6 +227,37 @@ TEST(WZScriptSweep, AnExpressionCutOffByItsSweepIsWorkedOutByTheNext)
     ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
     EXPECT_EQ(derived[0]->get_value(), "1");
     EXPECT_EQ(derived[1]->get_value(), "7");
+}
+
+// A value worked out while a script set a variable, with little of the
+// script's time left, was stopped in its first moments and remembered as
+// failing, with its form, on every object: it showed its written text until
+// the document was opened again. Stopped with less than half of its own
+// limit given, it is worked out again at the next pass.
+TEST(WZScriptSweep, AValueLeftLittleTimeByTheScriptAroundItIsNotRemembered)
+{
+    wztest::TestClock dates;
+    const ShortLimits limits(C_Limit, C_Limit);
+    const TickingClock clock;
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 1);
+    WZDBObject* object = db.get_object_by_index(db.get_nobjects() - 1);
+    object->add_var(new WZVariable("v", "0", true));
+    WZVariable* derived = object->add_var(new WZVariable("d", "", false));
+    derived->set_isderived(true);
+    // A fifth of its limit, but more than the script leaves it.
+    derived->set_spec("$=(" + taking(C_Limit / 5) + " || $<v>)");
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    ASSERT_EQ(derived->get_value(), "0");
+    const std::string code = taking(C_Limit * 9 / 10) + "; WZSet('v', '1'); throw 'set';";
+    WZDBScript script("late", code);
+    EXPECT_EQ(script.run(*object, false), WZErrC_okCancel);
+    const std::string expression = "$=(" + taking(C_Limit / 5) + " || 1)";
+    EXPECT_EQ(derived->get_value(), expression) << "not worked out in the time left";
+    EXPECT_FALSE(WZScriptWatch::is_stopped(expression, false));
+    ASSERT_EQ(db.update_vars(-1, false), WZErrC_ok);
+    EXPECT_EQ(derived->get_value(), "1");
 }
 
 namespace {

@@ -696,14 +696,15 @@ TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
         result.status = 5;
         result.line = 6;
         result.clock = 7;
+        result.usedMs = 8;
         result.text = "text";
         const WZScriptMessage message = across(WZScriptWire::message(result));
-        EXPECT_EQ(message.numbers, (Numbers{5, 6, 7}));
+        EXPECT_EQ(message.numbers, (Numbers{5, 6, 7, 8}));
         EXPECT_EQ(message.texts, (Texts{"text"}));
         WZScriptResult back;
         ASSERT_TRUE(WZScriptWire::read(message, back));
-        EXPECT_EQ(std::make_tuple(back.status, back.line, back.clock, back.text),
-                  std::make_tuple(5LL, 6LL, 7LL, std::string("text")));
+        EXPECT_EQ(std::make_tuple(back.status, back.line, back.clock, back.usedMs, back.text),
+                  std::make_tuple(5LL, 6LL, 7LL, 8LL, std::string("text")));
     }
     {
         WZScriptCall call;
@@ -714,8 +715,9 @@ TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
         }
         call.flags = 0x15;
         call.clock = 99;
+        call.usedMs = 100;
         const WZScriptMessage message = across(WZScriptWire::message(call));
-        EXPECT_EQ(message.numbers, (Numbers{10, 11, 12, 13, 14, 0x15, 99}));
+        EXPECT_EQ(message.numbers, (Numbers{10, 11, 12, 13, 14, 0x15, 99, 100}));
         EXPECT_EQ(message.texts, (Texts{"WZGet", "a0", "a1", "a2", "a3", "a4"}));
         WZScriptCall back;
         ASSERT_TRUE(WZScriptWire::read(message, back));
@@ -724,7 +726,7 @@ TEST(WZScriptWire, EachFieldComesBackByNameFromItsPlace)
             EXPECT_EQ(back.texts[i], "a" + std::to_string(i));
             EXPECT_EQ(back.numbers[i], 10 + static_cast<long long>(i));
         }
-        EXPECT_EQ(std::make_tuple(back.flags, back.clock), std::make_tuple(0x15LL, 99LL));
+        EXPECT_EQ(std::make_tuple(back.flags, back.clock, back.usedMs), std::make_tuple(0x15LL, 99LL, 100LL));
     }
     {
         WZScriptReply reply;
@@ -775,7 +777,7 @@ TEST(WZScriptWire, MalformedMessagesAreRefused)
         with(4, '\x09'),                 // an unknown kind
         with(5, '\x02'),                 // numbers not of the kind
         with(6, '\x01'),                 // texts not of the kind
-        with(7 + 8 * 7 + 4 + 3, '\x7F'), // a text running past the end
+        with(7 + 8 * 8 + 4 + 3, '\x7F'), // a text running past the end
         leftOver,
     };
     for (const std::string& bytes : bad) {

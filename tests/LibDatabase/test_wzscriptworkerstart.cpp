@@ -10,12 +10,15 @@
 //                          evaluation, or of an opening), or the program
 //                          held 6 s while it answers a call or 3 s as it
 //                          takes a value of an opening, is not taken for
-//                          the code's time: nothing remembered or told so
+//                          the code's time: nothing remembered or told so;
+//                          nor the program held 10 s at any step of a
+//                          script's run or of an opening's values
 //   WZScriptWorkerEnding - each way an evaluation ends (its time, its
 //                          memory, the user, a kill from outside, the
 //                          system's out-of-memory killer, too long to hand
 //                          over) is told as what happened, and only the
-//                          code's own doing is remembered against it; a
+//                          code's own doing is remembered against it (a
+//                          kill from outside by what the code grew); a
 //                          worker given a quarter of a processor runs to
 //                          its own limit, and is remembered
 #include "LibCore/action/wzactionmgr.h"
@@ -45,6 +48,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +71,20 @@ int worked_out(const WZDatabase& db)
             ++worked;
     }
     return worked;
+}
+
+// The derived values of the document left as written for a reason that is
+// not their own result (WZDBScriptCache::not_worked_out), each with its
+// object's index.
+std::vector<std::string> not_worked_out(WZDatabase& db)
+{
+    std::vector<std::string> left;
+    for (int i = 0; i < db.get_nobjects(); ++i) {
+        WZVariable* d = db.get_object_by_index(i)->get_var_by_tag("d", false);
+        if (d != nullptr && !d->get_script_cache().not_worked_out().empty())
+            left.push_back(std::to_string(i) + ": " + d->get_script_cache().not_worked_out());
+    }
+    return left;
 }
 
 } // namespace
@@ -364,10 +382,12 @@ TEST(WZScriptWorkerEnding, EachEndingIsToldAsWhatHappened)
 // short of memory could end another program (or this one) first; ended
 // itself by the system's out-of-memory killer, it was told as "ended from
 // outside ... runs again next time" and its code never remembered. It now
-// asks to be the first to go, and a kill while it holds most of its memory
-// limit is told as the code's memory.
+// asks to be the first to go, and a kill once its code grew it by most of
+// its memory limit is told as the code's memory.
 TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
 {
+    // A worker of its own, which no earlier evaluation left grown.
+    WZScriptWorker::shut_down();
     ASSERT_TRUE(WZScriptWorker::start());
     EXPECT_GT(WZProcessInfo::oom_score_adj(WZScriptWorker::worker_pid()),
               WZProcessInfo::oom_score_adj(WZProcessInfo::C_Self));
@@ -380,11 +400,13 @@ TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
     static_assert((600LL << 20) * 2 > WZScriptWorker::C_MemoryLimitBytes, "near the limit");
     const ShortLimits limits(60000, 60000);
     const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
-    // Ends the worker as the killer does (SIGKILL) once it holds that much.
+    // Ends the worker as the killer does (SIGKILL) once it grew by that
+    // much.
+    const long long before = WZProcessInfo::resident_bytes(WZScriptWorker::worker_pid());
     QTimer killer;
-    QObject::connect(&killer, &QTimer::timeout, [large] {
+    QObject::connect(&killer, &QTimer::timeout, [before] {
         const long long pid = WZScriptWorker::worker_pid();
-        if (WZScriptWorker::busy() && pid > 0 && WZProcessInfo::resident_bytes(pid) >= large)
+        if (WZScriptWorker::busy() && pid > 0 && WZProcessInfo::resident_bytes(pid) - before >= large)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     });
     killer.start(20);
@@ -399,6 +421,38 @@ TEST(WZScriptWorkerEnding, TheWorkerGoesFirstWhenMemoryRunsShort)
     (void)script.run(object, false);
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_OutOfMemoryMessage);
     EXPECT_EQ(WZScriptWorker::starts(), started + 1) << "only the ended one replaced";
+    WZScriptWorker::set_wait_hook(previous);
+}
+
+// Document A's trigger left the worker holding 785 MB; document B's ordinary
+// trigger, ended from outside at 273 MB (as the system's out-of-memory
+// killer ends the worker first, whoever used the memory up), was told "the
+// system ran short of memory while it held most of its 1 GB ... Not run
+// again" (3 of 3): a kill was judged by all the worker held in the
+// evaluation, not by what its code grew. What the earlier evaluation left is
+// read here as 700 MB more than the worker holds.
+TEST(WZScriptWorkerEnding, AKillFromOutsideIsJudgedByWhatTheCodeItselfGrew)
+{
+    const std::string loop = "while (true) {}";
+    // A fresh worker, which no earlier evaluation left grown: with what the
+    // reading adds it stays under the memory limit.
+    WZScriptWorker::shut_down();
+    const ShortLimits limits(60000, 60000);
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    const dbtest::LeftHolding left(700LL << 20);
+    static_assert((700LL << 20) * 2 > WZScriptWorker::C_MemoryLimitBytes, "most of the limit");
+    WZDBObject object;
+    for (const Door& door : doors()) {
+        SCOPED_TRACE(door.name);
+        // Twice: not remembered, it runs again, and ends as before.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            soon([] { ::kill(static_cast<pid_t>(WZScriptWorker::worker_pid()), SIGKILL); });
+            EXPECT_EQ(door.run(object, loop), WZScriptWorker::C_KilledMessage);
+            EXPECT_FALSE(door.remembered(loop));
+            ASSERT_TRUE(WZScriptWorker::start());
+        }
+    }
     WZScriptWorker::set_wait_hook(previous);
 }
 
@@ -625,13 +679,145 @@ TEST(WZScriptWorkerStall, AnOpeningWithTheProgramHeldWorksOutEveryValue)
     ASSERT_EQ(loaded, WZErrC_ok);
     ASSERT_GE(ended, 10);
     EXPECT_EQ(worked_out(db), count);
-    for (int i = 0; i < db.get_nobjects(); ++i) {
-        WZVariable* d = db.get_object_by_index(i)->get_var_by_tag("d", false);
-        if (d != nullptr)
-            EXPECT_EQ(d->get_script_cache().not_worked_out(), "") << i;
-    }
+    EXPECT_EQ(not_worked_out(db), std::vector<std::string>());
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find(WZScriptWatch::C_SweepCutMessage), std::string::npos) << line;
+}
+
+namespace {
+
+// How long a loaded machine holds the program at one step: as long as the
+// time limit of a whole opening.
+const long long C_HeldMs = 10000;
+
+// Holds the program at steps of the evaluations to come (WZScriptWorker's
+// step hook): at the step numbered `at`, counting every step from the
+// guard's making from 0, or at every step when `at` is -1. A hold moves the
+// clocks of the worker's bounds and of the watch on by C_HeldMs, in which
+// the program's thread uses no processor time (dbtest::ProgramHeld, where
+// the watch's clock is a test's).
+class HeldAtSteps
+{
+public:
+    explicit HeldAtSteps(int at)
+        : m_previous(WZScriptWorker::set_step_hook(&reach))
+    {
+        s_at = at;
+        s_steps = 0;
+        s_held = 0;
+    }
+    ~HeldAtSteps() { WZScriptWorker::set_step_hook(m_previous); }
+    HeldAtSteps(const HeldAtSteps&) = delete;
+    HeldAtSteps& operator=(const HeldAtSteps&) = delete;
+    static int steps() { return s_steps; }
+    static int held() { return s_held; }
+
+private:
+    static void reach(WZScriptWorker::Step)
+    {
+        if (s_at < 0 || s_steps == s_at) {
+            ++s_held;
+            dbtest::ProgramHeld::hold(C_HeldMs);
+            dbtest::WorkerClock::pass(C_HeldMs);
+        }
+        ++s_steps;
+    }
+    static inline int s_at = -1;
+    static inline int s_steps = 0;
+    static inline int s_held = 0;
+    WZScriptWorker::StepHook m_previous;
+};
+
+// The clocks of a test's run: the worker's bounds on a clock the test moves
+// on, and the watch on the program's clock or on a test's, with the
+// program's processor time beside it.
+struct HeldClocks
+{
+    explicit HeldClocks(bool ticking)
+    {
+        if (ticking) {
+            clock.emplace();
+            program.emplace();
+        }
+    }
+    dbtest::WorkerClock worker;
+    std::optional<dbtest::TickingClock> clock;
+    std::optional<dbtest::ProgramHeld> program;
+};
+
+} // namespace
+
+// With the program's side stopped 10 s during a script of host calls, the
+// script was told "time limit reached. Not run again ..." in 2 of 6 runs:
+// the program ended the worker on the real clock, from a deadline set
+// before it handed the code over or answered a call. Held 10 s at each step
+// in turn (handing over, taking each call, each answer, taking the result),
+// on the program's clock and on a test's, the script runs to its end and is
+// not remembered.
+TEST(WZScriptWorkerStall, AScriptWithTheProgramHeldAtAnyStepRunsToItsEnd)
+{
+    const int calls = 20;
+    const std::string code = "for (var i = 0; i < " + std::to_string(calls)
+                             + "; i++) WZSet('v', String(i)); throw 'done';";
+    // Handing over, each call taken and answered, the result taken.
+    const int steps = 1 + 2 * calls + 1;
+    // Less than the time the program is held, and its grace.
+    const int limit = 3000;
+    static_assert(C_HeldMs > limit + WZScriptWorker::C_GraceMs, "held past the limit");
+    for (const bool ticking : {false, true}) {
+        SCOPED_TRACE(ticking ? "a test's clock" : "the program's clock");
+        const ShortLimits limits(limit, WZScriptWatch::C_ExpressionLimitMs);
+        const HeldClocks clocks(ticking);
+        WZDatabase db("T");
+        ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+        WZDBObject* object = new WZDBObject;
+        ASSERT_EQ(db.add_object(object, nullptr, "", "", -1, "", -1), WZErrC_ok);
+        object->add_var(new WZVariable("v", "old", true));
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE("held at step " + std::to_string(at));
+            WZScriptWatch::forget_stopped(); // each step on its own
+            const HeldAtSteps held(at);
+            WZDBScript script("calls", code);
+            (void)script.run(*object, false);
+            EXPECT_EQ(HeldAtSteps::steps(), steps);
+            EXPECT_EQ(HeldAtSteps::held(), 1);
+            EXPECT_EQ(script.get_error_text(), "done");
+            EXPECT_EQ(object->get_var_by_tag("v", false)->get_value(), std::to_string(calls - 1));
+            EXPECT_FALSE(WZScriptWatch::is_stopped(code, true));
+        }
+    }
+}
+
+// With the program's side stopped 10 s during the opening of 10 000 values,
+// 3 of 33 openings left every value of the spec written text for the
+// session: one value was ended as stopped by its time, and its form was
+// remembered for every object. Held 10 s at every step of every value (its
+// handing over, the taking of its result), on the program's clock and on a
+// test's, an opening works out every value and remembers nothing.
+TEST(WZScriptWorkerStall, AnOpeningWithTheProgramHeldAtEveryStepWorksOutEveryValue)
+{
+    for (const bool ticking : {false, true}) {
+        SCOPED_TRACE(ticking ? "a test's clock" : "the program's clock");
+        // A test's clock counts a tick at every look, the program's too:
+        // 100 values, not 1 000, fit the opening's time in its ticks.
+        const int count = ticking ? 100 : 1000;
+        const std::string path = wztest::temp_dir() + "/held.zavozar";
+        dbtest::write_derived_document(path, "Derived", "$<n> * 2 + 1", count);
+        const ShortLimits limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+        const LogTaker log;
+        WZDatabase db("T");
+        {
+            const HeldClocks clocks(ticking);
+            const HeldAtSteps held(-1);
+            ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+            EXPECT_EQ(HeldAtSteps::held(), 2 * count);
+        }
+        get_wzerror()->clear_all();
+        EXPECT_EQ(worked_out(db), count);
+        EXPECT_EQ(not_worked_out(db), std::vector<std::string>());
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+    }
 }
 
 // A worker that only shares a busy processor gathered "stall" (the real

@@ -2,12 +2,14 @@
 // operations of database objects.
 //   WZVarSpec            - flags, constraints, tags, shared bodies
 //   WZVariable           - the cached and initialised flags, the stored form
-//   WZDBScriptCache      - evaluation, caching, failures, the time limit
+//   WZDBScriptCache      - evaluation, caching, failures, the time limit,
+//                          values past what a variable may hold
 //   WZObjectVariables    - references, expressions, counters, updates
 //   WZObjectVariableRecord - the "V" entries of the object record
 //   WZObjectVariableCopies - copies, equality, commit, merge, copy_values
 //   WZObjectVariableBounds - what a hostile spec can cost a load: looping
-//                          expressions, values grown past their bound
+//                          expressions, values grown past their bound, and
+//                          nothing of a refused value kept
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -491,6 +493,96 @@ TEST(WZObjectVariableBounds, ALoopingExpressionCostsItsLimitOncePerLoadNotOncePe
     const std::vector<const WZVariable*> fine = doc.loaded_vars("fine");
     ASSERT_EQ(fine.size(), static_cast<std::size_t>(objects));
     EXPECT_EQ(fine.back()->get_value(), "n" + std::to_string(objects - 1));
+}
+
+// A value refused as too large was still kept whole in the program: the
+// worker's answer (up to 16 M characters) stayed in the variable's cache,
+// once an object, so that 40 objects of a value of 8 M characters held
+// 343 MB for the session. A refused value keeps nothing but its refusal:
+// opening such a document costs the program no more, within a few MB, than
+// the same document with values of one character.
+TEST(WZObjectVariableBounds, ARefusedValueKeepsNothingInTheProgram)
+{
+    if (!wztest::HeapPeak::available())
+        GTEST_SKIP() << wztest::HeapPeak::skip_reason();
+    const int objects = 40;
+    // A value of 2 to the power `doublings` characters.
+    const auto written = [](int doublings) {
+        return "$=((function(){ var s = 'x'; for (var i = 0; i < " + std::to_string(doublings)
+               + "; i++) s += s; return s; })())";
+    };
+    struct Opened
+    {
+        long long peak;
+        std::vector<std::string> values;
+        std::vector<bool> initialised;
+        // Evaluations handed to the worker by the next pass.
+        long again;
+    };
+    const auto open = [&](int doublings) {
+        HostileDoc doc("$<n> = init(\"\");\n$<big> = eval(\"" + written(doublings) + "\");\n", objects);
+        Opened opened;
+        {
+            const wztest::HeapPeak heap;
+            EXPECT_EQ(doc.load(), WZErrC_ok);
+            opened.peak = heap.bytes();
+        }
+        get_wzerror()->clear_all();
+        for (const WZVariable* big : doc.loaded_vars("big")) {
+            opened.values.push_back(big->get_value());
+            opened.initialised.push_back(big->isinitialised());
+        }
+        const long before = WZDBScriptCache::engines_built();
+        EXPECT_EQ(doc.loaded.update_vars(-1, false), WZErrC_ok);
+        get_wzerror()->clear_all();
+        opened.again = WZDBScriptCache::engines_built() - before;
+        return opened;
+    };
+    const Opened small = open(0);
+    const Opened refused = open(23);
+    ASSERT_EQ(small.values, std::vector<std::string>(objects, "x"));
+    EXPECT_EQ(small.initialised, std::vector<bool>(objects, true));
+    // Past the 4 MB a variable may hold: left as written.
+    static_assert((1u << 23) > WZVariable::C_MaxValueSize, "refused");
+    EXPECT_EQ(refused.values, std::vector<std::string>(objects, written(23)));
+    EXPECT_EQ(refused.initialised, std::vector<bool>(objects, false));
+    EXPECT_LT(refused.peak, small.peak + (4LL << 20)) << "one character: " << small.peak << " bytes";
+    // The refusal is kept: the next pass refuses the same text at once.
+    EXPECT_EQ(refused.again, 0);
+}
+
+// A value is refused by the bytes it takes, not only by its characters: the
+// worker sends no value past the 4 MB a variable may hold, and fails it as
+// too large.
+TEST(WZDBScriptCache, AValueLongerThanAVariableMayHoldIsRefusedForItsSize)
+{
+    const long long bound = static_cast<long long>(WZVariable::C_MaxValueSize);
+    const struct
+    {
+        const char* name;
+        const char* character; // as the script writes it
+        int bytes;             // in UTF-8
+        long long characters;
+    } rows[] = {
+        {"one byte a character, at the bound", "x", 1, bound},
+        {"one byte a character, one past it", "x", 1, bound + 1},
+        {"three bytes a character, at the bound", "\\u20ac", 3, bound / 3},
+        {"three bytes a character, one past it", "\\u20ac", 3, bound / 3 + 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string expression = std::string("$=((function(){ var s = '") + row.character
+                                       + "'; while (s.length < " + std::to_string(row.characters)
+                                       + ") s += s; return s.substring(0, " + std::to_string(row.characters)
+                                       + "); })())";
+        WZDBScriptCache cache;
+        bool failed = false;
+        const std::string value = cache.evaluate(expression, 0, failed);
+        const bool fits = row.characters * row.bytes <= bound;
+        EXPECT_EQ(failed, !fits);
+        EXPECT_EQ(cache.too_large(), !fits);
+        EXPECT_EQ(value.size(), fits ? static_cast<std::size_t>(row.characters * row.bytes) : expression.size());
+    }
 }
 
 // A value of 20 KB named 300 times made 6 MB for every object (and 200 MB

@@ -5,6 +5,7 @@
 #include "LibDate/date/wzdate.h"
 #include "LibDate/date/wzlocale.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/diagnostics/wzsanitizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,10 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+
+#if WZ_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,6 +383,76 @@ int RecordTaker::handle(WZErrDetails& record)
         return record.get_value();
     ++m_taken;
     return WZErrC_okHandled;
+}
+
+namespace {
+
+// The heap counted by HeapPeak: what it holds above its start, and the most.
+std::atomic<bool> g_heapCounted{false};
+std::atomic<long long> g_heapHeld{0};
+std::atomic<long long> g_heapPeak{0};
+
+#if WZ_ADDRESS_SANITIZER
+void count_allocation(const volatile void*, size_t size)
+{
+    if (!g_heapCounted.load(std::memory_order_relaxed))
+        return;
+    const long long held = g_heapHeld.fetch_add(static_cast<long long>(size), std::memory_order_relaxed)
+                           + static_cast<long long>(size);
+    long long peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (held > peak && !g_heapPeak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+    }
+}
+
+// Called before the block is released, while the allocator still knows its
+// size.
+void count_release(const volatile void* block)
+{
+    if (!g_heapCounted.load(std::memory_order_relaxed))
+        return;
+    g_heapHeld.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+#endif
+
+// Installs the hooks, once: they stay for the process (they cannot be taken
+// away), and count only while a guard lives. False without them.
+bool heap_hooks()
+{
+#if WZ_ADDRESS_SANITIZER
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&count_allocation, &count_release) != 0;
+    return installed;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+HeapPeak::HeapPeak()
+{
+    g_heapHeld = 0;
+    g_heapPeak = 0;
+    g_heapCounted = heap_hooks();
+}
+
+HeapPeak::~HeapPeak()
+{
+    g_heapCounted = false;
+}
+
+bool HeapPeak::available()
+{
+    return heap_hooks();
+}
+
+const char* HeapPeak::skip_reason()
+{
+    return "the heap is counted through AddressSanitizer's allocator hooks, which this build has not";
+}
+
+long long HeapPeak::bytes() const
+{
+    return g_heapPeak.load();
 }
 
 } // namespace wztest

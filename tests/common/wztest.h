@@ -152,6 +152,25 @@ private:
     bool m_open = false;
 };
 
+// The most the heap of this process grew, all its threads together, above
+// where it stood when the guard was made: every allocation and release is
+// counted as it is made, through the allocator hooks of AddressSanitizer.
+// A build without it has none: available() is false, and the test skips
+// itself with skip_reason(). One guard at a time.
+class HeapPeak
+{
+public:
+    HeapPeak();
+    ~HeapPeak();
+    HeapPeak(const HeapPeak&) = delete;
+    HeapPeak& operator=(const HeapPeak&) = delete;
+
+    static bool available();
+    static const char* skip_reason();
+    // The peak so far, in bytes.
+    long long bytes() const;
+};
+
 // An error handler that takes records as one that shows and forgets them
 // does (an error dialog): each record as soon as it is raised, or only once
 // a caller has appended its location to it. Counts the records it took.
