@@ -221,6 +221,13 @@ TEST(AppMathsEndThreads, AQuitUnderAMovedClockNeverAborts)
         child.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("WZTEST_QUITS", "10");
+        // The sanitizer's allocator reads the monotonic clock as it first
+        // fills a size class, before libfaketime has looked up the calls it
+        // wraps; its look-up allocates again and waits for itself. With no
+        // release of memory to the system the allocator never reads the
+        // clock (the program's own clock reads are still moved).
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "allocator_release_to_os_interval_ms=-1");
         child.setProcessEnvironment(env);
         child.start(faketime, QStringList(c.arguments) << QCoreApplication::applicationFilePath()
                                                        << "--gtest_filter=AppMathsEndThreads.QuitsInThisProcess");
