@@ -1059,6 +1059,14 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
     }
 }
 
+int WZDBFileSet::keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept)
+{
+    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
+    kept = free_aside_name(asideDir, wz_filename(file_of(doc)) + ".auto-saved");
+    WZ_RETURN_ON_WARN(wz_copy_file(copy, kept, /*replace=*/false, /*create_folder=*/true));
+    return WZErrC_ok;
+}
+
 namespace {
 
 // True for the name an interrupted save's left-over gets in the aside

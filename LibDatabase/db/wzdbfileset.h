@@ -207,6 +207,11 @@ public:
     // a record with no text for the user would reach them as an internal
     // error.
     static void set_aside_leftovers(const std::string& doc);
+    // A copy of the document (its auto-saved copy) that the user passed
+    // over for another text is copied to the aside folder under a name no
+    // other file there has (the document's file name + ".auto-saved"),
+    // since the next save replaces the copy itself: kept is its name there.
+    [[nodiscard]] static int keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept);
     // What interrupted saves set aside piles up: of those left-overs (the
     // files named after a document's new or previous text) in the aside
     // folder of the document's scratch folder, the C_AsideKept newest and

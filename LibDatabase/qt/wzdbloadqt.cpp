@@ -722,9 +722,21 @@ void WZDBLoadQt::handle_newer_text(string option)
     const std::string label = option.substr(0, option.find(WZMessageBox::C_KeySeparator));
     const std::string copy = std::move(m_restoreCopy);
     const std::string salvaged = std::move(m_salvaged);
-    if (label == C_DamagedText)
+    if (label == C_DamagedText) {
+        // The copy passed over may hold what the damage took from the text
+        // (a text cut short): the next save replaces it, so it is kept.
+        // Not kept, nothing changes: the user is told why, and the open ends
+        // with the document as it was.
+        std::string kept;
+        const int keptAside = WZ_CATCH_VALUE(WZDBFileSet::keep_copy_aside(found_file(), copy, kept));
+        if (iswzwarn(keptAside)) {
+            (void)stops(keptAside); // told; the open ends either way
+            failed();
+            return;
+        }
+        m_salvageTold += ". Its auto-saved copy is kept as " + kept;
         restore("", &salvaged);
-    else if (label == C_AutoSaved)
+    } else if (label == C_AutoSaved)
         restore(copy, nullptr);
     else
         failed();

@@ -68,6 +68,7 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include <QDir>
@@ -1134,62 +1135,87 @@ void save_killed_after_its_rename(const std::string& path, const std::string& no
 // ends with every step or asks, and keeps or tells every step; what it
 // tells the user can read (never the text of an error that had none for
 // the user); and the document, closed as the window closes it, opens again
-// as it was.
+// as it was. With any other damage the text, newer than its copy, is
+// asked about, and Return takes the newer.
 TEST_F(LoadOverlay, ALeftOverOfAnInterruptedSaveIsToldInWordsAndNoStepIsLost)
 {
     const std::vector<std::string> all = {"x0", "x1", "x2"};
-    for (const bool typeDamaged : {false, true}) {
-        SCOPED_TRACE(typeDamaged ? "its type overwritten in place" : "undamaged");
-        SetUp();
-        m_out.reset();
-        const std::string path = file("interrupted");
-        overlaytest::make_document(path, {"x0", "x1"});
-        save_killed_after_its_rename(path, "x2");
-        const std::string previous = wztest::read_file(path + ".old");
-        ASSERT_EQ(std::string::npos, previous.find("!t!x2\n"));
-        ASSERT_NE(std::string::npos, wztest::read_file(path).find("!t!x2\n"));
-        ASSERT_EQ(std::string::npos,
-                  wztest::read_file(WZDatabase::get_scratch_name(path) + WZDBFileSet::C_LastKnownGood).find("!t!x2\n"));
-        if (typeDamaged)
-            damage_file(path, Damage::TypeInPlace);
+    std::vector<const DamageKind*> kinds = {nullptr};
+    for (const DamageKind& kind : C_DamageKinds)
+        kinds.push_back(&kind);
+    for (const bool later : {false, true})
+        for (const DamageKind* kind : kinds) {
+            SCOPED_TRACE(std::string(kind != nullptr ? kind->name : "undamaged")
+                         + (later ? ", saved a minute after its copy" : ", saved as its copy was"));
+            SetUp();
+            m_out.reset();
+            // The clock decides whether the text is newer than its copy: the
+            // kill leaves the copy of the save before.
+            wztest::TestClock clock;
+            const std::string path = file("interrupted");
+            overlaytest::make_document(path, {"x0", "x1"});
+            if (later)
+                clock.advance(60);
+            save_killed_after_its_rename(path, "x2");
+            const std::string previous = wztest::read_file(path + ".old");
+            ASSERT_EQ(std::string::npos, previous.find("!t!x2\n"));
+            ASSERT_NE(std::string::npos, wztest::read_file(path).find("!t!x2\n"));
+            ASSERT_EQ(
+                std::string::npos,
+                wztest::read_file(WZDatabase::get_scratch_name(path) + WZDBFileSet::C_LastKnownGood).find("!t!x2\n"));
+            if (kind != nullptr)
+                damage_file(path, kind->damage);
 
-        guitest::ShownErrors errors;
-        const Answers& answers = answer({});
-        const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
-            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string("Delete");
-        };
-        ASSERT_EQ(WZErrC_ok, load(path));
-        ASSERT_TRUE(ended());
-        ASSERT_EQ("complete " + path, m_out.first());
-        EXPECT_FALSE(get_wzerror()->is_error())
-            << "left pending, where nothing shows it: " << get_wzerror()->get_details(WZErrAspectUser);
-        const std::string told = told_and_cleared();
-        const std::vector<std::string> notes = overlaytest::notes_of(db());
-        for (const std::string& text : all)
-            if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
-                EXPECT_NE(std::string::npos, told.find("\"Add " + text + "\"")) << text << " was lost untold\n" << told;
+            guitest::ShownErrors errors;
+            const Answers& answers = answer({});
+            const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
+                if (shown.title == "Auto-Saved")
+                    return shown.framed;
+                return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string("Delete");
+            };
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+            ASSERT_EQ("complete " + path, m_out.first());
+            EXPECT_FALSE(get_wzerror()->is_error())
+                << "left pending, where nothing shows it: " << get_wzerror()->get_details(WZErrAspectUser);
+            const std::string told = told_and_cleared();
+            const std::vector<std::string> notes = overlaytest::notes_of(db());
+            // A step not in the document is told by its name, or is in a copy
+            // the user is told is kept (the copy passed over for the text).
+            std::smatch keptCopy;
+            const std::string copyText = std::regex_search(told, keptCopy, std::regex("copy is kept as (\\S+)\\."))
+                                             ? wztest::read_file(keptCopy[1].str())
+                                             : std::string();
+            for (const std::string& text : all)
+                if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
+                    EXPECT_TRUE(told.find("\"Add " + text + "\"") != std::string::npos
+                                || copyText.find("!t!" + text + "\n") != std::string::npos)
+                        << text << " was lost untold\n"
+                        << told;
+                }
+            EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
+            EXPECT_FALSE(dbtest::exists(path + ".old"));
+            EXPECT_TRUE(kept_under(wzapplication()->get_scratch_dir(), previous)) << "the previous text is gone";
+            // Undamaged, nothing is asked, and where the previous text went is
+            // told; damaged, the user answered to the files left over.
+            if (kind == nullptr) {
+                EXPECT_NE(std::string::npos, told.find(path + ".old")) << told;
             }
-        EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
-        EXPECT_FALSE(dbtest::exists(path + ".old"));
-        EXPECT_TRUE(kept_under(wzapplication()->get_scratch_dir(), previous)) << "the previous text is gone";
-        if (!told.empty()) {
-            EXPECT_NE(std::string::npos, told.find(path + ".old")) << told;
-        }
 
-        // Closed as the window closes it: saved when it has changes.
-        if (db().needs_save())
-            ASSERT_EQ(WZErrC_ok, db().save(true, false, true)) << dbtest::take_error_text();
-        ASSERT_EQ(WZErrC_ok, window().do_unload());
-        get_wzerror()->clear_all();
-        const Answers& again = answer({});
-        m_out.reset();
-        ASSERT_EQ(WZErrC_ok, load(path));
-        ASSERT_TRUE(ended());
-        EXPECT_EQ("complete " + path, m_out.first());
-        EXPECT_TRUE(again.shown().empty()) << again.shown()[0].title;
-        EXPECT_EQ(notes, overlaytest::notes_of(db())) << told_and_cleared();
-        TearDown();
-    }
+            // Closed as the window closes it: saved when it has changes.
+            if (db().needs_save())
+                ASSERT_EQ(WZErrC_ok, db().save(true, false, true)) << dbtest::take_error_text();
+            ASSERT_EQ(WZErrC_ok, window().do_unload());
+            get_wzerror()->clear_all();
+            const Answers& again = answer({});
+            m_out.reset();
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+            EXPECT_EQ("complete " + path, m_out.first());
+            EXPECT_TRUE(again.shown().empty()) << again.shown()[0].title;
+            EXPECT_EQ(notes, overlaytest::notes_of(db())) << told_and_cleared();
+            TearDown();
+        }
 }
 
 namespace {
@@ -1869,8 +1895,13 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
             damage_file(path, kind);
 
         // The questions are answered as a user would.
+        // Whether the damaged text or the copy is newer (a kill between
+        // the save's rename and its copy leaves the text newer) is asked
+        // after that: Return takes the framed answer, the newer.
         const Answers& answers = answer({});
         const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
+            if (shown.title == "Auto-Saved")
+                return shown.framed;
             return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string("Delete");
         };
         m_out.reset();
