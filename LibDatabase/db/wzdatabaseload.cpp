@@ -27,7 +27,7 @@ using namespace wzdb_impl;
 //     empty and saved (create), or reported: "The file D does not exist.".
 //  2. What an interrupted save left beside D (D.new, D.old) is removed when
 //     asked; the scratch files are cleaned, or checked with the journal
-//     kept (clear_intermediate).
+//     kept, an undo index that no journal holds let go (clear_intermediate).
 //  3. D is read (read_document). A D that does not open or read ends the
 //     load with the question about a left-over of an interrupted save when
 //     there is one, else with the reason; nothing is loaded.
@@ -188,6 +188,14 @@ int WZDatabase::Loader::clear_intermediate()
     }
     if (clean)
         return WZ_PASS_ON(db.clean_intermediate(keepPartial, true));
+    // An undo index without its journal is of no history still open (a kill
+    // came between the index's first entry and the journal's, or between
+    // the two copies of a Save As): it goes, so that the steps made from
+    // here are numbered afresh, not among entries that no journal holds.
+    const std::string& index = impl.m_indexFile;
+    if ((keepPartial || removeLeftovers) && db.scratch_files_owned() && !index.empty()
+        && WZDBFileSet::path_taken(index) && !WZDBFileSet::path_taken(impl.m_partialFile))
+        WZ_RETURN_ON_WARN(wz_delete_file(index, false));
     return WZ_PASS_ON(db.check_intermediate(keepPartial || removeLeftovers, false));
 }
 
