@@ -8,6 +8,7 @@
 #include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
@@ -116,8 +117,17 @@ std::string WZDBFileSet::document_key(const std::string& doc)
 
 std::string WZDBFileSet::scratch_name(const std::string& name)
 {
-    const std::string path = canonical_path(name);
-    return former_scratch_name(path) + "." + key_of(path);
+    return scratch_name_of_file(canonical_path(name));
+}
+
+std::string WZDBFileSet::scratch_name_of_file(const std::string& file)
+{
+    return former_scratch_name(file) + "." + key_of(file);
+}
+
+std::string WZDBFileSet::cache_name_of_file(const std::string& file)
+{
+    return cache_name_of(file);
 }
 
 std::string WZDBFileSet::former_scratch_name(const std::string& doc)
@@ -280,7 +290,11 @@ bool WZDBFileSet::sync_dir(const std::string& dir)
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    const int cause = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok)
+        errno = cause;
+    return closed && ok;
 }
 
 // ---------------------------------------------------------------- scratch owner
@@ -324,6 +338,14 @@ bool WZDBFileSet::scratch_owned(const std::string& doc)
         return true;
     const std::string recorded = recorded_owner(scratch_name(doc) + C_OwnerExtension);
     return recorded.empty() || names_document(recorded, doc);
+}
+
+bool WZDBFileSet::scratch_owned(const WZDBNames& names)
+{
+    if (names.empty())
+        return true;
+    const std::string recorded = recorded_owner(names.owner);
+    return recorded.empty() || names_document(recorded, names.file);
 }
 
 int WZDBFileSet::claim_scratch(const std::string& doc)
