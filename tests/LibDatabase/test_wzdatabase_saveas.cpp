@@ -8,7 +8,10 @@
 //                             and lock, nothing is left at the new names,
 //                             and the message names the cause in words; the
 //                             user going on and closing, or a kill right
-//                             after, loses no step and undo stays exact
+//                             after, loses no step and undo stays exact;
+//                             onto another document's scratch names, which
+//                             it leaves alone; onto a link, which stays a
+//                             link
 //   WZDatabaseSaveAs        - (test_wzdatabase_journalrecovery.cpp) the
 //                             journal and undo history follow a Save As
 #include "LibCore/error/wzerror.h"
@@ -317,4 +320,29 @@ TEST(WZDatabaseSaveAsFailure, OntoNamesOfAnotherDocumentLeavesThemAlone)
     WZDatabase reread("T");
     ASSERT_EQ(WZErrC_ok, value_of([&] { return reread.read(scene.to, true, false); })) << dbtest::take_error_text();
     EXPECT_EQ(show(scene.model.now), show(notes_of(reread)));
+}
+
+// A Save As onto a link writes the file the link leads to and leaves the
+// link a link; the document takes the lock of that file, which a second
+// program meets by any spelling of its path.
+TEST(WZDatabaseSaveAsFailure, OntoALinkWritesTheFileItLeadsTo)
+{
+    wztest::TestClock clock;
+    const std::string dir = wztest::temp_dir();
+    Scene scene(dir);
+    const std::string link = dir + "/current.zavozar";
+    ASSERT_EQ(0, ::symlink(scene.to.c_str(), link.c_str()));
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return scene.db.save_as(link, false, scene.lock); }))
+        << dbtest::take_error_text();
+    EXPECT_EQ(link, scene.db.get_filename());
+    EXPECT_EQ(scene.to, scene.db.get_file());
+    struct stat info
+    {};
+    ASSERT_EQ(0, ::lstat(link.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the Save As replaced the link";
+    for (const std::string& spelling : {scene.to, link, dir + "/./new/../new//copy.zavozar"})
+        EXPECT_FALSE(lock_free(spelling)) << spelling;
+    EXPECT_TRUE(lock_free(scene.from));
+    scene.lock.unlock();
+    dbtest::expect_opens_with_every_step(scene.to, scene.model);
 }
