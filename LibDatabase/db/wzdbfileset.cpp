@@ -1294,16 +1294,20 @@ int WZDBFileSet::identity_floor(const std::string& identity)
 int WZDBFileSet::scratch_warning(const std::string& what, const std::string& doc, const std::string& file)
 {
     std::string detail;
+    std::string why;
     if (get_wzerror()->is_error()) {
         detail = wzsysinfo_get();
+        why = wz_told_text(*get_wzerror()->error_details());
         get_wzerror()->clear_last_error();
     }
     std::string folder = wz_dirname(file);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const int warned = wzwarning(WZErrC_FileWrite, WZ_HERE,
-                                 "Could not write the %s of %s in the folder %s; the document itself is not affected.",
-                                 what.c_str(), doc.c_str(), folder.c_str());
+    // The user reads it, with the step's own words for why.
+    const std::string text = "Could not write the " + what + " of " + doc + " in the folder " + folder
+                             + "; the document itself is not affected.";
+    const int warned = wzsysreport(WZErrC_FileWrite, WZErrSeverityWarning, WZ_HERE, text,
+                                   why.empty() ? text : text + " " + why);
     if (!detail.empty())
         wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return warned;

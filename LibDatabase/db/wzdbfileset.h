@@ -275,7 +275,8 @@ public:
     // A step that writes into the scratch folder (the journal, the last-
     // known-good copy, a backup) failed, while the document itself is not
     // affected: the failure becomes a warning naming the folder, with the
-    // step's own report as its detail.
+    // step's own report as its detail; the user reads it followed by the
+    // step's own words for why.
     [[nodiscard]] static int scratch_warning(const std::string& what, const std::string& doc, const std::string& file);
     // Writes a small file of the scratch or cache folders through the
     // durable write, making its folder when missing.

@@ -225,6 +225,10 @@ TEST(WZDatabaseSaveAsFailure, EveryStepThatFailsPutsBackWhatMoved)
         const bool went = scene.db.get_filename() == scene.to;
         if (went) {
             ++throughs;
+            // A step after the move that failed (a copy of the scratch
+            // folder, the previous text's removal) is told in words too.
+            if (iswzwarn(value))
+                EXPECT_EQ(std::string::npos, told_text().find("Internal program error")) << told_text();
             EXPECT_FALSE(lock_free(scene.to)) << "the new name's lock is not held";
             // Let go, unless the disk refused the lock file's removal: then it
             // names this program, which lives, until it ends.
