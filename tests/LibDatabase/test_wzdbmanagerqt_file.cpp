@@ -636,26 +636,37 @@ TEST_F(FileTest, ExportOntoAHeldDocumentWritesNothing)
 }
 
 // An export whose file cannot be made (the folder cannot be written, the
-// disk is full, the device is gone) is told and writes nothing; the OK that
-// closes the message never ends the program, which goes on with its
-// document.
+// disk is full, the device is gone) is told with its cause in words and
+// writes nothing; the OK that closes the message never ends the program,
+// which goes on with its document.
 TEST_F(FileTest, AFailedExportIsToldAndNeverEndsTheProgram)
 {
     m_db.add_note("mine");
     const std::string folder = wztest::temp_dir() + "/exports";
     ASSERT_EQ(WZErrC_ok, wz_create_dir(folder, true));
     const std::string target = folder + "/copy.zavozar";
-    for (const int error : {EACCES, ENOSPC, EIO}) {
-        SCOPED_TRACE(std::strerror(error));
+    const struct
+    {
+        int error;
+        const char* words;
+    } causes[] = {
+        {EACCES, "the folder cannot be written"},
+        {ENOSPC, "the disk is full"},
+        {EIO, "the device is gone"},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(std::strerror(cause.error));
         ToldErrors errors;
         {
-            const syscallfaults::Fault fault(syscallfaults::Call::CreateName, error,
+            const syscallfaults::Fault fault(syscallfaults::Call::CreateName, cause.error,
                                              [folder](const std::string& at, bool) { return at == folder; });
             m_window->db_export(target);
             EXPECT_GT(fault.failed(), 0);
         }
         ASSERT_EQ(1u, guitest::ShownErrors::ends().size()) << errors.all();
         EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << errors.all();
+        EXPECT_NE(errors.all().find(cause.words), std::string::npos) << errors.all();
+        EXPECT_EQ(errors.all().find("Internal program error"), std::string::npos) << errors.all();
         EXPECT_FALSE(wz_file_exists(target));
         EXPECT_TRUE(m_db.is_loaded());
         EXPECT_EQ(m_db.get_filename(), m_path);
