@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -623,6 +624,11 @@ TEST(WZDatabaseCrashSaveAs, KilledBeforeEveryCallLosesNoStep)
     const std::string elsewhere = folder_on_another_file_system();
     const std::string onto = elsewhere.empty() ? "the same file system" : "another file system";
     const std::string folder = elsewhere.empty() ? wztest::temp_dir() : elsewhere;
+    // The shared memory's folder is no temporary folder of the test's: it
+    // goes when the test ends, also after a failed assertion.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+        elsewhere.empty() ? nullptr : &elsewhere,
+        [](const std::string* made) { QDir(QString::fromStdString(*made)).removeRecursively(); });
     SCOPED_TRACE("onto " + onto);
     int kills = 0;
     int newTexts = 0;
@@ -699,6 +705,4 @@ TEST(WZDatabaseCrashSaveAs, KilledBeforeEveryCallLosesNoStep)
     EXPECT_GT(newTexts, 0);
     std::cout << "onto " << onto << ": " << kills << " Save As killed, one before each of its "
               << "calls; the new name held the text after " << newTexts << "\n";
-    if (!elsewhere.empty())
-        QDir(QString::fromStdString(elsewhere)).removeRecursively();
 }
