@@ -61,6 +61,25 @@ int wzsysreport(int code, WZErrSeverity severity, const std::string& location, c
     return registry->report(record);
 }
 
+int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text,
+                const std::string& userText)
+{
+    WZError* registry = get_wzerror();
+    WZErrDetails record;
+    registry->populate_error(record, code, severity, record_text(text), WZErrAspectSystem, WZDate::C_Blank, location);
+    record.set_details(record_text(userText), WZErrAspectUser);
+    return registry->report(record);
+}
+
+std::string wz_told_text(const WZErrDetails& record)
+{
+    WZErrDetails none;
+    get_wzerror()->populate_error(none, record.get_code(), WZErrSeverityWarning, "", WZErrAspectSystem, WZDate::C_Blank,
+                                  "");
+    const std::string& user = record.get_details(WZErrAspectUser);
+    return user.empty() || user == none.get_details(WZErrAspectUser) ? record.get_details(WZErrAspectSystem) : user;
+}
+
 #define WZ_FORMAT_VARARGS(text, fmt)                                                                                   \
     std::string text;                                                                                                  \
     {                                                                                                                  \

@@ -19,6 +19,7 @@
 #include <string>
 
 class WZDate;
+class WZErrDetails;
 
 #if defined(__GNUC__)
 #define WZ_PRINTF_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
@@ -33,6 +34,10 @@ std::string wzlocation(const char* file, int line);
 // error severity with default actions the call throws a WZErrDetails, at
 // fatal severity the process ends.
 int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text);
+// The same with a text of its own for the user (the cause in words, where
+// the system text names the call that failed; see wz_file_failure).
+int wzsysreport(int code, WZErrSeverity severity, const std::string& location, const std::string& text,
+                const std::string& userText);
 int wzerror(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
 int wzwarning(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
 int wzfatal(int code, const std::string& location, const char* fmt, ...) WZ_PRINTF_FORMAT(3, 4);
@@ -52,6 +57,11 @@ bool iswzwarn(int value);
 bool iswzerr(int value);
 // The newest pending record's value, 0 when none.
 int wzerrorvalue();
+
+// The text a user reads for a record: its own text for the user, or its
+// system text where it has none (never the registry's default text, which
+// says nothing of what happened).
+std::string wz_told_text(const WZErrDetails& record);
 
 // The texts of the newest record.
 int wzuserinfo_set(const char* fmt, ...) WZ_PRINTF_FORMAT(1, 2);

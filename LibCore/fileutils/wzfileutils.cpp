@@ -53,25 +53,28 @@ struct FileCloser
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Raises `text` at the severity a caller of wz_write_file chose; a warn-user
-// text is the user's text too.
-int raise_at(WZErrSeverity severity, int code, int line, const std::string& text)
+// Raises `text` at the severity a caller of wz_write_file chose, with the
+// cause the system gave.
+int raise_at(WZErrSeverity severity, int code, int line, const std::string& text, int number)
 {
-    if (severity == WZErrSeverityWarnUser)
-        return wzwarnuser(code, wzlocation(__FILE__, line), "%s", text.c_str());
-    return wzsysreport(code, severity, wzlocation(__FILE__, line), text);
+    return wz_file_failure(code, severity, wzlocation(__FILE__, line), text, number);
 }
 
 // Reads a whole regular file and its permission bits; false when it cannot
 // be opened or read (a folder cannot).
-bool read_whole(const std::string& path, std::string& text, unsigned int& mode)
+bool read_whole(const std::string& path, std::string& text, unsigned int& mode, int* cause = nullptr)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (cause != nullptr)
+            *cause = errno;
         return false;
+    }
     struct stat info
     {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok && cause != nullptr)
+        *cause = S_ISDIR(info.st_mode) ? EISDIR : 0;
     if (ok) {
         mode = info.st_mode & 07777;
         text.clear();
@@ -81,8 +84,11 @@ bool read_whole(const std::string& path, std::string& text, unsigned int& mode)
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (got < 0) {
                 ok = false;
+                if (cause != nullptr)
+                    *cause = errno;
+            }
             if (got <= 0)
                 break;
             text.append(buffer, static_cast<size_t>(got));
@@ -139,26 +145,34 @@ int create_unique(const std::string& path, unsigned int mode, std::string& name)
     return -1;
 }
 
-// Flushes a folder's entries (a rename into it) to the disk. File systems
-// that cannot sync a folder say so with EINVAL; there is nothing to wait for.
-bool sync_folder(const std::string& folder)
+// Flushes a folder's entries (a rename into it) to the disk: 0, or the
+// cause it failed with. File systems that cannot sync a folder say so with
+// EINVAL; there is nothing to wait for.
+int sync_folder_cause(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    return ::close(fd) == 0 && synced;
+        return errno != 0 ? errno : EIO;
+    int cause = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    if (::close(fd) != 0 && cause == 0)
+        cause = errno;
+    return cause;
+}
+
+bool sync_folder(const std::string& folder)
+{
+    return sync_folder_cause(folder) == 0;
 }
 
 // Copies `from` over `to` through the durable write, so `to` is either its
 // old self or the complete copy, never a part. False (nothing raised) when
 // the source cannot be read.
 bool copy_durably(const std::string& from, const std::string& to, unsigned int addMode, WZErrSeverity severity,
-                  int& value)
+                  int& value, int* cause = nullptr)
 {
     std::string text;
     unsigned int mode = 0;
-    if (!read_whole(from, text, mode))
+    if (!read_whole(from, text, mode, cause))
         return false;
     WZWriteOptions options;
     options.mode = mode | addMode;
@@ -175,21 +189,23 @@ bool copy_durably(const std::string& from, const std::string& to, unsigned int a
 int check_move(const std::string& from, const std::string& to, bool replace, bool create_folder, bool as_error,
                int line)
 {
-    auto raise = as_error ? wzerror : wzwarning;
+    const WZErrSeverity severity = as_error ? WZErrSeverityError : WZErrSeverityWarning;
     if (!wz_file_exists(from))
-        return raise(WZErrC_FileNotExist, wzlocation(__FILE__, line), "The file %s does not exist.", from.c_str());
+        return wz_file_failure(WZErrC_FileNotExist, severity, wzlocation(__FILE__, line),
+                               "The file " + from + " does not exist.", 0);
     const std::string folder = wz_dirname(to);
     if (!wz_dir_exists(folder)) {
         if (!create_folder)
-            return wzwarning(WZErrC_FileNotExist, wzlocation(__FILE__, line), "The directory %s does not exist.",
-                             folder.c_str());
+            return wz_file_failure(WZErrC_FileNotExist, WZErrSeverityWarning, wzlocation(__FILE__, line),
+                                   "The directory " + folder + " does not exist.", 0);
         // Passed on at the caller's line, as the other reports of this step are.
         const int value = wz_pass_on(__FILE__, line, [&] { return wz_create_dir(folder, true); });
         if (iswzwarn(value))
             return value;
     }
     if (!replace && wz_file_exists(to))
-        return raise(WZErrC_FileExists, wzlocation(__FILE__, line), "The file %s already exists.", to.c_str());
+        return wz_file_failure(WZErrC_FileExists, severity, wzlocation(__FILE__, line),
+                               "The file " + to + " already exists.", 0);
     return WZErrC_ok;
 }
 
@@ -244,14 +260,20 @@ int wz_file_compare(const char* first, const char* second)
 {
     FilePtr one(std::fopen(first != nullptr ? first : "", "r"));
     if (one == nullptr) {
-        wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__), "wz_file_compare: Could not open %s for reading.",
-                  first != nullptr ? first : "");
+        const int cause = errno;
+        (void)wz_file_failure(WZErrC_FileOpen, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                              "wz_file_compare: Could not open " + std::string(first != nullptr ? first : "")
+                                  + " for reading.",
+                              cause); // the caller reads the number
         return 10;
     }
     FilePtr two(std::fopen(second != nullptr ? second : "", "r"));
     if (two == nullptr) {
-        wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__), "wz_file_compare: Could not open %s for reading.",
-                  second != nullptr ? second : "");
+        const int cause = errno;
+        (void)wz_file_failure(WZErrC_FileOpen, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                              "wz_file_compare: Could not open " + std::string(second != nullptr ? second : "")
+                                  + " for reading.",
+                              cause); // the caller reads the number
         return 11;
     }
     // Line by line, a line longer than the buffer in pieces of its size.
@@ -349,12 +371,68 @@ std::string wz_errno_text(int number)
     return "error " + std::to_string(number) + " - " + std::system_category().message(number);
 }
 
+std::string wz_errno_words(int number)
+{
+    switch (number) {
+    case 0:
+        return std::string();
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EACCES:
+    case EPERM:
+        return "the folder cannot be written";
+    case EROFS:
+        return "the disk is read-only";
+    case EISDIR:
+        return "a folder has that name";
+    case EEXIST:
+        return "a file or folder has that name";
+    case ENOTDIR:
+        return "a file stands where a folder is named";
+    case ENOENT:
+        return "the folder is not there";
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+        return "the device is gone";
+    case ESTALE:
+    case ENOTCONN:
+        return "the shared folder is not connected";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case EBUSY:
+    case ETXTBSY:
+        return "another program uses it";
+    default:
+        break;
+    }
+    std::string words = std::system_category().message(number);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z')
+        words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    return words;
+}
+
+int wz_file_failure(int code, WZErrSeverity severity, const std::string& location, const std::string& what, int number,
+                    bool causeInDetails)
+{
+    const std::string text = causeInDetails && number != 0 ? what + " (" + wz_errno_text(number) + ")" : what;
+    const std::string words = wz_errno_words(number);
+    if (words.empty())
+        return wzsysreport(code, severity, location, text, what);
+    std::string told = what;
+    if (!told.empty() && told.back() == '.')
+        told.pop_back();
+    return wzsysreport(code, severity, location, text, told + ": " + words + ".");
+}
+
 int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
 {
     if (wz_dir_exists(path)) {
         if (existing_ok)
             return WZErrC_ok;
-        return wzwarning(WZErrC_FileExists, wzlocation(__FILE__, __LINE__), "%s already exists", path.c_str());
+        return wz_file_failure(WZErrC_FileExists, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                               path + " already exists", 0);
     }
     // The folders this call makes, from the deepest up.
     std::vector<std::string> made;
@@ -366,7 +444,10 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
             folder = at == std::string::npos ? std::string() : folder.substr(0, at == 0 ? 1 : at);
         }
     }
-    if (!path.empty() && QDir().mkpath(QString::fromStdString(path))) {
+    errno = 0;
+    const bool madePath = !path.empty() && QDir().mkpath(QString::fromStdString(path));
+    const int cause = errno;
+    if (madePath) {
         // A new folder's name lies in its parent: each parent is flushed to
         // the disk, so that what is written into the folder later is not
         // lost with it on a power cut. A parent that cannot be flushed fails
@@ -374,36 +455,37 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
         // would count as made by the next call, which flushes nothing.
         for (auto it = made.rbegin(); durable && it != made.rend(); ++it) {
             const std::string parent = wz_dirname(*it);
-            if (sync_folder(parent))
+            const int unsynced = sync_folder_cause(parent);
+            if (unsynced == 0)
                 continue;
             for (const std::string& folder : made)
                 ::rmdir(folder.c_str());
-            return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
-                           parent.c_str());
+            return wz_file_failure(WZErrC_FileWrite, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                                   "Could not sync the folder " + parent, unsynced);
         }
         return WZErrC_ok;
     }
-    return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create %s", path.c_str());
+    return wz_file_failure(WZErrC_FileCreate, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                           "Could not create " + path, cause);
 }
 
 int wz_delete_file(const std::string& path, bool must_exist)
 {
     if (wz_file_exists(path)) {
-        if (::unlink(path.c_str()) != 0) {
-            const std::string cause = wz_errno_text(errno);
-            return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s (%s)", path.c_str(),
-                           cause.c_str());
-        }
+        if (::unlink(path.c_str()) != 0)
+            return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                                   "Could not delete " + path, errno, /*causeInDetails=*/true);
         // The name's going reaches the disk now: a power cut must not bring
         // back a file the program has let go of (a journal that a save has
         // taken up, a scratch file of an earlier history).
         sync_folder(wz_dirname(path));
     } else if (must_exist) {
-        return wzerror(WZErrC_FileNotExist, wzlocation(__FILE__, __LINE__), "The file %s does not exist.",
-                       path.c_str());
+        return wz_file_failure(WZErrC_FileNotExist, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "The file " + path + " does not exist.", 0);
     }
     if (wz_file_exists(path))
-        return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s", path.c_str());
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "Could not delete " + path, 0);
     return WZErrC_ok;
 }
 
@@ -425,8 +507,12 @@ int wz_sync_file(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::fdatasync(fd) == 0;
-    if ((fd >= 0 && ::close(fd) != 0) || !ok)
-        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
+    int cause = ok ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && cause == 0)
+        cause = errno != 0 ? errno : EIO;
+    if (cause != 0 || !ok)
+        return wz_file_failure(WZErrC_FileWrite, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "Failed write of " + path, cause);
     return WZErrC_ok;
 }
 
@@ -441,8 +527,10 @@ enum class AppendFailure { None, Create, Write, FolderSync };
 // again and the append fails: its name might not survive a power cut, and
 // the next append makes it again.
 AppendFailure append_durably(const std::string& path, const std::string& text, bool sync, unsigned int mode,
-                             bool durableName)
+                             bool durableName, int* cause = nullptr)
 {
+    int ignored = 0;
+    int& failed = cause != nullptr ? *cause : ignored;
     bool created = false;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
@@ -451,17 +539,31 @@ AppendFailure append_durably(const std::string& path, const std::string& text, b
         if (fd < 0 && errno == EEXIST)
             fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        failed = errno;
         return AppendFailure::Create;
+    }
     struct stat before;
     const bool sized = ::fstat(fd, &before) == 0;
     bool ok = wz_write_all(fd, text) && (!sync || ::fdatasync(fd) == 0);
-    if (!ok && sized && ::ftruncate(fd, before.st_size) == 0)
-        ::fdatasync(fd);
-    ok = ::close(fd) == 0 && ok;
-    if (created && !sync_folder(wz_dirname(path)) && durableName && ok) {
-        ::unlink(path.c_str());
-        return AppendFailure::FolderSync;
+    if (!ok) {
+        failed = errno;
+        if (sized && ::ftruncate(fd, before.st_size) == 0)
+            ::fdatasync(fd);
+    }
+    if (::close(fd) != 0 && ok) {
+        failed = errno;
+        ok = false;
+    }
+    if (created && durableName && ok) {
+        const int unsynced = sync_folder_cause(wz_dirname(path));
+        if (unsynced != 0) {
+            failed = unsynced;
+            ::unlink(path.c_str());
+            return AppendFailure::FolderSync;
+        }
+    } else if (created) {
+        sync_folder(wz_dirname(path));
     }
     return ok ? AppendFailure::None : AppendFailure::Write;
 }
@@ -470,18 +572,21 @@ AppendFailure append_durably(const std::string& path, const std::string& text, b
 
 int wz_append_file(const std::string& path, const std::string& text, bool sync)
 {
-    switch (append_durably(path, text, sync, 0666, /*durableName=*/true)) {
+    int cause = 0;
+    switch (append_durably(path, text, sync, 0666, /*durableName=*/true, &cause)) {
     case AppendFailure::None:
         return WZErrC_ok;
     case AppendFailure::Create:
-        return wzerror(WZErrC_FileCreate, wzlocation(__FILE__, __LINE__), "Could not create the file %s", path.c_str());
+        return wz_file_failure(WZErrC_FileCreate, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "Could not create the file " + path, cause);
     case AppendFailure::FolderSync:
-        return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
-                       wz_dirname(path).c_str());
+        return wz_file_failure(WZErrC_FileWrite, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "Could not sync the folder " + wz_dirname(path), cause);
     case AppendFailure::Write:
         break;
     }
-    return wzerror(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Failed write of %s", path.c_str());
+    return wz_file_failure(WZErrC_FileWrite, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                           "Failed write of " + path, cause);
 }
 
 bool wz_append_file_quietly(const std::string& path, const std::string& text, unsigned int mode, std::string* failure)
@@ -500,40 +605,50 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     const int checked = check_move(from, to, replace, create_folder, true, __LINE__);
     if (checked != WZErrC_ok)
         return checked;
-    // A folder whose flush failed after the move.
+    // A folder whose flush failed after the move, and why.
     std::string unsynced;
+    int unsyncedCause = 0;
+    const auto flush = [&](const std::string& folder) {
+        const int cause = sync_folder_cause(folder);
+        if (cause != 0 && unsynced.empty()) {
+            unsynced = folder;
+            unsyncedCause = cause;
+        }
+        return cause == 0;
+    };
     // rename(2) replaces an existing target atomically: should it fail, the
     // old target is still in place. Between file systems it cannot work, so
     // the file is copied over the target first and the source removed after
     // (a source that stays is reported by the check below).
     if (std::rename(from.c_str(), to.c_str()) != 0) {
+        int cause = errno;
         int copied = WZErrC_ok;
-        if (errno != EXDEV || !copy_durably(from, to, 0, WZErrSeverityError, copied))
-            return wzerror(WZErrC_FileRename, wzlocation(__FILE__, __LINE__), "Could not rename %s to %s", from.c_str(),
-                           to.c_str());
+        if (cause != EXDEV || !copy_durably(from, to, 0, WZErrSeverityError, copied, &cause))
+            return wz_file_failure(WZErrC_FileRename, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                                   "Could not rename " + from + " to " + to, cause);
         if (iswzwarn(copied))
             return copied;
         // The source's going reaches the disk too, as after a rename.
-        if (::unlink(from.c_str()) == 0 && !sync_folder(wz_dirname(from)))
-            unsynced = wz_dirname(from);
+        if (::unlink(from.c_str()) == 0)
+            flush(wz_dirname(from));
     } else {
         // The new name (and the old one's going) reach the disk now, not at
         // some later write into the same folders.
-        if (!sync_folder(wz_dirname(to)))
-            unsynced = wz_dirname(to);
-        else if (wz_dirname(to) != wz_dirname(from) && !sync_folder(wz_dirname(from)))
-            unsynced = wz_dirname(from);
+        if (flush(wz_dirname(to)) && wz_dirname(to) != wz_dirname(from))
+            flush(wz_dirname(from));
     }
     const bool targetThere = wz_file_exists(to);
     // Moved, but the move may not survive a power cut: no success.
     if (targetThere && !wz_file_exists(from) && !unsynced.empty())
-        return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "Could not sync the folder %s",
-                         unsynced.c_str());
+        return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                               "Could not sync the folder " + unsynced, unsyncedCause);
     if (targetThere && !wz_file_exists(from))
         return WZErrC_ok;
     if (targetThere)
-        return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not delete %s", from.c_str());
-    return wzerror(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not create %s", to.c_str());
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                               "Could not delete " + from, 0);
+    return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
+                           "Could not create " + to, 0);
 }
 
 int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder)
@@ -542,13 +657,15 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
     if (checked != WZErrC_ok)
         return checked;
     int copied = WZErrC_ok;
-    if (!copy_durably(from, to, S_IRUSR | S_IWUSR, WZErrSeverityWarning, copied))
-        return wzwarning(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not copy %s to %s", from.c_str(),
-                         to.c_str());
+    int cause = 0;
+    if (!copy_durably(from, to, S_IRUSR | S_IWUSR, WZErrSeverityWarning, copied, &cause))
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                               "Could not copy " + from + " to " + to, cause);
     if (iswzwarn(copied))
         return copied;
     if (!wz_file_exists(to))
-        return wzwarning(WZErrC_FileDelete, wzlocation(__FILE__, __LINE__), "Could not create %s", to.c_str());
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
+                               "Could not create " + to, 0);
     return WZErrC_ok;
 }
 
@@ -561,6 +678,8 @@ struct WriteOutcome
 {
     WriteFailure failure = WriteFailure::None;
     std::string text;
+    // The cause the system gave (errno); 0 where none is known.
+    int cause = 0;
 };
 
 // The steps of the durable write (the folder of the target must exist);
@@ -577,8 +696,10 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         // creation fails rather than write through it.
         fd = create_exclusive(temp, options.mode);
     }
-    if (fd < 0)
-        return {WriteFailure::Create, "Could not create the file " + temp};
+    if (fd < 0) {
+        const int cause = errno;
+        return {WriteFailure::Create, "Could not create the file " + temp, cause};
+    }
 
     // A document keeps its mode across saves; a failure to set it (a file
     // system without modes) does not stop the write, the text matters more.
@@ -593,14 +714,20 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         failure = errno;
     if (failure != 0 || !written) {
         ::unlink(temp.c_str());
-        return {WriteFailure::Write, wz_write_failure_text(failure, temp, path)};
+        // A full disk's text says so itself.
+        const bool full = failure == ENOSPC || failure == EDQUOT;
+        return {WriteFailure::Write, wz_write_failure_text(failure, temp, path), full ? 0 : failure};
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int cause = errno;
         ::unlink(temp.c_str());
-        return {WriteFailure::Rename, "Could not rename " + temp + " to " + path};
+        return {WriteFailure::Rename, "Could not rename " + temp + " to " + path, cause};
     }
-    if (options.syncFolder && !sync_folder(wz_dirname(path)))
-        return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path)};
+    if (options.syncFolder) {
+        const int cause = sync_folder_cause(wz_dirname(path));
+        if (cause != 0)
+            return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path), cause};
+    }
     return {};
 }
 
@@ -656,15 +783,15 @@ int wz_write_file(const std::string& path, const std::string& text, const WZWrit
     case WriteFailure::None:
         return WZErrC_ok;
     case WriteFailure::Create:
-        return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, outcome.text);
+        return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, outcome.text, outcome.cause);
     case WriteFailure::Write:
-        return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, outcome.text);
+        return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, outcome.text, outcome.cause);
     case WriteFailure::Rename:
-        return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__, outcome.text);
+        return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__, outcome.text, outcome.cause);
     case WriteFailure::FolderSync:
         break;
     }
-    return wzwarning(WZErrC_FileWrite, wzlocation(__FILE__, __LINE__), "%s", outcome.text.c_str());
+    return raise_at(WZErrSeverityWarning, WZErrC_FileWrite, __LINE__, outcome.text, outcome.cause);
 }
 
 bool wz_write_file_quietly(const std::string& path, const std::string& text, const WZWriteOptions& options,

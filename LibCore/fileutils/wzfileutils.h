@@ -41,6 +41,26 @@ void wz_split_path(const std::string& path, std::vector<std::string>& folders, s
 // The cause a failed system call left in errno, as messages give it after
 // what failed, in brackets: "error <number> - <the system's text>".
 std::string wz_errno_text(int number);
+// The same cause as words a user reads after what failed, for the causes a
+// user can act on: "the disk is full" (ENOSPC, EDQUOT), "the folder cannot
+// be written" (EACCES, EPERM), "the disk is read-only" (EROFS), "a folder
+// has that name" (EISDIR), "a file or folder has that name" (EEXIST),
+// "a file stands where a folder is named" (ENOTDIR), "the folder is not
+// there" (ENOENT), "the device is gone" (EIO, ENODEV, ENXIO), "the shared
+// folder is not connected" (ESTALE, ENOTCONN), "the name is too long"
+// (ENAMETOOLONG), "another program uses it" (EBUSY, ETXTBSY); any other
+// the system's own text, in lower case; empty for 0.
+std::string wz_errno_words(int number);
+// Raises the failure of a file call at the severity given, so that the
+// user reads what failed and why: the system text is `what` (naming the
+// call and its file, such as "Could not create the file <path>"; with
+// causeInDetails followed by " (" wz_errno_text ")"), the text for the user
+// `what`, ": " and the cause in words (wz_errno_words) with a full stop;
+// with no cause known (0) the user reads `what` as it is. Every failure the
+// file utilities below raise goes through here. Returns what was raised
+// (an error severity throws as usual).
+[[nodiscard]] int wz_file_failure(int code, WZErrSeverity severity, const std::string& location,
+                                  const std::string& what, int number, bool causeInDetails = false);
 
 // Operations; each returns WZErrC_ok or the value of the error it raised,
 // which the caller must look at.

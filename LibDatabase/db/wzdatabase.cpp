@@ -162,11 +162,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_lastPartialWrite = 0;
     impl->m_firstPartialWrite = true;
     impl->m_lastStructureChange = 0;
-    impl->m_completeFile.clear();
-    impl->m_file.clear();
-    impl->m_partialFile.clear();
+    impl->m_names = WZDBNames();
     impl->m_baseFile.clear();
-    impl->m_indexFile.clear();
     impl->m_readOnly = false;
     impl->m_isLoaded = false;
     impl->m_isResolved = false;
@@ -211,11 +208,8 @@ WZDatabase& WZDatabase::operator=(const WZDatabase& other)
         return *this;
     WZDBObject::operator=(other);
     impl->m_uniqueId = other.impl->m_uniqueId;
-    impl->m_completeFile = other.impl->m_completeFile;
-    impl->m_file = other.impl->m_file;
-    impl->m_partialFile = other.impl->m_partialFile;
+    impl->m_names = other.impl->m_names;
     impl->m_baseFile = other.impl->m_baseFile;
-    impl->m_indexFile = other.impl->m_indexFile;
     impl->m_readOnly = other.impl->m_readOnly;
     impl->m_backupCount = other.impl->m_backupCount;
     impl->m_appType = other.impl->m_appType;
@@ -245,9 +239,9 @@ bool WZDatabase::operator==(const WZDatabase& other) const
         if (!(*impl->m_object[i] == *other.impl->m_object[i]))
             return false;
     return impl->m_objectSpec == other.impl->m_objectSpec && impl->m_query == other.impl->m_query
-           && impl->m_note == other.impl->m_note && impl->m_completeFile == other.impl->m_completeFile
-           && impl->m_partialFile == other.impl->m_partialFile && impl->m_baseFile == other.impl->m_baseFile
-           && impl->m_indexFile == other.impl->m_indexFile && impl->m_readOnly == other.impl->m_readOnly
+           && impl->m_note == other.impl->m_note && impl->m_names.doc == other.impl->m_names.doc
+           && impl->m_names.journal == other.impl->m_names.journal && impl->m_baseFile == other.impl->m_baseFile
+           && impl->m_names.index == other.impl->m_names.index && impl->m_readOnly == other.impl->m_readOnly
            && impl->m_backupCount == other.impl->m_backupCount && impl->m_appType == other.impl->m_appType
            && impl->m_loadID == other.impl->m_loadID && impl->m_comment == other.impl->m_comment
            && impl->m_appFileVersion == other.impl->m_appFileVersion
@@ -305,10 +299,10 @@ void WZDatabase::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_lastPartialWrite", std::to_string(impl->m_lastPartialWrite));
     d.add_entry("impl->m_firstPartialWrite", impl->m_firstPartialWrite ? "1" : "0");
     d.add_entry("impl->m_lastStructureChange", std::to_string(impl->m_lastStructureChange));
-    d.add_entry("impl->m_completeFile", impl->m_completeFile);
-    d.add_entry("impl->m_partialFile", impl->m_partialFile);
+    d.add_entry("impl->m_names.doc", impl->m_names.doc);
+    d.add_entry("impl->m_names.journal", impl->m_names.journal);
     d.add_entry("impl->m_baseFile", impl->m_baseFile);
-    d.add_entry("impl->m_indexFile", impl->m_indexFile);
+    d.add_entry("impl->m_names.index", impl->m_names.index);
     d.add_entry("impl->m_readOnly", impl->m_readOnly ? "1" : "0");
     d.add_entry("impl->m_isLoaded", impl->m_isLoaded ? "1" : "0");
     d.add_entry("impl->m_isResolved", impl->m_isResolved ? "1" : "0");
@@ -515,7 +509,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not delete - Object ID %d not found.", id);
@@ -579,7 +573,7 @@ int WZDatabase::extract_object(int id, WZDBObject*& copy, bool resolve)
 int WZDatabase::delete_object(int id, const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     const WZDepthGuard counted(impl->m_operationDepth);
     try {
         if (!operation.empty() && impl->outermost_operation())
@@ -602,7 +596,7 @@ int WZDatabase::delete_object(int id, const std::string& operation)
 int WZDatabase::complete_operation(const std::string& operation)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     // What the opening computes may be kept back (see begin_opening).
     if (impl->m_readOnly || !db_has_changed_since(impl->m_lastPartialWrite)
         || (impl->m_waitsForHeld && impl->m_opening))
@@ -616,7 +610,7 @@ int WZDatabase::complete_operation(const std::string& operation)
 int WZDatabase::find_for_edit(int id, WZDBObject*& object) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     object = id == get_id() ? const_cast<WZDatabase*>(this) : get_object_by_id(id);
     if (object == nullptr)
         return wzerror(WZErrC_ObjectIdNotFound, WZ_HERE, "Could not edit - Object ID %d not found.", id);
@@ -754,7 +748,7 @@ int WZDatabase::clone_object(int id, WZDBObject*& copy)
 {
     copy = nullptr;
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     const WZDBObject* object = impl->m_object.find_value(id);
     if (object == nullptr)
         return WZErrC_ok;
@@ -1289,16 +1283,14 @@ void WZDatabase::set_filename(const std::string& name)
 {
     impl->m_textIdentity.clear();
     if (name.empty()) {
-        impl->m_completeFile.clear();
-        impl->m_file.clear();
-        impl->m_partialFile.clear();
+        // The undo index keeps its file.
+        const std::string index = impl->m_names.index;
+        impl->m_names = WZDBNames();
+        impl->m_names.index = index;
         return;
     }
-    impl->m_completeFile = name;
-    impl->m_file = WZDBFileSet::canonical_path(name);
-    impl->m_partialFile = partial_name(impl->m_file);
-    impl->m_indexFile = get_cache_name(impl->m_file, true) + WZDBFileSet::C_IndexExtension;
-    impl->m_dbIndex.initialise(impl->m_indexFile);
+    impl->m_names = WZDBNames::of(name);
+    impl->m_dbIndex.initialise(impl->m_names.index);
     impl->m_scratchClaimed = false;
     impl->m_scratchRefusal = 0;
     impl->m_folderSeen = false;
@@ -1306,22 +1298,22 @@ void WZDatabase::set_filename(const std::string& name)
 
 const std::string& WZDatabase::get_filename() const
 {
-    return impl->m_completeFile;
+    return impl->m_names.doc;
 }
 const std::string& WZDatabase::get_file() const
 {
-    return impl->m_file;
+    return impl->m_names.file;
 }
 
 std::string WZDatabase::get_reopen_name() const
 {
-    const std::string& doc = impl->m_completeFile;
-    return doc.empty() || WZDBFileSet::canonical_path(doc) == impl->m_file ? doc : impl->m_file;
+    const std::string& doc = impl->m_names.doc;
+    return doc.empty() || WZDBFileSet::canonical_path(doc) == impl->m_names.file ? doc : impl->m_names.file;
 }
 
 const std::string& WZDatabase::get_partial_file() const
 {
-    return impl->m_partialFile;
+    return impl->m_names.journal;
 }
 const std::string& WZDatabase::get_base_file() const
 {
@@ -1329,7 +1321,7 @@ const std::string& WZDatabase::get_base_file() const
 }
 const std::string& WZDatabase::get_index_file() const
 {
-    return impl->m_indexFile;
+    return impl->m_names.index;
 }
 
 int WZDatabase::create(const std::string& name, bool overwrite)
@@ -1338,18 +1330,18 @@ int WZDatabase::create(const std::string& name, bool overwrite)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
-                       impl->m_completeFile.c_str());
+                       impl->m_names.doc.c_str());
     forget_stopped_scripts(*this);
     impl->new_session();
     set_filename(name);
-    const std::string& doc = impl->m_completeFile;
-    if (!doc.empty() && WZDBFileSet::path_taken(impl->m_file) && !overwrite)
+    const std::string& doc = impl->m_names.doc;
+    if (!doc.empty() && WZDBFileSet::path_taken(impl->m_names.file) && !overwrite)
         return wzwarnuser(WZErrC_FileExists, WZ_HERE, "The file %s already exists", doc.c_str());
     // A journal of the path's names that waits for its document (moved away
     // after a crash) is kept for it under names of its own; one that cannot
     // be moved is not made over.
     if (!doc.empty() && !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files())))
-        WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(impl->m_file));
+        WZ_RETURN_ON_WARN(WZDBFileSet::leave_set(impl->m_names.file));
     // What the old name left and cannot be removed does not stop the new
     // document: the save below starts its own journal.
     (void)WZ_CATCH_VALUE(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
@@ -1389,18 +1381,15 @@ int WZDatabase::unload()
 {
     if (is_script_running())
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                         "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
+                         "%s cannot be closed while a script runs.", impl->m_names.doc.c_str());
     // A document moved away while it was open keeps its journal (and its
     // history) for the open at its new place, which takes them over; with
     // its changes discarded (no journal), its history goes as always.
     if (!impl->m_readOnly && !(moved_away() && has_partial("")))
         WZ_RETURN_ON_WARN(clean_intermediate(/*keepPartial=*/false, /*clean=*/true));
     WZ_RETURN_ON_WARN(empty_out());
-    impl->m_completeFile.clear();
-    impl->m_file.clear();
-    impl->m_partialFile.clear();
+    impl->m_names = WZDBNames();
     impl->m_baseFile.clear();
-    impl->m_indexFile.clear();
     impl->m_scratchClaimed = false;
     impl->m_scratchRefusal = 0;
     impl->m_waitsForHeld = false;
@@ -1413,7 +1402,7 @@ int WZDatabase::unload_failed_open()
 {
     if (is_script_running())
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
-                         "%s cannot be closed while a script runs.", impl->m_completeFile.c_str());
+                         "%s cannot be closed while a script runs.", impl->m_names.doc.c_str());
     WZ_RETURN_ON_WARN(empty_out());
     impl->m_appType = impl->m_typeBeforeOpen;
     return WZErrC_ok;

@@ -613,20 +613,26 @@ public:
     // save that follows rotates no backup, so no snapshot leaves the list.
     // A snapshot that does not load puts the document back from that copy.
     [[nodiscard]] int restore_snapshot(const std::string& snapshot, std::string& keptName);
-    // Moves the document to a new name and saves it there: only once its
-    // whole text is written at the new name and reads back. A name where it
-    // cannot be (a folder that cannot be written, a full disk, a name that
-    // is a folder) leaves its name, journal, undo files and lock where they
-    // were: the warn-user WZErrC_FileCreate "<document> was not saved as
-    // <name>: <why> It keeps its name, files and lock, where every change
-    // is kept.".
+    // Moves the document to a new name and saves it there, all or nothing
+    // (the protocol is stated where SaveAs starts, wzdatabasesave.cpp): its
+    // text is written at the new name as a save writes it and read back, its
+    // journal and undo files follow under the new name's names (unless those
+    // are recorded as another document's: then undo starts afresh there),
+    // and only then does it take the new names. A step that fails (a full
+    // disk, a folder that cannot be written, a folder of that name, a device
+    // gone) puts back what it made at the new name, and the document keeps
+    // its name, files and lock: the warn-user WZErrC_FileCreate "<document>
+    // was not saved as <name>: <what failed, and why, in words> It keeps its
+    // name, files and lock, where every change is kept.". The old name's
+    // files are left as they were: it opens with every step made until the
+    // Save As. The document's own file by another path is a plain save.
     [[nodiscard]] int save_as(const std::string& name, bool includeManual);
     // Save As by a program that holds the document's lock: the new name's
     // lock is taken before anything is written (WZLockFile::lock_new_name).
     // A name another program holds is refused, nothing written, and the
     // document keeps its name, files and lock. Once the document goes by
-    // the new name (saved there, or a save there that failed after), `lock`
-    // holds that name's lock and the previous one is let go.
+    // the new name, `lock` holds that name's lock and the previous one is
+    // let go; until then the previous one is held throughout.
     [[nodiscard]] int save_as(const std::string& name, bool includeManual, WZLockFile& lock);
     [[nodiscard]] int clean_intermediate(bool keepPartial, bool clean);
     // False when the scratch files of this document's names (journal,
@@ -811,9 +817,9 @@ private:
     // verify; without flushCopy the last-known-good copy's name is left for
     // the caller to flush with the scratch folder (a save's backups follow).
     [[nodiscard]] int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
-    // Save As's first step: the whole text written at the new name and read
-    // back, or the warning that nothing moved (see save_as).
-    [[nodiscard]] int write_new_name(const std::string& name);
+    // Both save_as: with a lock, the new name's is taken first and follows
+    // the document (see SaveAs).
+    [[nodiscard]] int save_as_names(const std::string& name, bool includeManual, WZLockFile* lock);
     // Empties the database of its objects, scripts and containers; it is no
     // longer loaded. The names of its files are left to the caller.
     [[nodiscard]] int empty_out();
@@ -845,11 +851,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl;
     // The steps of read() and of write_chunk(), in wzdatabasetext.cpp, of
-    // load(), in wzdatabaseload.cpp, and of save(), in wzdatabasesave.cpp.
+    // load(), in wzdatabaseload.cpp, and of save() and save_as(), in
+    // wzdatabasesave.cpp.
     struct TextReader;
     struct TextWriter;
     struct Loader;
     struct Saver;
+    struct SaveAs;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database);

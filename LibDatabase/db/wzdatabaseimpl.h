@@ -18,6 +18,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbobjectindex.h"
 #include "LibDatabase/db/wzdbundoimages.h"
@@ -142,15 +143,16 @@ struct WZDatabase::Impl
     int m_operationDepth = 0;
     bool outermost_operation() const { return m_operationDepth == 1; }
     long m_lastStructureChange = 0;
-    std::string m_completeFile;
-    // The file m_completeFile led to when it was set (set_filename), every
-    // link and "." resolved: what the document reads and writes, and what
-    // every name of its set is made from, for as long as it goes by that
-    // path.
-    std::string m_file;
-    std::string m_partialFile;
+    // The names of the document's file set, made once when its path was set
+    // (set_filename) from the file the path led to, every link and "."
+    // resolved: the path it goes by (doc), the file it reads and writes
+    // (file), its journal, undo index, copies, owner record and lock, for as
+    // long as it goes by that path. A Save As takes the new name's value in
+    // one assignment once the document is there whole.
+    WZDBNames m_names;
+    // The undo base's name once one is written (m_names.base); empty after
+    // construction and cleaning, until the next full save writes one.
     std::string m_baseFile;
-    std::string m_indexFile;
     // The scratch files of the names above were claimed for this document
     // (claim_scratch_files), or refused as another document's: then this
     // document never writes, moves or deletes them, and its undo index and

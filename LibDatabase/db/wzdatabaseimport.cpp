@@ -146,7 +146,7 @@ int bring_specs(WZDatabase& here, WZDatabase& scratch, std::unordered_map<int, i
 int WZDatabase::export_db(const std::string& fileName, std::string* text, bool refresh, const std::string& appType)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     const WZAppStatusSetter status("Exporting...", true, 1000000);
     if (refresh)
         WZ_RETURN_ON_WARN(update_vars(-1, true));

@@ -143,10 +143,10 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    if (impl->m_completeFile.empty())
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
+    if (impl->m_names.doc.empty())
         return WZErrC_ok;
-    const std::string& journal = impl->m_partialFile;
+    const std::string& journal = impl->m_names.journal;
     try {
         // The journal's names are claimed first, so that opening the
         // document again replays it. Names recorded as another document's
@@ -234,8 +234,8 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
             impl->m_unwrittenChunks = written->substr(bodyStart);
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             if (!indexed)
-                return journal_not_written(impl->m_completeFile, impl->m_indexFile, "undo index");
-            return journal_not_written(impl->m_completeFile, journal);
+                return journal_not_written(impl->m_names.doc, impl->m_names.index, "undo index");
+            return journal_not_written(impl->m_names.doc, journal);
         }
         const bool heldOne = !impl->m_unwrittenChunks.empty();
         impl->m_unwrittenChunks.clear();
@@ -249,7 +249,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
             && iswzwarn(WZ_CATCH_VALUE(impl->m_dbIndex.finish_transaction(/*sync=*/made == nullptr)))) {
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             impl->m_firstPartialWrite = false;
-            return journal_not_written(impl->m_completeFile, impl->m_indexFile, "undo index");
+            return journal_not_written(impl->m_names.doc, impl->m_names.index, "undo index");
         }
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
@@ -267,7 +267,7 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
     const std::string start = !impl->m_textIdentity.empty() ? impl->m_textIdentity
-                                                            : WZDBFileSet::file_identity(impl->m_file);
+                                                            : WZDBFileSet::file_identity(impl->m_names.file);
     if (start.empty())
         return WZErrC_ok;
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
@@ -275,7 +275,7 @@ int WZDatabase::write_journal_start(std::ostream& out) const
 
 bool WZDatabase::has_partial(const std::string& name) const
 {
-    const std::string journal = name.empty() ? impl->m_partialFile : partial_name(name);
+    const std::string journal = name.empty() ? impl->m_names.journal : partial_name(name);
     // Asked before an open: a journal an earlier build named after the file
     // name alone counts too, when recorded as this document's or as no
     // document's, and so do one the build before named after the path as
@@ -294,13 +294,13 @@ int WZDatabase::remove_partial(const std::string& name)
     if (!name.empty()) {
         const std::string journal = partial_name(name);
         WZ_RETURN_ON_WARN(wz_delete_file(journal, false));
-        if (journal == impl->m_partialFile)
+        if (journal == impl->m_names.journal)
             impl->m_firstPartialWrite = true;
         return WZErrC_ok;
     }
-    if (impl->m_completeFile.empty())
+    if (impl->m_names.doc.empty())
         return WZErrC_ok;
-    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
+    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_names.journal, false));
     impl->m_firstPartialWrite = true;
     return WZErrC_ok;
 }
@@ -308,11 +308,11 @@ int WZDatabase::remove_partial(const std::string& name)
 int WZDatabase::load_partial(bool skipSaved)
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     // A journal recorded as another document's is never replayed here.
-    if (impl->m_completeFile.empty() || impl->m_scratchRefusal != 0 || !wz_file_exists(impl->m_partialFile))
+    if (impl->m_names.doc.empty() || impl->m_scratchRefusal != 0 || !wz_file_exists(impl->m_names.journal))
         return WZErrC_ok;
-    const std::string& journal = impl->m_partialFile;
+    const std::string& journal = impl->m_names.journal;
     try {
         WZ_RETURN_ON_WARN(impl->m_dbIndex.load(!impl->m_readOnly));
         // The document's own mark is the truth about what it holds when it
@@ -411,7 +411,7 @@ int WZDatabase::load_partial(bool skipSaved)
 // and which steps it holds (those from the damage on are in no document).
 int WZDatabase::set_aside_journal()
 {
-    const std::string& journal = impl->m_partialFile;
+    const std::string& journal = impl->m_names.journal;
     std::string cause;
     if (get_wzerror()->is_error()) {
         cause = wzsysinfo_get();
@@ -428,13 +428,13 @@ int WZDatabase::set_aside_journal()
         read.steps.erase(std::remove_if(read.steps.begin(), read.steps.end(),
                                         [held](const std::pair<int, std::string>& step) { return step.first < held; }),
                          read.steps.end());
-    const std::string steps = WZDBLineage::steps_told(read, impl->m_indexFile);
+    const std::string steps = WZDBLineage::steps_told(read, impl->m_names.index);
     const auto told = [&](int warned, const char* where) {
         wzuserinfo_set("The journal of %s, which holds the steps since it was last saved, could not be read to its "
                        "end: a record in it is damaged, or was written by a newer version of the program. The "
                        "document opened with the steps before that record. The journal %s; since the last save it "
                        "holds %s, and a step among them that the document lacks is only there.",
-                       impl->m_completeFile.c_str(), where, steps.c_str());
+                       impl->m_names.doc.c_str(), where, steps.c_str());
         if (!cause.empty())
             wzsysinfo_append(WZ_HERE, "%s", cause.c_str());
         return warned;
@@ -468,8 +468,8 @@ int WZDatabase::set_aside_journal()
     impl->m_firstPartialWrite = true;
     // The history is forgotten below whether or not its files go; one that
     // stays is left pending as the warning it raised.
-    if (!impl->m_indexFile.empty())
-        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_indexFile, false));
+    if (!impl->m_names.index.empty())
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_names.index, false));
     if (!impl->m_baseFile.empty()) {
         (void)WZ_CATCH_VALUE(wz_delete_file(impl->m_baseFile, false));
         impl->m_baseFile.clear();
@@ -492,14 +492,14 @@ int WZDatabase::set_aside_journal()
         return told(wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                               "The journal of %s could not be replayed nor set aside as %s; the document opened with "
                               "what could be read.",
-                              impl->m_completeFile.c_str(), aside.c_str()),
+                              impl->m_names.doc.c_str(), aside.c_str()),
                     where.c_str());
     }
     const std::string where = "is kept as " + aside;
     return told(wzwarning(WZErrC_CorruptPartial, WZ_HERE,
                           "The journal of %s could not be replayed; it was kept as %s and the document opened with "
                           "what could be read.",
-                          impl->m_completeFile.c_str(), aside.c_str()),
+                          impl->m_names.doc.c_str(), aside.c_str()),
                 where.c_str());
 }
 
@@ -517,7 +517,7 @@ int WZDatabase::load_base()
         impl->m_object.clear();
         impl->m_isLoaded = false;
         impl->m_isResolved = false;
-        const std::string base = impl->m_baseFile.empty() ? impl->m_file : impl->m_baseFile;
+        const std::string base = impl->m_baseFile.empty() ? impl->m_names.file : impl->m_baseFile;
         std::ifstream file(base, std::ios::in | std::ios::binary);
         if (!file.is_open())
             return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
@@ -606,7 +606,7 @@ Placement placement_of(const WZDBObject& object)
 
 void WZDatabase::keep_before_image(const WZDBObject& object)
 {
-    if (!impl || !impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty())
+    if (!impl || !impl->m_isLoaded || impl->m_readOnly || impl->m_names.doc.empty())
         return;
     const int id = &object == this ? get_id() : object.get_id();
     // Changed already since the last journal write: its earlier text is gone
@@ -805,7 +805,7 @@ int WZDatabase::undo_redo(bool undo)
     // open skip it.
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& base = impl->m_baseFile.empty() ? impl->m_file : impl->m_baseFile;
+    const std::string& base = impl->m_baseFile.empty() ? impl->m_names.file : impl->m_baseFile;
     try {
         // Changes not yet in the journal (saved without a named operation)
         // are journalled first as a step that cannot be undone, so that the
@@ -870,7 +870,7 @@ int WZDatabase::rebuild_for_undo()
 
 int WZDatabase::journal_pending()
 {
-    if (!impl->m_isLoaded || impl->m_readOnly || impl->m_completeFile.empty()
+    if (!impl->m_isLoaded || impl->m_readOnly || impl->m_names.doc.empty()
         || !db_has_changed_since(impl->m_lastPartialWrite) || (impl->m_waitsForHeld && impl->m_opening))
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(append_journal("", true));

@@ -27,7 +27,7 @@ using namespace wzdb_impl;
 //     empty and saved (create), or reported: "The file D does not exist.".
 //  2. What an interrupted save left beside D (D.new, D.old) is removed when
 //     asked; the scratch files are cleaned, or checked with the journal
-//     kept (clear_intermediate).
+//     kept, an undo index that no journal holds let go (clear_intermediate).
 //  3. D is read (read_document). A D that does not open or read ends the
 //     load with the question about a left-over of an interrupted save when
 //     there is one, else with the reason; nothing is loaded.
@@ -99,7 +99,7 @@ struct WZDatabase::Loader
 int WZDatabase::Loader::run()
 {
     // The document's file, found as its path was set: read, or made, there.
-    const std::string& doc = impl.m_file;
+    const std::string& doc = impl.m_names.file;
     // The scratch files of the document's names are claimed before anything
     // looks at them: those an earlier build named after the file name alone
     // come to them. A claim refused (they are another document's) leaves
@@ -119,7 +119,7 @@ int WZDatabase::Loader::run()
         } else if (create) {
             return db.create(db.get_reopen_name(), false);
         } else {
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", impl.m_completeFile.c_str());
+            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "The file %s does not exist.", impl.m_names.doc.c_str());
         }
     }
     WZ_RETURN_ON_WARN(clear_intermediate());
@@ -155,7 +155,7 @@ int WZDatabase::Loader::remake_from_journal()
         (void)db.set_aside_journal();
     } else {
         impl.journal_caught_up();
-        const std::string base = get_cache_name(impl.m_file, true) + WZDBFileSet::C_BaseExtension;
+        const std::string& base = impl.m_names.base;
         int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
         if (floor < 0 || !WZDBFileSet::is_named_base(base, impl.m_journalBase)) {
             floor = 0;
@@ -181,13 +181,21 @@ int WZDatabase::Loader::clear_intermediate()
     if (skipClean || readOnly)
         return WZErrC_ok;
     if (removeLeftovers) {
-        const std::string& target = impl.m_file;
+        const std::string& target = impl.m_names.file;
         for (const std::string& file : {target + WZDBFileSet::C_NewExtension, target + WZDBFileSet::C_OldExtension})
             if (::unlink(file.c_str()) != 0 && errno != ENOENT)
                 return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", file.c_str());
     }
     if (clean)
         return WZ_PASS_ON(db.clean_intermediate(keepPartial, true));
+    // An undo index without its journal is of no history still open (a kill
+    // came between the index's first entry and the journal's, or between
+    // the two copies of a Save As): it goes, so that the steps made from
+    // here are numbered afresh, not among entries that no journal holds.
+    const std::string& index = impl.m_names.index;
+    if ((keepPartial || removeLeftovers) && db.scratch_files_owned() && !index.empty() && WZDBFileSet::path_taken(index)
+        && !WZDBFileSet::path_taken(impl.m_names.journal))
+        WZ_RETURN_ON_WARN(wz_delete_file(index, false));
     return WZ_PASS_ON(db.check_intermediate(keepPartial || removeLeftovers, false));
 }
 
@@ -198,8 +206,8 @@ int WZDatabase::Loader::clear_intermediate()
 // left-over of an interrupted save where there is one, else the reason.
 bool WZDatabase::Loader::read_document(int& ended)
 {
-    const std::string& doc = impl.m_completeFile;
-    std::ifstream file(impl.m_file, std::ios::in | std::ios::binary);
+    const std::string& doc = impl.m_names.doc;
+    std::ifstream file(impl.m_names.file, std::ios::in | std::ios::binary);
     int readRet = WZErrC_ok;
     bool changed = false;
     if (file.is_open()) {
@@ -215,7 +223,7 @@ bool WZDatabase::Loader::read_document(int& ended)
             changed = reader.finish() == WZDBTextSum::Verdict::Wrong;
     }
     if (!file.is_open() || iswzwarn(readRet)) {
-        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(impl.m_file) : std::string();
+        const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(impl.m_names.file) : std::string();
         if (!leftover.empty()) {
             if (file.is_open())
                 get_wzerror()->clear_last_error(); // the read's report gives way to the question
@@ -250,9 +258,9 @@ bool WZDatabase::Loader::read_document(int& ended)
 void WZDatabase::Loader::document_read()
 {
     if (checkLeftovers)
-        WZDBFileSet::set_aside_leftovers(impl.m_file);
+        WZDBFileSet::set_aside_leftovers(impl.m_names.file);
     if (!skipClean && !readOnly)
-        WZDBFileSet::prune_aside(impl.m_file);
+        WZDBFileSet::prune_aside(impl.m_names.file);
     impl.m_isLoaded = true;
     impl.m_folderSeen = true;
     impl.journal_caught_up();
@@ -290,12 +298,12 @@ int WZDatabase::Loader::replay_journal()
 // moves nothing.
 bool WZDatabase::Loader::journal_continues()
 {
-    const std::string& doc = impl.m_file;
-    const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_partialFile);
+    const std::string& doc = impl.m_names.file;
+    const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_names.journal);
     // A journal without its header holds nothing: the replay drops it.
     if (!journal.readable)
         return true;
-    const std::string indexToken = WZDBLineage::index_token(impl.m_indexFile);
+    const std::string indexToken = WZDBLineage::index_token(impl.m_names.index);
     bool asStart = false;
     const std::string identity = !impl.m_textIdentity.empty() ? impl.m_textIdentity : WZDBFileSet::file_identity(doc);
     const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart,
@@ -315,11 +323,11 @@ bool WZDatabase::Loader::journal_continues()
         return false;
     std::string kept;
     const int told = WZDBFileSet::keep_journal_aside(
-        impl.m_partialFile, impl.m_indexFile, doc,
+        impl.m_names.journal, impl.m_names.index, doc,
         "the document is another text, or was saved after the journal was last written", kept);
     if (iswzwarn(told))
         impl.m_journalsToldAside.push_back(get_wzerror()->get_details(WZErrAspectUser));
-    if (kept == impl.m_partialFile) {
+    if (kept == impl.m_names.journal) {
         // It stays where it is: this document neither writes to it nor
         // replays it; its changes are kept in memory until it is saved.
         impl.m_scratchRefusal = told;
@@ -327,9 +335,9 @@ bool WZDatabase::Loader::journal_continues()
         return false;
     }
     // Its history goes with it; the told warning stays pending.
-    if (!impl.m_indexFile.empty())
-        (void)WZ_CATCH_VALUE(wz_delete_file(impl.m_indexFile, false));
-    (void)WZ_CATCH_VALUE(wz_delete_file(get_cache_name(doc, true) + WZDBFileSet::C_BaseExtension, false));
+    if (!impl.m_names.index.empty())
+        (void)WZ_CATCH_VALUE(wz_delete_file(impl.m_names.index, false));
+    (void)WZ_CATCH_VALUE(wz_delete_file(impl.m_names.base, false));
     impl.m_baseFile.clear();
     impl.m_baseIdentity.clear();
     impl.forget_history();
@@ -345,7 +353,7 @@ bool WZDatabase::Loader::journal_continues()
 // the document holds.
 int WZDatabase::Loader::take_undo_base()
 {
-    const std::string base = get_cache_name(impl.m_file, true) + WZDBFileSet::C_BaseExtension;
+    const std::string& base = impl.m_names.base;
     const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
     if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
         && WZDBFileSet::is_named_base(base, impl.m_journalBase) && !db.first_object(base).empty()) {
@@ -375,7 +383,7 @@ int WZDatabase::Loader::finish()
     if (!expectedType.empty() && expectedType != impl.m_appType) {
         WZ_RETURN_ON_WARN(db.resolve_containers());
         return wzwarnuser(WZErrC_WrongAppType, WZ_HERE, "%s is not a %s data file (it is a %s data file).",
-                          impl.m_completeFile.c_str(), expectedType.c_str(), impl.m_appType.c_str());
+                          impl.m_names.doc.c_str(), expectedType.c_str(), impl.m_appType.c_str());
     }
     WZ_RETURN_ON_WARN(db.upgrade_appfileversion());
     WZ_RETURN_ON_WARN(db.initialise(true));
@@ -387,7 +395,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
 {
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
-                       impl->m_completeFile.c_str());
+                       impl->m_names.doc.c_str());
     impl->m_typeBeforeOpen = impl->m_appType;
     impl->m_journalsToldAside.clear();
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
@@ -398,7 +406,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     impl->new_session();
     set_filename(name);
     impl->m_readOnly = readOnly;
-    if (impl->m_completeFile.empty()) {
+    if (impl->m_names.doc.empty()) {
         impl->m_isLoaded = true;
         WZ_RETURN_ON_WARN(initialise(true));
         return WZErrC_ok;

@@ -46,25 +46,25 @@ using namespace wzdb_impl;
 
 bool WZDatabase::scratch_files_owned() const
 {
-    return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_file);
+    return impl->m_scratchRefusal == 0 && WZDBFileSet::scratch_owned(impl->m_names);
 }
 
 bool WZDatabase::moved_away() const
 {
     // The folder of the document's file: through a link, its target's.
-    return impl->m_folderSeen && !impl->m_file.empty() && !wz_dir_exists(wz_dirname(impl->m_file));
+    return impl->m_folderSeen && !impl->m_names.file.empty() && !wz_dir_exists(wz_dirname(impl->m_names.file));
 }
 
 int WZDatabase::claim_scratch_files()
 {
     if (impl->m_scratchRefusal != 0)
         return impl->m_scratchRefusal;
-    if (impl->m_scratchClaimed || impl->m_readOnly || impl->m_completeFile.empty())
+    if (impl->m_scratchClaimed || impl->m_readOnly || impl->m_names.doc.empty())
         return WZErrC_ok;
     // The path as spelt finds what an earlier build named after it, while
     // it still leads to the document's file.
     const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(get_reopen_name()));
-    if (WZDBFileSet::scratch_owned(impl->m_file)) {
+    if (WZDBFileSet::scratch_owned(impl->m_names)) {
         // The names are this document's whatever else failed (former names
         // not taken, the owner not recorded): that stays pending, told.
         impl->m_scratchClaimed = true;
@@ -72,7 +72,7 @@ int WZDatabase::claim_scratch_files()
     }
     // Another document's: its undo index is not written either; the history
     // lives in memory until the next save.
-    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_file);
+    impl->m_scratchRefusal = iswzwarn(claimed) ? claimed : WZDBFileSet::refusal(impl->m_names.file);
     impl->m_dbIndex.initialise("");
     return impl->m_scratchRefusal;
 }
@@ -128,19 +128,22 @@ struct WZDatabase::Saver
         }
     };
 
-    Saver(WZDatabase& database, bool push, bool includeManual, bool validate)
+    // A save under the names given: the document's own, or those a Save As
+    // writes the document under before it takes them (see SaveAs).
+    Saver(WZDatabase& database, const WZDBNames& names, bool push, bool includeManual, bool validate)
         : db(database)
         , impl(*database.impl)
-        , doc(impl.m_completeFile)
-        , file(impl.m_file)
+        , names(names)
+        , doc(names.doc)
+        , file(names.file)
         // A copy is sent only when it lacks something: a save with nothing
         // new sends none (two hosts that took each other's copies would
         // otherwise keep them new for ever), unless the user sends it.
         , push(push && (includeManual || database.needs_push()))
         , includeManual(includeManual)
         , validate(validate)
-        , newFile(get_cache_name(file + WZDBFileSet::C_NewExtension, false))
-        , oldFile(get_cache_name(file + WZDBFileSet::C_OldExtension, false))
+        , newFile(names.newText)
+        , oldFile(names.oldText)
         , due{impl.m_dbIndex, std::string(), std::string()}
         , previous(oldFile)
     {
@@ -161,6 +164,7 @@ struct WZDatabase::Saver
 
     WZDatabase& db;
     Impl& impl;
+    const WZDBNames& names;
     const std::string& doc;
     // The document's file (the target of a link, found when the path was
     // set), which the save writes; D.new and D.old are made beside it.
@@ -210,7 +214,7 @@ void WZDatabase::Saver::journal_changes()
         if (iswzwarn(WZ_CATCH_VALUE(db.append_journal("", true, &journalled)))) {
             // The warning stays pending and is told; the save goes on, the
             // document itself is not affected.
-            (void)WZDBFileSet::scratch_warning("journal", doc, impl.m_partialFile);
+            (void)WZDBFileSet::scratch_warning("journal", impl.m_names.doc, impl.m_names.journal);
         }
     }
 }
@@ -281,8 +285,10 @@ int WZDatabase::Saver::keep_previous()
     hadPrevious = wz_file_exists(file);
     if (!hadPrevious)
         return WZErrC_ok;
-    if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
-        return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
+    if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
+        const int cause = errno;
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, WZ_HERE, "Could not delete " + oldFile, cause);
+    }
     previous.made = true;
     // A file system without hard links gets a copy; when neither can be made
     // (a folder that cannot be written) the save stops here, naming the file
@@ -296,14 +302,16 @@ int WZDatabase::Saver::keep_previous()
     const bool noLinks = linkError == EPERM || linkError == EXDEV || linkError == EMLINK || linkError == ENOTSUP
                          || linkError == EOPNOTSUPP;
     const std::string copyReport = noLinks ? wzsysinfo_get() : std::string();
+    const std::string copyTold = noLinks ? wz_told_text(*get_wzerror()->error_details()) : std::string();
     get_wzerror()->clear_last_error();
     if (noLinks) {
-        const int warned = wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", oldFile.c_str());
+        const int warned = wzsysreport(WZErrC_FileCreate, WZErrSeverityWarnUser, WZ_HERE,
+                                       "Could not create the file " + oldFile, copyTold);
         wzsysinfo_append(WZ_HERE, "%s", copyReport.c_str());
         return warned;
     }
-    const std::string cause = wz_errno_text(linkError);
-    return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s (%s)", oldFile.c_str(), cause.c_str());
+    return wz_file_failure(WZErrC_FileCreate, WZErrSeverityWarnUser, WZ_HERE, "Could not create the file " + oldFile,
+                           linkError, /*causeInDetails=*/true);
 }
 
 // Step 3: the undo base, the text before every transaction of the index
@@ -315,7 +323,7 @@ int WZDatabase::Saver::make_undo_base()
     // Names recorded as another document's get no base of this one.
     if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious) || impl.m_scratchRefusal != 0)
         return WZErrC_ok;
-    const std::string base = get_cache_name(file, true) + WZDBFileSet::C_BaseExtension;
+    const std::string& base = names.base;
     const bool fresh = impl.m_dbIndex.size() == 0;
     const int floor = fresh ? 0 : impl.m_dbIndex.get_undo_floor();
     WZWriteOptions baseOptions;
@@ -332,7 +340,7 @@ int WZDatabase::Saver::make_undo_base()
         std::ostringstream named;
         WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl.m_baseIdentity, named));
         named << C_ChunkEndLine;
-        WZ_RETURN_ON_WARN(wz_append_file(impl.m_partialFile, named.str()));
+        WZ_RETURN_ON_WARN(wz_append_file(impl.m_names.journal, named.str()));
     }
     return WZErrC_ok;
 }
@@ -365,7 +373,7 @@ int WZDatabase::Saver::write_text()
 // Step 5: D loaded into a separate database; on failure D.old goes back.
 int WZDatabase::Saver::verify()
 {
-    due.scratchFolder = wz_dirname(get_scratch_name(file));
+    due.scratchFolder = wz_dirname(names.scratch);
     const int verified = WZ_CATCH_VALUE(db.verify_file(file, impl.m_appType, /*flushCopy=*/false));
     if (!iswzerr(verified))
         return WZErrC_ok;
@@ -403,11 +411,14 @@ int WZDatabase::Saver::move_previous()
 {
     const WZDate now = WZDateUtils::now();
     if (!(impl.m_backupCount > 0 && (now - impl.m_lastBackup) > C_BackupInterval)) {
-        if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT)
-            return wzerror(WZErrC_FileDelete, WZ_HERE, "Could not delete %s", oldFile.c_str());
+        if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
+            const int cause = errno;
+            return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, WZ_HERE, "Could not delete " + oldFile,
+                                   cause);
+        }
         return WZErrC_ok;
     }
-    const std::string scratch = get_scratch_name(file);
+    const std::string& scratch = names.scratch;
     // Backups go only among this document's own scratch files: where they
     // are another document's the previous text is not kept, and that is
     // told.
@@ -471,8 +482,11 @@ int WZDatabase::Saver::flush_folders()
     }
     const std::string docFolder = due.folder;
     due.folder.clear();
-    if (!WZDBFileSet::sync_dir(docFolder))
-        return wzwarning(WZErrC_FileWrite, WZ_HERE, "Could not sync the folder %s", docFolder.c_str());
+    if (!WZDBFileSet::sync_dir(docFolder)) {
+        const int cause = errno;
+        return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, WZ_HERE,
+                               "Could not sync the folder " + docFolder, cause);
+    }
     return WZErrC_ok;
 }
 
@@ -506,14 +520,14 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& doc = impl->m_completeFile;
+    const std::string& doc = impl->m_names.doc;
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
     if (doc.empty())
         return WZErrC_ok;
     // Shown by the windows when the save lasts longer than a second.
     const WZAppStatusSetter status("Saving...", true, 1000000);
-    Saver saver(*this, push, includeManual, validate);
+    Saver saver(*this, impl->m_names, push, includeManual, validate);
     impl->m_appFileVersion = current_appfileversion();
     try {
         return saver.run();
@@ -530,8 +544,8 @@ int WZDatabase::verify(const std::string& path, const std::string& appType) cons
 int WZDatabase::verify_file(const std::string& path, const std::string& appType, bool flushCopy) const
 {
     if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_completeFile.c_str());
-    if (impl->m_completeFile.empty())
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
+    if (impl->m_names.doc.empty())
         return WZErrC_ok;
     WZDatabase* scratch = create_verification_db(appType);
     scratch->set_scratch(true);
@@ -550,14 +564,14 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     // The copy shares no data with the document (a clone or a copy, never a
     // second name): a document damaged in place, by another program or the
     // disk, leaves it whole.
-    const std::string lastGood = get_scratch_name(impl->m_file) + WZDBFileSet::C_LastKnownGood;
+    const std::string& lastGood = impl->m_names.lastGood;
     WZDatabase* self = const_cast<WZDatabase*>(this);
     if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
-        (void)WZDBFileSet::refusal(impl->m_file); // the detail of the warning below
-        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
+        (void)WZDBFileSet::refusal(impl->m_names.file); // the detail of the warning below
+        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
     }
     if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy))))
-        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_completeFile, lastGood);
+        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
     return WZErrC_ok;
 }
 
@@ -607,7 +621,7 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     // and every restore keeps a copy of its own: no later restore writes
     // over the way back from an earlier one.
     const std::string doc = get_reopen_name();
-    const std::string file = impl->m_file;
+    const std::string file = impl->m_names.file;
     keptName = WZDBFileSet::next_restore_copy(file);
     try {
         // The current data, as the complete database text, goes aside first.
@@ -648,32 +662,362 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     return WZErrC_ok;
 }
 
-// The document's whole text written at the new name and read back, before
-// anything of the document moves there: a name where it cannot be written
-// (a folder that cannot be written, a full disk, a name that is a folder)
-// or read back leaves the document where it is, and is told so.
-int WZDatabase::write_new_name(const std::string& name)
+// ---------------------------------------------------------------- Save As
+
+// How a Save As moves the document from its names O to those of the new
+// name, N (WZDBNames::of, made once), all or nothing:
+//  1. N is looked at: the same file as O is a plain save; a folder at its
+//     name is refused. Its lock is taken: a name another program holds is
+//     refused before anything is written there.
+//  2. The changes no operation journalled go to O's journal, as a save's
+//     step 0 takes them.
+//  3. The text is written at N as a save writes it (the Saver's steps 1, 2
+//     and 4: the journal mark and the sum, N.new synced and renamed over N,
+//     a text that stood at N kept as N.old), N's folder is flushed, and N is
+//     read back into a separate database.
+//  4. The history follows, unless N's scratch names are recorded as another
+//     document's (the new text then holds every step and undo starts
+//     afresh there): the owner record, the undo base, the undo index and,
+//     last, the journal, each copied from O's under N's name, a file that
+//     stood there kept beside it under a name of its own.
+//  5. The database takes N's names, undo index and base, and N's lock in
+//     one step, and lets O's lock go. Nothing on the disk moves here.
+//  6. What stood at N goes: N.old becomes a backup or is removed (a save's
+//     step 6), the files kept beside N's set are removed; the last-known-
+//     good copy is made and the save recorded in the undo index. A failure
+//     here is told, the document saved as N whole.
+// Until step 5 the document goes by O and holds its lock: a second program
+// is refused all along. A step that fails puts back what was made at N, the
+// last first (N's earlier text or none, each file of its set as it was) and
+// the database as it was, lets N's lock go, and tells the warn-user
+// WZErrC_FileCreate "<O> was not saved as <N>: <what failed, and why, in
+// words> It keeps its name, files and lock, where every change is kept.".
+// O's files are never written but for its journal in step 2: opened, O
+// holds every step made until the Save As, and so does N once its text is
+// there (the text carries the mark of the history that follows it). A kill
+// at any moment leaves O whole, and N without the text or with all of it.
+// Each step is one function of WZDatabase::SaveAs; run() reads as this
+// list.
+struct WZDatabase::SaveAs
 {
-    const std::string file = WZDBFileSet::canonical_path(name);
-    std::ostringstream os;
-    WZ_RETURN_ON_WARN(write(os, 0, true, "", -1));
-    WZWriteOptions options;
-    options.mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH; // as the umask allows
-    options.createFolder = true;
-    int written = WZ_CATCH_VALUE(wz_write_file(file, os.str(), options));
-    if (!iswzwarn(written))
-        written = WZ_CATCH_VALUE(check_loads(file));
-    if (!iswzwarn(written))
+    SaveAs(WZDatabase& database, const std::string& name, bool includeManual, WZLockFile* lock)
+        : db(database)
+        , impl(*database.impl)
+        , to(WZDBNames::of(name))
+        , lock(lock)
+        , saver(database, to, /*push=*/true, includeManual, /*validate=*/true)
+        , pending(get_wzerror()->get_num_pending())
+        , textIdentity(impl.m_textIdentity)
+    {
+    }
+
+    int run();
+    int check_name();
+    int take_lock();
+    int write_text();
+    int copy_history();
+    int make_base(std::string& journalLine);
+    int place(const std::string& at, const std::string* from, const std::string* text);
+    void take_names();
+    int finish();
+    int put_back();
+    int tell();
+
+    WZDatabase& db;
+    Impl& impl;
+    const WZDBNames to;
+    WZLockFile* const lock;
+    // N's lock until step 5, O's after it: let go as the Save As ends.
+    WZLockFile newLock;
+    Saver saver;
+    const int pending;
+    const std::string textIdentity;
+    // A name of N's set written in step 4, and where the file that stood
+    // there is kept meanwhile (empty: none stood there).
+    struct Placed
+    {
+        std::string name;
+        std::string kept;
+    };
+    std::vector<Placed> placed;
+    // Step 3 put the text at N (and kept what stood there as N.old).
+    bool textPlaced = false;
+    // N's scratch names are not recorded as another document's.
+    bool ownNames = false;
+    // The history follows (step 4), with the undo base N takes and the
+    // identity its journal names it by.
+    bool history = false;
+    bool withBase = false;
+    std::string baseIdentity;
+};
+
+// The name a file that stood at a name of N's set is kept under while a
+// Save As may still put it back.
+static const std::string C_KeptBySaveAs = ".kept-by-save-as";
+
+int WZDatabase::SaveAs::run()
+{
+    if (to.file == impl.m_names.file)
+        return WZ_PASS_ON(db.save(/*push=*/true, saver.includeManual, /*validate=*/true));
+    WZ_RETURN_ON_WARN(check_name());
+    if (lock != nullptr)
+        WZ_RETURN_ON_WARN(take_lock());
+    saver.journal_changes();
+    saver.changed = db.db_has_changed_since(impl.m_lastFullWrite);
+    impl.m_appFileVersion = db.current_appfileversion();
+    if (saver.push)
+        saver.mark_push();
+    const int made = WZ_CATCH_VALUE([&] {
+        WZ_RETURN_ON_WARN(write_text());
+        return WZ_PASS_ON(copy_history());
+    }());
+    if (iswzwarn(made))
+        return put_back();
+    take_names();
+    return WZ_PASS_ON(finish());
+}
+
+// Step 1: a folder at the new name is no place for the document.
+int WZDatabase::SaveAs::check_name()
+{
+    struct stat info
+    {};
+    if (::stat(to.file.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return WZErrC_ok;
-    const bool pending = get_wzerror()->is_error();
-    const std::string why = pending ? wzuserinfo_get() : std::string();
-    const std::string detail = pending ? wzsysinfo_get() : std::string();
-    if (pending)
-        get_wzerror()->clear_last_error();
+    (void)wz_file_failure(WZErrC_FileCreate, WZErrSeverityWarning, WZ_HERE, "Could not write " + to.file,
+                          EISDIR); // told below, with what it means for the document
+    return tell();
+}
+
+// Step 1: N's lock. One another program holds refuses the Save As in its
+// own words (WZLockFile::lock_new_name); any other failure is told as the
+// Save As's.
+int WZDatabase::SaveAs::take_lock()
+{
+    const int locked = WZ_CATCH_VALUE(newLock.lock_new_name(to, impl.m_names.doc));
+    if (!iswzwarn(locked))
+        return WZErrC_ok;
+    if (WZErrDetails::compute_severity(locked) == WZErrSeverityWarnUser)
+        return locked;
+    return tell();
+}
+
+// Step 3: the text at N, as a save writes it, on the disk and read back.
+int WZDatabase::SaveAs::write_text()
+{
+    WZ_RETURN_ON_WARN(saver.make_text());
+    WZ_RETURN_ON_WARN(saver.keep_previous());
+    WZ_RETURN_ON_WARN(saver.write_text());
+    textPlaced = true;
+    WZ_RETURN_ON_WARN(saver.flush_folders());
+    return WZ_PASS_ON(db.check_loads(to.file));
+}
+
+// Step 4: the history, copied under N's names, the journal last; the owner
+// record first, so that N's set is recorded as N's before it holds any of
+// the history. Where there is no file to copy (or the history cannot follow,
+// held in memory as O's names are another document's), what stood at N
+// goes: a history of the text that was there is none of this document's.
+// N's names recorded as another document's are left as they are.
+int WZDatabase::SaveAs::copy_history()
+{
+    ownNames = WZDBFileSet::scratch_owned(to);
+    if (!ownNames)
+        return WZErrC_ok;
+    history = impl.m_scratchRefusal == 0;
+    const std::string owner = to.file + "\n";
+    WZ_RETURN_ON_WARN(place(to.owner, nullptr, &owner));
+    if (!history) {
+        for (const std::string* name : {&to.base, &to.index, &to.journal})
+            WZ_RETURN_ON_WARN(place(*name, nullptr, nullptr));
+        return WZErrC_ok;
+    }
+    std::string journalLine;
+    WZ_RETURN_ON_WARN(make_base(journalLine));
+    const WZDBNames& from = impl.m_names;
+    const bool indexed = !from.index.empty() && WZDBFileSet::path_taken(from.index);
+    WZ_RETURN_ON_WARN(place(to.index, indexed ? &from.index : nullptr, nullptr));
+    if (from.journal.empty() || !WZDBFileSet::path_taken(from.journal))
+        return WZ_PASS_ON(place(to.journal, nullptr, nullptr));
+    std::string journal;
+    unsigned int mode = 0;
+    if (!wz_read_file_quietly(from.journal, journal, mode)) {
+        const int cause = errno;
+        return wz_file_failure(WZErrC_FileRead, WZErrSeverityWarning, WZ_HERE, "Could not read " + from.journal, cause);
+    }
+    journal += journalLine;
+    return WZ_PASS_ON(place(to.journal, nullptr, &journal));
+}
+
+// Step 4: N's undo base: O's, or, where O has none yet, the one a save
+// would make now (the text of the transactions' start: N's text when the
+// undo index holds none, else O's text). The journal names a base made
+// here in a line of its own (journalLine), as a save's does.
+int WZDatabase::SaveAs::make_base(std::string& journalLine)
+{
+    const WZDBNames& from = impl.m_names;
+    if (!impl.m_baseFile.empty()) {
+        withBase = WZDBFileSet::path_taken(impl.m_baseFile);
+        baseIdentity = impl.m_baseIdentity;
+        return WZ_PASS_ON(place(to.base, withBase ? &impl.m_baseFile : nullptr, nullptr));
+    }
+    const bool fresh = impl.m_dbIndex.size() == 0;
+    const std::string* text = fresh ? &to.file : WZDBFileSet::path_taken(from.file) ? &from.file : nullptr;
+    withBase = text != nullptr;
+    WZ_RETURN_ON_WARN(place(to.base, text, nullptr));
+    if (!withBase)
+        return WZErrC_ok;
+    baseIdentity = WZDBFileSet::base_identity(to.base, fresh ? 0 : impl.m_dbIndex.get_undo_floor());
+    if (!baseIdentity.empty()) {
+        std::ostringstream named;
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, baseIdentity, named));
+        named << C_ChunkEndLine;
+        journalLine = named.str();
+    }
+    return WZErrC_ok;
+}
+
+// Puts a file of N's set in place, a copy of `from` or `text` (neither:
+// what stands there goes), keeping what stood there under a name of its own
+// beside it, to be put back should the Save As fail.
+int WZDatabase::SaveAs::place(const std::string& at, const std::string* from, const std::string* text)
+{
+    struct stat info
+    {};
+    const bool taken = ::lstat(at.c_str(), &info) == 0;
+    if (taken && S_ISDIR(info.st_mode))
+        return wz_file_failure(WZErrC_FileCreate, WZErrSeverityWarning, WZ_HERE, "Could not write " + at, EISDIR);
+    if (!taken && from == nullptr && text == nullptr)
+        return WZErrC_ok;
+    Placed entry{at, std::string()};
+    if (taken) {
+        entry.kept = at + C_KeptBySaveAs;
+        if (::unlink(entry.kept.c_str()) != 0 && errno != ENOENT) {
+            const int cause = errno;
+            return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, WZ_HERE, "Could not delete " + entry.kept,
+                                   cause);
+        }
+        if (::rename(at.c_str(), entry.kept.c_str()) != 0) {
+            const int cause = errno;
+            return wz_file_failure(WZErrC_FileRename, WZErrSeverityWarning, WZ_HERE,
+                                   "Could not rename " + at + " to " + entry.kept, cause);
+        }
+    }
+    placed.push_back(entry);
+    WZWriteOptions options;
+    options.createFolder = true;
+    if (from != nullptr)
+        return WZ_PASS_ON(wz_copy_file(*from, at, /*replace=*/false, /*create_folder=*/true));
+    if (text != nullptr)
+        return WZ_PASS_ON(wz_write_file(at, *text, options));
+    return WZErrC_ok;
+}
+
+// Step 5: the document goes by N, with its history (or afresh, where N's
+// names are another document's) and N's lock, in one step.
+void WZDatabase::SaveAs::take_names()
+{
+    impl.m_names = to;
+    impl.m_dbIndex.initialise(to.index);
+    impl.m_scratchClaimed = history;
+    impl.m_scratchRefusal = 0;
+    impl.m_folderSeen = true;
+    if (history) {
+        impl.m_baseFile = withBase ? to.base : std::string();
+        impl.m_baseIdentity = withBase ? baseIdentity : std::string();
+    } else {
+        impl.forget_history();
+        impl.m_firstPartialWrite = true;
+        impl.m_baseFile.clear();
+        impl.m_baseIdentity.clear();
+        // N's scratch files stay another document's: this one neither
+        // writes nor moves them, and keeps its history in memory.
+        if (!ownNames) {
+            const int before = get_wzerror()->get_num_pending();
+            impl.m_scratchRefusal = WZ_CATCH_VALUE(WZDBFileSet::refusal(to.doc));
+            get_wzerror()->clear_since(before); // the manual says what such a Save As keeps
+            impl.m_dbIndex.initialise("");
+        }
+    }
+    for (int i = 0; i < impl.m_external.size(); ++i)
+        impl.m_external[i]->set_dbname(wz_filename(to.doc));
+    if (lock != nullptr)
+        lock->swap(newLock);
+    (void)newLock.unlock(); // O's lock, let go
+}
+
+// Step 6: what stood at N goes, and the save is recorded. The document is
+// at N whatever fails here.
+int WZDatabase::SaveAs::finish()
+{
+    for (const Placed& each : placed)
+        if (!each.kept.empty() && ::unlink(each.kept.c_str()) == 0)
+            (void)WZDBFileSet::sync_dir(wz_dirname(each.kept)); // a kept file back after a power cut is only a stray
+    placed.clear();
+    // The last-known-good copy of the text read back, among N's own scratch
+    // files only (where they are another document's, none is made).
+    int told = WZErrC_ok;
+    if (impl.m_scratchRefusal == 0
+        && iswzwarn(WZ_CATCH_VALUE(wz_clone_file(to.file, to.lastGood, /*mayLink=*/false, /*create_folder=*/true))))
+        told = WZDBFileSet::scratch_warning("last-known-good copy", to.doc, to.lastGood);
+    saver.due.folder = wz_dirname(to.file);
+    WZ_RETURN_ON_WARN(saver.move_previous());
+    WZ_RETURN_ON_WARN(saver.flush_folders());
+    WZ_RETURN_ON_WARN(saver.record_save());
+    return told;
+}
+
+// A step that failed: what was made at N is put back, the last first, and
+// the database is as it was; N's lock is let go. Then told.
+int WZDatabase::SaveAs::put_back()
+{
+    std::string notBack;
+    for (auto each = placed.rbegin(); each != placed.rend(); ++each) {
+        const bool back = each->kept.empty() ? ::unlink(each->name.c_str()) == 0 || errno == ENOENT
+                                             : ::rename(each->kept.c_str(), each->name.c_str()) == 0;
+        const int cause = errno;
+        if (!back)
+            notBack += "\nCould not put back " + each->name + " (" + wz_errno_text(cause) + ")";
+        // A name put back that a power cut undoes is told by the next open.
+        (void)WZDBFileSet::sync_dir(wz_dirname(each->name));
+    }
+    placed.clear();
+    if (textPlaced) {
+        const bool back = saver.hadPrevious ? ::rename(to.oldText.c_str(), to.file.c_str()) == 0
+                                            : ::unlink(to.file.c_str()) == 0 || errno == ENOENT;
+        const int cause = errno;
+        if (!back)
+            notBack += "\nCould not put back " + to.file + " (" + wz_errno_text(cause) + ")";
+        saver.previous.made = saver.previous.made && !back;
+        (void)WZDBFileSet::sync_dir(wz_dirname(to.file)); // as above
+    }
+    impl.m_textIdentity = textIdentity;
+    (void)newLock.unlock();
+    const int told = tell();
+    if (!notBack.empty())
+        wzsysinfo_append(WZ_HERE, "%s", notBack.c_str());
+    return told;
+}
+
+// The failure pending, told as the Save As's: what failed and why, in the
+// words its record has for the user, with its report as the detail.
+int WZDatabase::SaveAs::tell()
+{
+    std::string why;
+    std::string detail;
+    if (const WZErrDetails* record = get_wzerror()->error_details()) {
+        why = wz_told_text(*record);
+        detail = record->get_details(WZErrAspectSystem);
+    }
+    get_wzerror()->clear_since(pending);
+    if (why.empty())
+        why = "it could not be written there.";
+    else if (why.back() != '.')
+        why += '.';
     const int told = wzwarnuser(WZErrC_FileCreate, WZ_HERE,
                                 "%s was not saved as %s: %s It keeps its name, files and lock, where every change "
                                 "is kept.",
-                                impl->m_completeFile.c_str(), name.c_str(), why.c_str());
+                                impl.m_names.doc.c_str(), to.doc.c_str(), why.c_str());
     if (!detail.empty())
         wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return told;
@@ -681,74 +1025,44 @@ int WZDatabase::write_new_name(const std::string& name)
 
 int WZDatabase::save_as(const std::string& name, bool includeManual)
 {
-    const std::string oldFile = impl->m_file;
-    const std::string oldIndex = impl->m_indexFile;
-    const std::string oldBase = impl->m_baseFile;
-    const std::string oldPartial = impl->m_partialFile;
-    if (WZDBFileSet::canonical_path(name) == impl->m_file)
-        return save(/*push=*/true, includeManual, /*validate=*/true);
-    // Nothing moves before the new name holds the document.
-    WZ_RETURN_ON_WARN(write_new_name(name));
-    // The scratch files go with the document only when they were its own,
-    // and only onto names that are its own at the new path.
-    const bool ownedBefore = impl->m_scratchRefusal == 0;
-    try {
-        set_filename(name);
-        // Where the names are another's the document is saved all the same,
-        // its history starting afresh in memory.
-        const bool moved = ownedBefore && !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
-        if (!moved) {
-            impl->forget_history();
-            impl->m_firstPartialWrite = true;
-        }
-        if (!oldBase.empty() && moved)
-            impl->m_baseFile = get_cache_name(impl->m_file, true) + WZDBFileSet::C_BaseExtension;
-        else
-            impl->m_baseFile.clear();
-        if (!impl->m_baseFile.empty())
-            WZ_RETURN_ON_WARN(wz_create_dir(wz_dirname(impl->m_baseFile), true));
-        if (moved && wz_file_exists(oldIndex) && oldIndex != impl->m_indexFile)
-            WZ_RETURN_ON_WARN(wz_rename_file(oldIndex, impl->m_indexFile, /*replace=*/true, /*create_folder=*/true));
-        if (moved && !oldBase.empty() && wz_file_exists(oldBase) && oldBase != impl->m_baseFile)
-            WZ_RETURN_ON_WARN(wz_rename_file(oldBase, impl->m_baseFile, /*replace=*/true, /*create_folder=*/true));
-        if (moved && wz_file_exists(oldPartial) && oldPartial != impl->m_partialFile)
-            WZ_RETURN_ON_WARN(
-                wz_rename_file(oldPartial, impl->m_partialFile, /*replace=*/true, /*create_folder=*/true));
-        // The previous text goes first, as the save's previous text: the
-        // undo base, when one is made, is the text the moved journal
-        // continues.
-        if (wz_file_exists(oldFile))
-            WZ_RETURN_ON_WARN(wz_copy_file(oldFile, impl->m_file, /*replace=*/true, /*create_folder=*/true));
-        WZ_RETURN_ON_WARN(save(/*push=*/true, includeManual, /*validate=*/true));
-    } catch (WZErrDetails& caught) {
-        wz_throw_on(caught, WZ_HERE);
-    }
-    return WZErrC_ok;
+    return WZ_PASS_ON(save_as_names(name, includeManual, nullptr));
 }
 
 int WZDatabase::save_as(const std::string& name, bool includeManual, WZLockFile& lock)
 {
-    const std::string before = impl->m_completeFile;
-    WZLockFile newLock;
-    if (WZDBFileSet::cache_name(name, true) != WZDBFileSet::cache_name(impl->m_file, true))
-        WZ_RETURN_ON_WARN(newLock.lock_new_name(name, before));
-    const int saved = WZ_CATCH_VALUE(save_as(name, includeManual));
-    if (impl->m_completeFile != before && !newLock.get_filename().empty())
-        lock.swap(newLock);
-    return WZ_PASS_ON(saved);
+    return WZ_PASS_ON(save_as_names(name, includeManual, &lock));
+}
+
+int WZDatabase::save_as_names(const std::string& name, bool includeManual, WZLockFile* lock)
+{
+    if (impl->m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
+    if (name.empty())
+        return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "%s was not saved under a new name: no name was given.",
+                          impl->m_names.doc.c_str());
+    // Shown by the windows when the Save As lasts longer than a second.
+    const WZAppStatusSetter status("Saving...", true, 1000000);
+    SaveAs saveAs(*this, name, includeManual, lock);
+    try {
+        return saveAs.run();
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
 }
 
 int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
 {
     if (impl->m_readOnly)
         return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& doc = impl->m_completeFile;
+    const std::string& doc = impl->m_names.doc;
     if (doc.empty())
         return WZErrC_ok;
     // Scratch files recorded as another document's are never deleted as
     // this document's: only its own history goes.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
-    const std::string& file = impl->m_file;
+    const std::string& file = impl->m_names.file;
     const std::string newFile = file + WZDBFileSet::C_NewExtension;
     const std::string oldFile = file + WZDBFileSet::C_OldExtension;
     if (clean) {
@@ -756,8 +1070,8 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             WZ_RETURN_ON_WARN(wz_delete_file(newFile, false));
             WZ_RETURN_ON_WARN(wz_delete_file(oldFile, false));
             if (!keepPartial) {
-                if (own && !impl->m_partialFile.empty())
-                    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_partialFile, false));
+                if (own && !impl->m_names.journal.empty())
+                    WZ_RETURN_ON_WARN(wz_delete_file(impl->m_names.journal, false));
                 impl->m_firstPartialWrite = true;
             }
             // The base goes with the history even when this run has not
@@ -766,11 +1080,11 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
             if (own && !impl->m_baseFile.empty())
                 WZ_RETURN_ON_WARN(wz_delete_file(impl->m_baseFile, false));
             if (own)
-                WZ_RETURN_ON_WARN(wz_delete_file(get_cache_name(file, true) + WZDBFileSet::C_BaseExtension, false));
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_names.base, false));
             impl->m_baseFile.clear();
             impl->m_baseIdentity.clear();
-            if (own && !impl->m_indexFile.empty())
-                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_indexFile, false));
+            if (own && !impl->m_names.index.empty())
+                WZ_RETURN_ON_WARN(wz_delete_file(impl->m_names.index, false));
             impl->forget_history();
         } catch (WZErrDetails& caught) {
             wz_throw_on(caught, WZ_HERE);
@@ -787,10 +1101,10 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));
     std::vector<std::string> checked;
     if (saveFiles)
-        checked = {impl->m_file + WZDBFileSet::C_NewExtension, impl->m_file + WZDBFileSet::C_OldExtension};
+        checked = {impl->m_names.file + WZDBFileSet::C_NewExtension, impl->m_names.file + WZDBFileSet::C_OldExtension};
     if (!keepPartial && own) {
-        checked.push_back(impl->m_partialFile);
-        checked.push_back(impl->m_indexFile);
+        checked.push_back(impl->m_names.journal);
+        checked.push_back(impl->m_names.index);
     }
     for (const std::string& file : checked)
         if (!file.empty() && wz_file_exists(file))

@@ -854,8 +854,9 @@ int WZDatabase::upgrade_appfileversion()
     const int current = current_appfileversion();
     if (impl->m_appFileVersion >= current)
         return WZErrC_ok;
-    const std::string copy = get_cache_name(impl->m_file + ".Ver" + std::to_string(impl->m_appFileVersion), false);
-    WZ_RETURN_ON_WARN(wz_copy_file(impl->m_file, copy, /*replace=*/true, /*create_folder=*/true));
+    const std::string copy = get_cache_name(impl->m_names.file + ".Ver" + std::to_string(impl->m_appFileVersion),
+                                            false);
+    WZ_RETURN_ON_WARN(wz_copy_file(impl->m_names.file, copy, /*replace=*/true, /*create_folder=*/true));
     impl->m_appFileVersion = current;
     WZ_RETURN_ON_WARN(resolve_containers());
     WZObject::set_purge_unhandled(true);

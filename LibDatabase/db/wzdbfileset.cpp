@@ -8,6 +8,7 @@
 #include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
@@ -116,8 +117,17 @@ std::string WZDBFileSet::document_key(const std::string& doc)
 
 std::string WZDBFileSet::scratch_name(const std::string& name)
 {
-    const std::string path = canonical_path(name);
-    return former_scratch_name(path) + "." + key_of(path);
+    return scratch_name_of_file(canonical_path(name));
+}
+
+std::string WZDBFileSet::scratch_name_of_file(const std::string& file)
+{
+    return former_scratch_name(file) + "." + key_of(file);
+}
+
+std::string WZDBFileSet::cache_name_of_file(const std::string& file)
+{
+    return cache_name_of(file);
 }
 
 std::string WZDBFileSet::former_scratch_name(const std::string& doc)
@@ -280,7 +290,11 @@ bool WZDBFileSet::sync_dir(const std::string& dir)
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    const int cause = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok)
+        errno = cause;
+    return closed && ok;
 }
 
 // ---------------------------------------------------------------- scratch owner
@@ -324,6 +338,14 @@ bool WZDBFileSet::scratch_owned(const std::string& doc)
         return true;
     const std::string recorded = recorded_owner(scratch_name(doc) + C_OwnerExtension);
     return recorded.empty() || names_document(recorded, doc);
+}
+
+bool WZDBFileSet::scratch_owned(const WZDBNames& names)
+{
+    if (names.empty())
+        return true;
+    const std::string recorded = recorded_owner(names.owner);
+    return recorded.empty() || names_document(recorded, names.file);
 }
 
 int WZDBFileSet::claim_scratch(const std::string& doc)
@@ -1280,16 +1302,20 @@ int WZDBFileSet::identity_floor(const std::string& identity)
 int WZDBFileSet::scratch_warning(const std::string& what, const std::string& doc, const std::string& file)
 {
     std::string detail;
+    std::string why;
     if (get_wzerror()->is_error()) {
         detail = wzsysinfo_get();
+        why = wz_told_text(*get_wzerror()->error_details());
         get_wzerror()->clear_last_error();
     }
     std::string folder = wz_dirname(file);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const int warned = wzwarning(WZErrC_FileWrite, WZ_HERE,
-                                 "Could not write the %s of %s in the folder %s; the document itself is not affected.",
-                                 what.c_str(), doc.c_str(), folder.c_str());
+    // The user reads it, with the step's own words for why.
+    const std::string text = "Could not write the " + what + " of " + doc + " in the folder " + folder
+                             + "; the document itself is not affected.";
+    const int warned = wzsysreport(WZErrC_FileWrite, WZErrSeverityWarning, WZ_HERE, text,
+                                   why.empty() ? text : text + " " + why);
     if (!detail.empty())
         wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return warned;

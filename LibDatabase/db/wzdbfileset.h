@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct WZDBNames;
+
 // The file mechanics of a document's file set, used by the database alone:
 // the names of the files (each document's own, see document_key), claiming
 // them (and taking over those an earlier build named after the file name
@@ -63,6 +65,11 @@ public:
     // folder of the initials of its canonical path's folders, the file name
     // of that path + "." + its key; else the name itself.
     static std::string cache_name(const std::string& name, bool forceCache);
+    // The scratch and cache names of a path already resolved
+    // (canonical_path), made without looking at the file system again (see
+    // WZDBNames).
+    static std::string scratch_name_of_file(const std::string& file);
+    static std::string cache_name_of_file(const std::string& file);
     // The names an earlier build gave the same files: the file name alone,
     // in the scratch folder and under the cache key folder of the path as
     // spelt.
@@ -100,13 +107,16 @@ public:
     // The first file an interrupted save left beside the document's file
     // (file_of: D.new, then D.old), whatever it is, a link included; empty when there is none.
     static std::string first_leftover(const std::string& doc);
-    // Flushes a folder's entries (a rename into it) to the disk.
+    // Flushes a folder's entries (a rename into it) to the disk; on false,
+    // errno holds the cause.
     [[nodiscard]] static bool sync_dir(const std::string& dir);
 
     // True unless the scratch files of the document's names are recorded as
     // those of another document (a key two paths share): files from before
     // owners were recorded count as this document's.
     static bool scratch_owned(const std::string& doc);
+    // The same by the names of the document's set (its owner record).
+    static bool scratch_owned(const WZDBNames& names);
     // Makes the document's scratch files its own: refused (a warning, and
     // nothing touched) when they are recorded as another document's; else
     // the files the build before made under the spelt names are moved to
@@ -270,7 +280,8 @@ public:
     // A step that writes into the scratch folder (the journal, the last-
     // known-good copy, a backup) failed, while the document itself is not
     // affected: the failure becomes a warning naming the folder, with the
-    // step's own report as its detail.
+    // step's own report as its detail; the user reads it followed by the
+    // step's own words for why.
     [[nodiscard]] static int scratch_warning(const std::string& what, const std::string& doc, const std::string& file);
     // Writes a small file of the scratch or cache folders through the
     // durable write, making its folder when missing.

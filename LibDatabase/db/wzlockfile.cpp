@@ -6,6 +6,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbnames.h"
 
 #include "LibCore/textstr/wznumber.h"
 
@@ -328,29 +329,43 @@ void WZLockFile::set_defaults()
 
 int WZLockFile::lock(const std::string& fileName, bool force)
 {
+    return lock(WZDBNames::of(fileName), force);
+}
+
+int WZLockFile::lock(const WZDBNames& names, bool force)
+{
     release();
-    m_fileName = fileName;
-    m_lockFileName = WZDBFileSet::cache_name(fileName, true) + WZDBFileSet::C_LockExtension;
+    m_fileName = names.doc;
+    m_lockFileName = names.lock;
     const std::string folder = folder_of(m_lockFileName);
-    // A lock that cannot be made at all (no folder can be made there, or the
-    // folder refuses the file) is no lock held elsewhere: forcing cannot
-    // help, and the user must learn which folder is at fault. The folder
-    // also holds the undo base and index: it is made durably, so that a
-    // power cut does not take it away with what is written into it.
-    const auto cannot_create = [&](int line) {
-        return wzwarning(WZErrC_FileCreate, wzlocation(__FILE__, line),
-                         "Could not create the lock file of %s in the folder %s.", m_fileName.c_str(), folder.c_str());
+    // A lock that cannot be made at all (no folder can be made there, the
+    // folder refuses the file, a folder has its name) is no lock held
+    // elsewhere: forcing cannot help, and the user must learn which folder
+    // is at fault and why. The folder also holds the undo base and index:
+    // it is made durably, so that a power cut does not take it away with
+    // what is written into it.
+    const std::string cannot = "Could not create the lock file of " + m_fileName + " in the folder " + folder + ".";
+    const auto cannot_create = [&](int line, int cause) {
+        return wz_file_failure(WZErrC_FileCreate, WZErrSeverityWarning, wzlocation(__FILE__, line), cannot, cause);
     };
     if (iswzwarn(WZ_CATCH_VALUE(wz_create_dir(folder, true)))) {
+        // The folder's own failure, in words, is the user's reason.
+        const std::string why = wz_told_text(*get_wzerror()->error_details());
         get_wzerror()->clear_last_error();
-        return cannot_create(__LINE__);
+        return wzsysreport(WZErrC_FileCreate, WZErrSeverityWarning, WZ_HERE, cannot,
+                           cannot.substr(0, cannot.size() - 1) + ": " + why);
     }
+    struct stat there
+    {};
+    if (::lstat(m_lockFileName.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+        return cannot_create(__LINE__, EISDIR);
     const FolderGuard guard(folder);
-    if (guard.busy())
-        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                         "Could not lock %s: the folder %s is held by another process, which did not let go of it "
-                         "within %d seconds.",
-                         m_fileName.c_str(), folder.c_str(), C_GuardWait / 1000);
+    if (guard.busy()) {
+        const std::string text = "Could not lock " + m_fileName + ": the folder " + folder
+                                 + " is held by another process, which did not let go of it within "
+                                 + std::to_string(C_GuardWait / 1000) + " seconds.";
+        return wzsysreport(WZErrC_FileOpen, WZErrSeverityWarning, WZ_HERE, text, text);
+    }
     // A program of an earlier build that has the document open holds it
     // under another name: looked at first, so that no lock of this name is
     // made only to be let go again.
@@ -364,10 +379,14 @@ int WZLockFile::lock(const std::string& fileName, bool force)
         record_start_time(m_lockFileName);
         return WZErrC_ok;
     };
+    errno = 0;
     if (m_lock->tryLock(0))
         return taken();
+    const int cause = errno;
+    if (m_lock->error() == QLockFile::PermissionError)
+        return cannot_create(__LINE__, cause != 0 ? cause : EACCES);
     if (m_lock->error() != QLockFile::LockFailedError)
-        return cannot_create(__LINE__);
+        return cannot_create(__LINE__, cause);
     // The facility takes over a lock file naming a process of this host
     // that has ended only where it can take a flock on it: a lock whose
     // holder has provably ended is taken over here, on any file system.
@@ -412,14 +431,16 @@ int WZLockFile::refuse_earlier_holder(bool force)
 
 int WZLockFile::held_warning(const std::string& lockFile, bool uncheckable) const
 {
-    if (uncheckable)
-        return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                         "Could not lock %s: whether its lock file %s is still held cannot be checked here. If no "
-                         "program has %s open, remove %s and open it again.",
-                         m_fileName.c_str(), lockFile.c_str(), m_fileName.c_str(), lockFile.c_str());
-    return wzwarning(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
-                     "Could not lock %s: its lock file %s is held by another process.", m_fileName.c_str(),
-                     lockFile.c_str());
+    if (uncheckable) {
+        const std::string text = "Could not lock " + m_fileName + ": whether its lock file " + lockFile
+                                 + " is still held cannot be checked here. If no program has " + m_fileName
+                                 + " open, remove " + lockFile + " and open it again.";
+        return wzsysreport(WZErrC_FileOpen, WZErrSeverityWarning, WZ_HERE, text, text);
+    }
+    return wzsysreport(WZErrC_FileOpen, WZErrSeverityWarning, WZ_HERE,
+                       "Could not lock " + m_fileName + ": its lock file " + lockFile + " is held by another process.",
+                       "Could not lock " + m_fileName + ": it is held by another program (its lock file " + lockFile
+                           + ").");
 }
 
 bool WZLockFile::held_elsewhere(const std::string& lockFile)
@@ -429,13 +450,18 @@ bool WZLockFile::held_elsewhere(const std::string& lockFile)
 
 int WZLockFile::lock_new_name(const std::string& fileName, const std::string& doc, const std::string& done)
 {
-    const int locked = lock(fileName, /*force=*/false);
+    return lock_new_name(WZDBNames::of(fileName), doc, done);
+}
+
+int WZLockFile::lock_new_name(const WZDBNames& names, const std::string& doc, const std::string& done)
+{
+    const int locked = lock(names, /*force=*/false);
     if (locked == WZErrC_ok || iswzwarn(locked))
         return locked;
     (void)unlock();
     return wzwarnuser(WZErrC_FileOpen, wzlocation(__FILE__, __LINE__),
                       "%s is in use by another program: %s was not %s there, and nothing was written.",
-                      fileName.c_str(), doc.c_str(), done.c_str());
+                      names.doc.c_str(), doc.c_str(), done.c_str());
 }
 
 void WZLockFile::swap(WZLockFile& other)

@@ -5,6 +5,7 @@
 #include <string>
 
 class QLockFile;
+struct WZDBNames;
 
 // Keeps a second writer away from a database file: an operating-system lock
 // file in the application's cache folder (the database's cache name with
@@ -77,9 +78,11 @@ public:
     // document>: the folder <folder> is held by another process, which did
     // not let go of it within <n> seconds.", with or without force.
     // A lock that cannot be made for another reason (its folder cannot be
-    // made, or refuses the file) is, with or without force, the warning
-    // WZErrC_FileCreate "Could not create the lock file of <the document>
-    // in the folder <folder>."; forcing cannot help then.
+    // made, or refuses the file, or a folder has the lock file's name) is,
+    // with or without force, the warning WZErrC_FileCreate "Could not
+    // create the lock file of <the document> in the folder <folder>.", the
+    // user reading the cause in words ("...: a folder has that name.");
+    // forcing cannot help then. Every warning here has a text for the user.
     // A program of an earlier build that has the document open holds it
     // under another name (WZDBFileSet::earlier_lock_names): such a lock file
     // held refuses the lock as the own one does, before the own lock file
@@ -87,6 +90,9 @@ public:
     // its flock is free, else the warnings above name it. One whose holder
     // has ended is removed; one that names no holder is let be.
     int lock(const std::string& fileName, bool force);
+    // The same by the names of the document's set, made once (the lock file
+    // is names.lock): a document that holds its names locks by them.
+    int lock(const WZDBNames& names, bool force);
     // The lock of the new name a document is about to get (Save As, a
     // move) or be exported to: taken before anything is written there, so
     // that a document another program has open is never written over. A
@@ -98,6 +104,7 @@ public:
     // document goes by the new name, or lets it go once the export is
     // written.
     int lock_new_name(const std::string& fileName, const std::string& doc, const std::string& done = "saved");
+    int lock_new_name(const WZDBNames& names, const std::string& doc, const std::string& done = "saved");
     // Exchanges the two objects' names and locks.
     void swap(WZLockFile& other);
     // Lets go of the lock; a folder held by another process past the wait

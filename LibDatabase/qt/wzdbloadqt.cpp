@@ -160,18 +160,6 @@ void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase&
         (void)stops(wzwarnuser(WZErrC_InvalidValue, WZ_HERE, "%s", told.c_str())); // a warning never stops
 }
 
-// What a record tells the user: its text for the user, or, for one raised
-// without such a text (which would read as the registry's default, as an
-// internal error), its own text, which names what happened.
-std::string told_of(const WZErrDetails& record)
-{
-    WZErrDetails none;
-    get_wzerror()->populate_error(none, record.get_code(), WZErrSeverityWarning, "", WZErrAspectSystem, WZDate::C_Blank,
-                                  "");
-    const std::string& user = record.get_details(WZErrAspectUser);
-    return user.empty() || user == none.get_details(WZErrAspectUser) ? record.get_details(WZErrAspectSystem) : user;
-}
-
 // Shows, as an open that goes on ends, what it left pending for the user:
 // a journal kept aside with the steps it holds, what an interrupted save
 // left and where it went. Nothing later shows a pending warning, and a step
@@ -184,7 +172,7 @@ void tell_what_the_open_left()
         return;
     std::vector<std::string> texts;
     for (; registry->is_error(); registry->clear_last_error())
-        texts.push_back(told_of(*registry->error_details()));
+        texts.push_back(wz_told_text(*registry->error_details()));
     std::string told;
     for (auto text = texts.rbegin(); text != texts.rend(); ++text)
         if (!text->empty())
@@ -490,7 +478,7 @@ void WZDBLoadQt::lock_choice(string option)
         // question comes again, where Try Again or Quit is the way on.
         if (!iswzwarn(locked))
             (void)wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s is in use by another program.", m_fileName.c_str());
-        const std::string why = told_of(*get_wzerror()->error_details());
+        const std::string why = wz_told_text(*get_wzerror()->error_details());
         wzuserinfo_set("%s was not opened: %s Close it in the other program, then choose Try Again.",
                        m_fileName.c_str(), why.c_str());
         (void)wzhandle_error(wzerrorvalue(), WZErrSeverityFatal); // told; only a fatal error ends the program

@@ -92,8 +92,6 @@ void WZDBManagerQt::file_saveas_selected(string fileName)
     const std::string& extension = wzapplication()->get_extension();
     if (wz_extension(fileName) != extension)
         fileName += extension;
-    if (wzhandle_error(WZ_CATCH_VALUE(wzapplication()->add_recent(fileName, -1)), 2) >= 2)
-        return;
     // The new name's lock is taken first: a document another program has
     // open there is not written over, and this window keeps its document,
     // name and lock. The lock follows the document to its new name.
@@ -102,9 +100,18 @@ void WZDBManagerQt::file_saveas_selected(string fileName)
         const BusyWrite busy(*this);
         value = WZ_CATCH_VALUE(m_db.save_as(fileName, false, impl->m_lockFile));
     }
-    if (wzhandle_error(value, 2) >= 2)
-        return;
-    wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
+    // The window follows the document: once it goes by the new name (a
+    // step after the move may still have failed, and is told), the title
+    // and the recent files name it; otherwise they stay as they were. A
+    // Save As that failed leaves the document as it was: the OK that closes
+    // the message ends the program only for a fatal error.
+    if (m_db.get_filename() == fileName) {
+        const int recorded = WZ_CATCH_VALUE(wzapplication()->add_recent(fileName, -1));
+        if (!iswzwarn(value))
+            value = recorded;
+        (void)WZ_CATCH_VALUE(set_window_title()); // sets the title, nothing that fails
+    }
+    (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
 }
 
 int WZDBManagerQt::user_export(const std::string& extension, const std::string& appType)

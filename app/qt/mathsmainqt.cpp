@@ -1255,8 +1255,10 @@ void MathsMainQt::import_selected()
 
 void MathsMainQt::on_actionImportBuffer_triggered()
 {
+    // An import that failed leaves the document as it was: told, and only a
+    // fatal error ends the program.
     const int imported = WZ_CATCH_VALUE(import_paste_buffer(C_PasteBuffer, false));
-    wzhandle_error(imported, 2);
+    wzhandle_error(imported, WZErrSeverityFatal);
     if (!iswzwarn(imported))
         WZMessageBoxQt::information("Import", "Database import complete", this);
 }
@@ -1269,22 +1271,26 @@ void MathsMainQt::save_selected()
 void MathsMainQt::saveas_selected()
 {
     // The chooser has handed a chosen name on by the time it returns. A
-    // cancelled one leaves the document where it was, and the title too: it
-    // showed the old full path until the next refresh.
+    // cancelled one, or a Save As that failed (told, and the program goes
+    // on), leaves the document where it was, and the title too: it showed
+    // the old full path until the next refresh.
     const std::string before = impl->m_db.get_filename();
-    if (wzhandle_error(WZ_CATCH_VALUE(user_save_as()), 2) < 2 && impl->m_db.get_filename() != before)
+    wzhandle_error(WZ_CATCH_VALUE(user_save_as()), WZErrSeverityFatal);
+    if (impl->m_db.get_filename() != before)
         setWindowTitle(QString::fromStdString(impl->m_db.get_filename()));
 }
 
 void MathsMainQt::export_selected()
 {
-    wzhandle_error(WZ_CATCH_VALUE(user_export("", "")), 2);
+    // An export that failed leaves the document as it was: told, and only a
+    // fatal error ends the program.
+    wzhandle_error(WZ_CATCH_VALUE(user_export("", "")), WZErrSeverityFatal);
 }
 
 void MathsMainQt::on_actionExportBuffer_triggered()
 {
     const int exported = WZ_CATCH_VALUE(export_paste_buffer(C_PasteBuffer));
-    wzhandle_error(exported, 2);
+    wzhandle_error(exported, WZErrSeverityFatal); // as export_selected
     if (iswzwarn(exported))
         return;
     WZMessageBoxQt::information("Export", "Export of database complete.\nYou can now load this data into another app",

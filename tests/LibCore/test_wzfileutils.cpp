@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -494,6 +496,108 @@ TEST(WZFileUtils, AFullDiskIsToldAsFullNamingTheTargetNotTheTemporaryFile)
             EXPECT_EQ(text, "Failed write of " + temp);
         }
     }
+}
+
+// Every failure of a file utility tells the user what failed and why in
+// words, after the text that names the call (which stays the record's own
+// text, for the report), never the registry's default text: the user can
+// act on a full disk or a folder in the way, and asks nobody for help.
+TEST(WZFileUtils, EveryFailureTellsTheUserWhatFailedAndWhyInWords)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string folder = dir + "/folder";
+    ASSERT_EQ(wz_create_dir(folder, false), WZErrC_ok);
+    write_file(dir + "/plain", "");
+    std::string lowered = std::system_category().message(EFBIG);
+    lowered[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowered[0])));
+    const struct
+    {
+        const char* name;
+        std::function<int()> call;
+        std::string words; // empty: the text is a sentence of its own
+    } rows[] = {
+        {"a write over a folder", [&] { return wz_write_file(folder, "x"); }, "a folder has that name"},
+        {"a write into a folder that is not there", [&] { return wz_write_file(dir + "/missing/doc", "x"); },
+         "the folder is not there"},
+        {"a write past the size the system allows",
+         [&] {
+             const wztest::FileSizeLimit limit(16);
+             return wz_write_file(dir + "/big", std::string(65536, 'x'));
+         },
+         lowered},
+        {"a folder made below a file", [&] { return wz_create_dir(dir + "/plain/sub", true); },
+         "a file stands where a folder is named"},
+        {"a folder deleted as a file", [&] { return wz_delete_file(folder, true); }, "a folder has that name"},
+        {"an append into a folder that is not there", [&] { return wz_append_file(dir + "/missing/log", "x"); },
+         "the folder is not there"},
+        {"a folder copied as a file", [&] { return wz_copy_file(folder, dir + "/copy", true, false); },
+         "a folder has that name"},
+        {"a file that is not there renamed", [&] { return wz_rename_file(dir + "/none", dir + "/to", true, false); },
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        std::string told;
+        try {
+            EXPECT_TRUE(iswzwarn(row.call()));
+            const WZErrDetails* pending = get_wzerror()->error_details();
+            ASSERT_NE(nullptr, pending);
+            text = pending->get_details(WZErrAspectSystem);
+            told = pending->get_details(WZErrAspectUser);
+        } catch (const WZErrDetails& thrown) {
+            text = thrown.get_details(WZErrAspectSystem);
+            told = thrown.get_details(WZErrAspectUser);
+        }
+        get_wzerror()->clear_all();
+        const std::string what = text.substr(0, text.find(" ("));
+        if (row.words.empty()) {
+            EXPECT_EQ(told, text);
+        } else {
+            EXPECT_EQ(told, (what.back() == '.' ? what.substr(0, what.size() - 1) : what) + ": " + row.words + ".");
+        }
+    }
+}
+
+// The causes a user can act on are told as such, the system's own text for
+// the rest; a raise keeps the severity asked for and its text for the
+// report, the cause's number in it when asked.
+TEST(WZFileUtils, AFileFailureRaisesItsCauseInWords)
+{
+    const struct
+    {
+        int cause;
+        const char* words;
+    } causes[] = {
+        {ENOSPC, "the disk is full"},       {EACCES, "the folder cannot be written"},
+        {EROFS, "the disk is read-only"},   {EISDIR, "a folder has that name"},
+        {EIO, "the device is gone"},        {ENOENT, "the folder is not there"},
+        {EBUSY, "another program uses it"}, {0, ""},
+    };
+    for (const auto& c : causes) {
+        SCOPED_TRACE(c.cause);
+        EXPECT_EQ(c.words, wz_errno_words(c.cause));
+    }
+    std::string other = std::system_category().message(EOVERFLOW);
+    other[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(other[0])));
+    EXPECT_EQ(other, wz_errno_words(EOVERFLOW));
+
+    const int warned = wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, "here:1", "Failed write of /a/b",
+                                       ENOSPC);
+    EXPECT_TRUE(iswzwarn(warned));
+    EXPECT_FALSE(iswzerr(warned));
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectSystem), "Failed write of /a/b");
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), "Failed write of /a/b: the disk is full.");
+    get_wzerror()->clear_all();
+    const RaisedError raised = raised_by([] {
+        return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, "here:2", "Could not delete /a/b", EIO,
+                               /*causeInDetails=*/true);
+    });
+    EXPECT_EQ(raised.code, WZErrC_FileDelete);
+    EXPECT_EQ(raised.text, "Could not delete /a/b (" + wz_errno_text(EIO) + ")");
+    EXPECT_TRUE(iswzwarn(wz_file_failure(WZErrC_FileExists, WZErrSeverityWarning, "here:3", "/a exists.", 0)));
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), "/a exists.");
+    get_wzerror()->clear_all();
 }
 
 TEST(WZFileUtils, QuietDurableWriteReplacesTheFileAndRaisesNothing)

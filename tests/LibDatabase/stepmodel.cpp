@@ -3,7 +3,10 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -109,6 +112,36 @@ StepModel StepModel::after(const Step& step) const
     StepModel next = *this;
     next.apply(step);
     return next;
+}
+
+void expect_opens_with_every_step(const std::string& path, const StepModel& model, bool undoOffered, bool leftoverTold)
+{
+    SCOPED_TRACE("opened " + path);
+    get_wzerror()->clear_all();
+    WZLockFile lock;
+    ASSERT_EQ(WZErrC_ok, lock.lock(path, false)) << take_error_text();
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); }))
+        << take_error_text();
+    EXPECT_TRUE(db.journals_told_aside().empty()) << db.journals_told_aside().front();
+    if (leftoverTold) {
+        EXPECT_EQ(WZDatabase::WZErrC_Intermediate, get_wzerror()->get_code()) << take_error_text();
+        get_wzerror()->clear_all();
+    }
+    EXPECT_FALSE(get_wzerror()->is_error()) << take_error_text();
+    get_wzerror()->clear_all();
+    ASSERT_EQ(show(model.now), show(notes_of(db)));
+    if (!model.undos.empty() && (undoOffered || db.can_undo())) {
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.undo(); })) << take_error_text();
+        EXPECT_EQ(show(model.undos.back()), show(notes_of(db))) << "undo";
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.redo(); })) << take_error_text();
+        EXPECT_EQ(show(model.now), show(notes_of(db))) << "redo";
+    }
+    if (!model.redos.empty() && (undoOffered || db.can_redo())) {
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.redo(); })) << take_error_text();
+        EXPECT_EQ(show(model.redos.back()), show(notes_of(db))) << "redo of an undone step";
+    }
+    get_wzerror()->clear_all();
 }
 
 } // namespace dbtest

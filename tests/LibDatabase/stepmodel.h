@@ -50,4 +50,15 @@ struct StepModel
     StepModel after(const Step& step) const;
 };
 
+// Opens the document at the path as a program does after a kill (its lock
+// taken first, the journal replayed) and checks it against the model:
+// every step is there, no journal is told as kept aside (nor anything
+// else), and undo and redo lead to the model's states. With undoOffered
+// unset, a document that offers no undo passes (its history did not reach
+// it); one that offers it must be exact. With leftoverTold, the open tells
+// of a previous text a save could not remove (and sets it aside), as it
+// must. The document is then left as a killed program leaves it.
+void expect_opens_with_every_step(const std::string& path, const StepModel& model, bool undoOffered = true,
+                                  bool leftoverTold = false);
+
 } // namespace dbtest

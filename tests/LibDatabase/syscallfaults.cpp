@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <memory>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -39,6 +40,8 @@ std::vector<Entry>& entries()
 
 // Faults in force: none, and every call goes straight on.
 std::atomic<int> s_active{0};
+// NoSync guards alive: a sync returns at once.
+std::atomic<int> s_noSync{0};
 // A matcher's own calls are never failed.
 thread_local bool t_inside = false;
 
@@ -97,6 +100,42 @@ int fault_for_name(const char* path)
     return fault_for(Call::CreateName, folder_of(path), true);
 }
 
+// The fault of kind Any for a call on the path (a file's, or a name's).
+int fault_for_any(const char* path, bool isFolder)
+{
+    if (s_active.load() == 0 || t_inside)
+        return 0;
+    return fault_for(Call::Any, path != nullptr ? path : "", isFolder);
+}
+
+// The faults of a call on an open file: its own kind's, then Any's. Only
+// regular files count: a write to a pipe or a terminal is no file's.
+int fault_for_file(Call call, int fd)
+{
+    if (s_active.load() == 0 || t_inside)
+        return 0;
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const std::string path = path_of(fd);
+    if (const int error = fault_for(call, path, false))
+        return error;
+    return fault_for(Call::Any, path, false);
+}
+
+// The fault of an open: a name made in a folder, then an open that writes
+// (or makes) the file.
+int open_fault(const char* path, int flags)
+{
+    if ((flags & O_CREAT) != 0)
+        if (const int error = fault_for_name(path))
+            return error;
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0)
+        return fault_for_any(path, false);
+    return 0;
+}
+
 int fail(int error)
 {
     errno = error;
@@ -107,6 +146,24 @@ template <class F>
 F real(const char* name)
 {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+using Open = int (*)(const char*, int, ...);
+
+// The mode an open that makes a file carries after its flags.
+mode_t mode_of(int flags, va_list args)
+{
+    if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE)
+        return 0;
+    return static_cast<mode_t>(va_arg(args, int));
+}
+
+// An open, failed when a fault in force names it.
+int open_or_fail(Open next, const char* path, int flags, mode_t mode)
+{
+    if (const int error = open_fault(path, flags))
+        return fail(error);
+    return next(path, flags, mode);
 }
 
 } // namespace
@@ -134,6 +191,16 @@ int Fault::failed() const
     return entries()[static_cast<size_t>(m_index)].failed;
 }
 
+NoSync::NoSync()
+{
+    ++s_noSync;
+}
+
+NoSync::~NoSync()
+{
+    --s_noSync;
+}
+
 Matcher ends_with(const std::string& suffix)
 {
     return [suffix](const std::string& path, bool) {
@@ -151,6 +218,13 @@ Matcher folders_only()
     return [](const std::string&, bool isFolder) { return isFolder; };
 }
 
+Matcher nth_call(int n, Matcher within)
+{
+    auto seen = std::make_shared<int>(0);
+    return
+        [n, within, seen](const std::string& path, bool isFolder) { return within(path, isFolder) && (*seen)++ == n; };
+}
+
 } // namespace syscallfaults
 
 using syscallfaults::Call;
@@ -162,6 +236,10 @@ int fsync(int fd)
     static const auto next = syscallfaults::real<int (*)(int)>("fsync");
     if (const int error = syscallfaults::fault_for_fd(Call::Sync, fd))
         return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_fd(Call::Any, fd))
+        return syscallfaults::fail(error);
+    if (syscallfaults::s_noSync.load() > 0)
+        return 0;
     return next(fd);
 }
 
@@ -170,7 +248,27 @@ int fdatasync(int fd)
     static const auto next = syscallfaults::real<int (*)(int)>("fdatasync");
     if (const int error = syscallfaults::fault_for_fd(Call::Sync, fd))
         return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_fd(Call::Any, fd))
+        return syscallfaults::fail(error);
+    if (syscallfaults::s_noSync.load() > 0)
+        return 0;
     return next(fd);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto next = syscallfaults::real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (const int error = syscallfaults::fault_for_file(Call::Write, fd))
+        return syscallfaults::fail(error);
+    return next(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static const auto next = syscallfaults::real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (const int error = syscallfaults::fault_for_file(Call::Write, fd))
+        return syscallfaults::fail(error);
+    return next(fd, data, size, offset);
 }
 
 int flock(int fd, int operation)
@@ -183,24 +281,31 @@ int flock(int fd, int operation)
 
 int open(const char* path, int flags, ...)
 {
-    static const auto next = syscallfaults::real<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    if ((flags & O_CREAT) != 0)
-        if (const int error = syscallfaults::fault_for_name(path))
-            return syscallfaults::fail(error);
-    return next(path, flags, mode);
+    static const auto next = syscallfaults::real<syscallfaults::Open>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = syscallfaults::mode_of(flags, args);
+    va_end(args);
+    return syscallfaults::open_or_fail(next, path, flags, mode);
+}
+
+// The lock file's library opens by this name.
+int open64(const char* path, int flags, ...)
+{
+    static const auto next = syscallfaults::real<syscallfaults::Open>("open64");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = syscallfaults::mode_of(flags, args);
+    va_end(args);
+    return syscallfaults::open_or_fail(next, path, flags, mode);
 }
 
 int link(const char* from, const char* to)
 {
     static const auto next = syscallfaults::real<int (*)(const char*, const char*)>("link");
     if (const int error = syscallfaults::fault_for_name(to))
+        return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_any(to, false))
         return syscallfaults::fail(error);
     return next(from, to);
 }
@@ -209,6 +314,8 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 {
     static const auto next = syscallfaults::real<int (*)(int, const char*, int, const char*, int)>("linkat");
     if (const int error = syscallfaults::fault_for_name(to))
+        return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_any(to, false))
         return syscallfaults::fail(error);
     return next(fromFolder, from, toFolder, to, flags);
 }
@@ -220,6 +327,8 @@ int rename(const char* from, const char* to)
         return syscallfaults::fail(error);
     if (const int error = syscallfaults::fault_for_name(from))
         return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_any(to, false))
+        return syscallfaults::fail(error);
     return next(from, to);
 }
 
@@ -228,7 +337,17 @@ int mkdir(const char* path, mode_t mode)
     static const auto next = syscallfaults::real<int (*)(const char*, mode_t)>("mkdir");
     if (const int error = syscallfaults::fault_for_name(path))
         return syscallfaults::fail(error);
+    if (const int error = syscallfaults::fault_for_any(path, true))
+        return syscallfaults::fail(error);
     return next(path, mode);
+}
+
+int rmdir(const char* path)
+{
+    static const auto next = syscallfaults::real<int (*)(const char*)>("rmdir");
+    if (const int error = syscallfaults::fault_for_any(path, true))
+        return syscallfaults::fail(error);
+    return next(path);
 }
 
 // A name that is not there is not there, whether or not its folder can be
@@ -238,9 +357,12 @@ int unlink(const char* path)
     static const auto next = syscallfaults::real<int (*)(const char*)>("unlink");
     struct stat info
     {};
-    if (syscallfaults::s_active.load() != 0 && ::lstat(path, &info) == 0)
+    if (syscallfaults::s_active.load() != 0 && ::lstat(path, &info) == 0) {
         if (const int error = syscallfaults::fault_for_name(path))
             return syscallfaults::fail(error);
+        if (const int error = syscallfaults::fault_for_any(path, S_ISDIR(info.st_mode)))
+            return syscallfaults::fail(error);
+    }
     return next(path);
 }
 

@@ -9,6 +9,14 @@
 //   Flock       flock on the file or folder
 //   CreateName  open with O_CREAT, link, linkat, rename, mkdir and unlink of
 //               a name in the folder (a folder that cannot be written)
+//   Write       write and pwrite to the file (a full disk, a device gone)
+//   Any         every call that changes the file system or makes a change
+//               durable: open for writing, write, pwrite, fsync,
+//               fdatasync, link, linkat, rename, mkdir, rmdir and unlink,
+//               with the path of the file (a rename's target, then its
+//               source): the calls of a step in the order it makes them,
+//               so that a test fails (or ends the process before) each
+//               in turn
 // Usage:
 //   const syscallfaults::Fault fault(syscallfaults::Call::Sync, EIO, syscallfaults::ends_with(".wzdbindex"));
 //   ... // every sync of a file whose name ends so fails with EIO
@@ -22,7 +30,7 @@
 
 namespace syscallfaults {
 
-enum class Call { Sync, Flock, CreateName };
+enum class Call { Sync, Flock, CreateName, Write, Any };
 
 // Whether the fault applies to the path; isFolder tells a folder from a file
 // (for CreateName the path is the folder the name is made in).
@@ -44,11 +52,28 @@ private:
     int m_index;
 };
 
+// For its life, fsync and fdatasync that no fault fails return at once
+// without waiting for the disk: for tests of killed processes and failed
+// calls, where what a process wrote is in the system's cache whatever
+// happens to the process, and the disk's pace (a busy disk takes tens of
+// milliseconds a sync) is all a sync would add. Not for power-cut tests.
+class NoSync
+{
+public:
+    NoSync();
+    ~NoSync();
+    NoSync(const NoSync&) = delete;
+    NoSync& operator=(const NoSync&) = delete;
+};
+
 // Paths whose text ends with the suffix.
 Matcher ends_with(const std::string& suffix);
 // Every path, files and folders alike.
 Matcher any_path();
 // Folders only.
 Matcher folders_only();
+// The n-th call (counting from 0) that `within` accepts, of those the
+// fault sees; shared by the copies of the matcher.
+Matcher nth_call(int n, Matcher within);
 
 } // namespace syscallfaults

@@ -1,19 +1,25 @@
 // A process killed at any moment while it saves must leave a document that
 // loads and holds either the state before or the state after that save; one
 // killed while it runs steps (opened by the path as made or by another path
-// to it) loses no completed step, and no second program takes its lock.
+// to it) loses no completed step, and no second program takes its lock; one
+// killed before any file-system call of a Save As loses no step at either
+// name (WZDatabaseCrashSaveAs).
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -540,4 +546,163 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
               << " of 400 second programs by another path refused; " << linkKills
               << " kills of programs that opened by a link to the file; " << saveAsRefused
               << " of 400 Save As onto a held document refused\n";
+}
+
+namespace {
+
+// The child of a killed Save As: takes the lock of `from`, makes the
+// document there with steps saved and steps only journalled (one undone,
+// so that redo has a step too), telling each as run_steps_forever does,
+// then "R"; then saves it as `to`, killed by the fault layer before its
+// call-th file-system call (counting from 0). Ends with 0 once the Save As
+// went through without being killed, with 1 when it did not go through.
+[[noreturn]] void save_as_until_killed(const std::string& from, const std::string& to, int call, int out)
+{
+    WZLockFile lock;
+    if (lock.lock(from, false) != WZErrC_ok)
+        _exit(5);
+    WZDatabase db("T");
+    if (db.create(from, false) != WZErrC_ok)
+        _exit(2);
+    int first = 0;
+    for (const char kind : std::string("asaeu")) {
+        Step step{kind, 0, ""};
+        if (kind == 'a')
+            step = {kind, db.next_id(), "n" + std::to_string(db.next_id())};
+        else if (kind == 'e')
+            step = {kind, first, "edited"};
+        say(out, std::string("B ") + step.kind + " " + std::to_string(step.id) + " " + step.text + "\n");
+        if (iswzwarn(dbtest::run_step(db, step)))
+            _exit(4);
+        if (first == 0)
+            first = step.id;
+        say(out, "E\n");
+    }
+    say(out, "R\n");
+    int seen = 0;
+    const syscallfaults::Fault killer(syscallfaults::Call::Any, 0, [&seen, call](const std::string&, bool) {
+        if (seen++ == call)
+            ::kill(::getpid(), SIGKILL);
+        return false;
+    });
+    const int saved = dbtest::value_of([&] { return db.save_as(to, false, lock); });
+    _exit(!iswzwarn(saved) && db.get_filename() == to ? 0 : 1);
+}
+
+// A folder on another file system than the temporary folder's, for a Save
+// As across file systems; empty when the machine has none that can be
+// written (the shared memory's is one on Linux).
+std::string folder_on_another_file_system()
+{
+    struct stat here
+    {
+    }, there{};
+    const std::string shared = "/dev/shm";
+    if (::stat(wztest::temp_dir().c_str(), &here) != 0 || ::stat(shared.c_str(), &there) != 0
+        || here.st_dev == there.st_dev || ::access(shared.c_str(), W_OK) != 0)
+        return std::string();
+    char name[] = "/dev/shm/wzsaveasXXXXXX";
+    return ::mkdtemp(name) != nullptr ? std::string(name) : std::string();
+}
+
+} // namespace
+
+// Kills a program before each file-system call of a Save As in turn, onto
+// another file system where the machine has one (the previous text then
+// goes to the backups by a copy): after every kill the old name opens with
+// every step (the Save As never takes them from it), and the new name, once
+// its text is there, opens with every step too; undo and redo, where the
+// history has followed, lead to the exact earlier states, and no message
+// tells a step as missing (a journal kept aside) that the document holds.
+// Then the user goes on at the new name and is killed again: that step is
+// kept too.
+TEST(WZDatabaseCrashSaveAs, KilledBeforeEveryCallLosesNoStep)
+{
+    // A killed process loses nothing the system's cache holds: the syncs
+    // are counted among the calls, and do not wait for the disk.
+    const syscallfaults::NoSync noSync;
+    const std::string elsewhere = folder_on_another_file_system();
+    const std::string onto = elsewhere.empty() ? "the same file system" : "another file system";
+    const std::string folder = elsewhere.empty() ? wztest::temp_dir() : elsewhere;
+    // The shared memory's folder is no temporary folder of the test's: it
+    // goes when the test ends, also after a failed assertion.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+        elsewhere.empty() ? nullptr : &elsewhere,
+        [](const std::string* made) { QDir(QString::fromStdString(*made)).removeRecursively(); });
+    SCOPED_TRACE("onto " + onto);
+    int kills = 0;
+    int newTexts = 0;
+    for (int call = 0;; ++call) {
+        SCOPED_TRACE("killed before call " + std::to_string(call));
+        ASSERT_LT(call, 400) << "a Save As of a few files makes no such number of calls";
+        const std::string from = wztest::temp_dir() + "/doc.zavozar";
+        const std::string to = folder + "/" + std::to_string(call) + "/copy.zavozar";
+        int pipeFds[2];
+        ASSERT_EQ(0, ::pipe(pipeFds));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            save_as_until_killed(from, to, call, pipeFds[1]);
+        }
+        ::close(pipeFds[1]);
+        std::string told;
+        size_t seen = 0;
+        Model model;
+        Step begun;
+        const bool ready = read_until(pipeFds[0], told, seen, [&](const std::string& line) {
+            if (line.rfind("B ", 0) == 0) {
+                std::istringstream fields(line.substr(2));
+                begun = Step();
+                fields >> begun.kind >> begun.id >> begun.text;
+            } else if (line == "E") {
+                model.apply(begun);
+            }
+            return line == "R";
+        });
+        ::close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(ready) << "the child did not make its document\n" << told;
+        const bool whole = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(whole || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+            << "the child ended by itself with " << WEXITSTATUS(status);
+        if (!whole)
+            ++kills;
+        dbtest::expect_opens_with_every_step(from, model);
+        if (dbtest::exists(to)) {
+            ++newTexts;
+            // The new name opens with every step; its history follows
+            // last, so until its journal is there it may offer no undo.
+            // The user goes on there and is killed again: the step made
+            // is kept, and undo takes back that step.
+            Step more;
+            {
+                get_wzerror()->clear_all();
+                WZLockFile lock;
+                ASSERT_EQ(WZErrC_ok, lock.lock(to, false));
+                WZDatabase db("T");
+                ASSERT_EQ(WZErrC_ok, open_standard(db, to)) << dbtest::take_error_text();
+                EXPECT_TRUE(db.journals_told_aside().empty()) << db.journals_told_aside().front();
+                EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+                ASSERT_EQ(show(model.now), show(notes_of(db)));
+                ASSERT_TRUE(db.can_undo() || !whole) << "the history did not follow";
+                if (db.can_undo()) {
+                    ASSERT_EQ(WZErrC_ok, db.undo()) << dbtest::take_error_text();
+                    EXPECT_EQ(show(model.undos.back()), show(notes_of(db)));
+                    ASSERT_EQ(WZErrC_ok, db.redo()) << dbtest::take_error_text();
+                    EXPECT_EQ(show(model.now), show(notes_of(db)));
+                }
+                more = {'a', db.next_id(), "after"};
+                ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, more)) << dbtest::take_error_text();
+            }
+            dbtest::expect_opens_with_every_step(to, model.after(more));
+        }
+        if (whole)
+            break;
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(newTexts, 0);
+    std::cout << "onto " << onto << ": " << kills << " Save As killed, one before each of its "
+              << "calls; the new name held the text after " << newTexts << "\n";
 }

@@ -7,7 +7,8 @@
 //                               kill; journals, bases and index entries that
 //                               are damaged, cut short or another's (the user
 //                               told where one is kept and its steps); one
-//                               that cannot be set aside is not told as kept
+//                               that cannot be set aside is not told as kept;
+//                               an undo index left without its journal
 //   WZDatabaseJournalRecovery - removing the journal by the document's name;
 //                               a damaged undo base is reported, loses nothing
 //   WZDatabaseRecovery        - undo after a recovered open reaches back over
@@ -25,12 +26,14 @@
 #include "LibDatabase/db/wzvariable.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +260,70 @@ TEST(WZDatabaseJournal, KilledAfterOperationsReopensWithEveryOne)
     EXPECT_EQ(note_text(reopened, a), "after save");
     ASSERT_EQ(reopened.undo(), WZErrC_ok);
     EXPECT_EQ(note_text(reopened, a), "saved");
+}
+
+// An undo index left without its journal (the journal removed by the
+// document's name after a save, or a kill between the first step's index
+// entry and the making of the journal) holds no history: the next open lets
+// it go, so that the steps made after it are numbered afresh, not below the
+// saved document's mark, and survive the next kill, undo exact.
+TEST(WZDatabaseJournal, AnIndexLeftWithoutItsJournalHoldsNoHistory)
+{
+    wztest::TestClock clock;
+    enum class Left { JournalRemoved, KilledBeforeTheJournal };
+    const struct
+    {
+        const char* name;
+        Left left;
+    } rows[] = {
+        {"the journal removed by the document's name", Left::JournalRemoved},
+        {"a kill before the first step's journal was made", Left::KilledBeforeTheJournal},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/doc.zavozar";
+        const std::string journal = WZDatabase::partial_name(path);
+        dbtest::StepModel model;
+        const auto run = [&model](WZDatabase& db, const dbtest::Step& step) {
+            ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step)) << dbtest::take_error_text();
+            model.apply(step);
+        };
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(db.create(path, false), WZErrC_ok);
+            run(db, {'a', db.next_id(), "saved"});
+            run(db, {'a', db.next_id(), "undone"});
+            run(db, {'u', 0, ""});
+            ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+            if (row.left == Left::JournalRemoved)
+                ASSERT_EQ(db.remove_partial(""), WZErrC_ok); // then killed
+            else
+                ASSERT_EQ(db.unload(), WZErrC_ok);
+        }
+        if (row.left == Left::KilledBeforeTheJournal) {
+            WZDatabase db("T");
+            ASSERT_EQ(open_document(db, path), WZErrC_ok);
+            // The journal cannot be made: the step's index entry is
+            // written, its chunk is not. Then the program is killed.
+            const syscallfaults::Fault refused(syscallfaults::Call::Any, EIO, syscallfaults::ends_with(journal));
+            EXPECT_TRUE(iswzwarn(dbtest::run_step(db, {'a', db.next_id(), "never journalled"})));
+            get_wzerror()->clear_all();
+        }
+        ASSERT_FALSE(dbtest::exists(journal));
+        ASSERT_TRUE(dbtest::exists(WZDatabase::get_cache_name(path, true) + ".wzdbindex"));
+        dbtest::StepModel reopened;
+        reopened.now = model.now;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(open_document(db, path), WZErrC_ok);
+            ASSERT_EQ(dbtest::show(reopened.now), dbtest::show(dbtest::notes_of(db)));
+            const dbtest::Step step{'a', db.next_id(), "kept"};
+            ASSERT_EQ(WZErrC_ok, dbtest::run_step(db, step)) << dbtest::take_error_text();
+            reopened.apply(step);
+            // killed
+        }
+        dbtest::expect_opens_with_every_step(path, reopened);
+    }
 }
 
 namespace {

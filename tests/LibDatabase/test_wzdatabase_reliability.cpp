@@ -537,11 +537,18 @@ TEST(WZDatabaseReliability, AJournalOfAHistoryTheDocumentDoesNotNameIsReplayedWh
 }
 
 // A save into a folder that cannot be written (no write permission, a file
-// system mounted read-only) stops before it changes anything, and says why;
-// the faults are made at the system calls, as root may write any folder.
+// system mounted read-only) stops before it changes anything, and says why
+// in words, the system's reason in the report; the faults are made at the
+// system calls, as root may write any folder.
 TEST(WZDatabaseReliability, ASaveIntoAFolderThatCannotBeWrittenSaysWhyAndLosesNothing)
 {
-    for (const int error : {EACCES, EROFS}) {
+    const struct
+    {
+        int error;
+        const char* words;
+    } causes[] = {{EACCES, "the folder cannot be written"}, {EROFS, "the disk is read-only"}};
+    for (const auto& cause : causes) {
+        const int error = cause.error;
         const std::string reason = std::system_category().message(error);
         SCOPED_TRACE(reason);
         const std::string path = wztest::temp_dir() + "/readonly.zavozar";
@@ -559,8 +566,10 @@ TEST(WZDatabaseReliability, ASaveIntoAFolderThatCannotBeWrittenSaysWhyAndLosesNo
             EXPECT_TRUE(iswzwarn(saved));
             EXPECT_GT(readOnly.failed(), 0);
         }
-        EXPECT_EQ("Could not create the file " + path + ".old (error " + std::to_string(error) + " - " + reason + ")",
+        EXPECT_EQ("Could not create the file " + path + ".old: " + cause.words + ".",
                   get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : std::string());
+        EXPECT_EQ("Could not create the file " + path + ".old (error " + std::to_string(error) + " - " + reason + ")",
+                  dbtest::take_error_text());
         get_wzerror()->clear_all();
         EXPECT_EQ(before, wztest::read_file(path)) << "the document is unchanged";
         EXPECT_EQ((std::map<int, std::string>{{1, "saved"}, {2, "pending"}}), notes_of(db));

@@ -440,6 +440,90 @@ TEST_F(FileTest, AFailedSaveAsLeavesTheNameFilesAndLockWhereTheyWere)
     }
 }
 
+// A Save As that fails after its first write at the new name (a disk with
+// room for the document once but not twice, the device gone while the
+// journal follows, a folder at the journal's name) is told with its cause in
+// words, and its OK goes on: the window stays on the document at its name,
+// with its title, recent files and lock, and a program that opens that name
+// after a kill finds every step. A Save As that goes through names the new
+// file in the title and the recent files, with its lock.
+TEST_F(FileTest, ASaveAsThatFailsPartWayLeavesTheWindowOnTheDocument)
+{
+    enum class Fault { RoomOnce, GoneAtTheJournal, FolderAtTheJournal, None };
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        const char* words; // empty: the Save As goes through
+    } rows[] = {
+        {"a disk with room for one write of the document", Fault::RoomOnce, ""},
+        {"the device gone as the journal follows", Fault::GoneAtTheJournal, "the device is gone"},
+        {"a folder at the name of the new journal", Fault::FolderAtTheJournal, "a folder has that name"},
+        {"nothing in the way", Fault::None, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(WZErrC_ok, m_window->set_window_title());
+        const QString title = m_window->windowTitle();
+        m_db.add_note("saved");
+        ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+        m_db.add_note("journalled");
+        const std::string folder = wztest::temp_dir();
+        const std::string target = folder + "/copy.zavozar";
+        const std::string journal = WZDatabase::partial_name(target);
+        if (row.fault == Fault::FolderAtTheJournal)
+            ASSERT_EQ(WZErrC_ok, wz_create_dir(journal, true));
+        // Room for one file's text in the new folder: the second file
+        // written there is refused, as a full disk refuses it.
+        std::string firstWritten;
+        const syscallfaults::Fault full(syscallfaults::Call::Write, row.fault == Fault::RoomOnce ? ENOSPC : 0,
+                                        [&](const std::string& at, bool) {
+                                            if (at.compare(0, folder.size() + 1, folder + "/") != 0)
+                                                return false;
+                                            if (firstWritten.empty())
+                                                firstWritten = at;
+                                            return at != firstWritten;
+                                        });
+        const syscallfaults::Fault gone(syscallfaults::Call::Any, row.fault == Fault::GoneAtTheJournal ? EIO : 0,
+                                        syscallfaults::ends_with(journal));
+        std::string told;
+        {
+            ToldErrors errors;
+            m_window->file_saveas_selected(target);
+            told = errors.all();
+            if (*row.words != '\0') {
+                ASSERT_EQ(1u, guitest::ShownErrors::ends().size()) << told;
+                EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+            }
+        }
+        if (*row.words == '\0') {
+            EXPECT_EQ("", told);
+            EXPECT_EQ(m_db.get_filename(), target);
+            EXPECT_EQ(m_window->windowTitle().toStdString(), target);
+            EXPECT_EQ(first_recent(), target);
+            EXPECT_FALSE(lock_free(target));
+            EXPECT_TRUE(lock_free(m_path));
+            EXPECT_EQ(notes_after_a_kill(target), 2);
+            continue;
+        }
+        EXPECT_NE(told.find(m_path + " was not saved as " + target), std::string::npos) << told;
+        EXPECT_NE(told.find(row.words), std::string::npos) << told;
+        EXPECT_EQ(told.find("Internal program error"), std::string::npos) << told;
+        EXPECT_EQ(m_db.get_filename(), m_path);
+        EXPECT_EQ(m_window->windowTitle(), title);
+        EXPECT_NE(first_recent(), target);
+        EXPECT_FALSE(lock_free(m_path)) << "the window let go of its lock";
+        EXPECT_TRUE(lock_free(target)) << "the window holds the new name";
+        EXPECT_FALSE(dbtest::exists(target));
+        EXPECT_EQ(notes_after_a_kill(m_path), 2);
+        m_db.add_note("after the Save As");
+        ASSERT_EQ(m_window->user_save(), WZErrC_ok);
+        EXPECT_EQ(notes_in_file(m_path), 3);
+    }
+}
+
 // A document opened by a link keeps the file it was opened as: the link
 // re-pointed at another document (held by a second program or not), or
 // removed, while it is open moves nothing. The window's saves write the
@@ -552,26 +636,37 @@ TEST_F(FileTest, ExportOntoAHeldDocumentWritesNothing)
 }
 
 // An export whose file cannot be made (the folder cannot be written, the
-// disk is full, the device is gone) is told and writes nothing; the OK that
-// closes the message never ends the program, which goes on with its
-// document.
+// disk is full, the device is gone) is told with its cause in words and
+// writes nothing; the OK that closes the message never ends the program,
+// which goes on with its document.
 TEST_F(FileTest, AFailedExportIsToldAndNeverEndsTheProgram)
 {
     m_db.add_note("mine");
     const std::string folder = wztest::temp_dir() + "/exports";
     ASSERT_EQ(WZErrC_ok, wz_create_dir(folder, true));
     const std::string target = folder + "/copy.zavozar";
-    for (const int error : {EACCES, ENOSPC, EIO}) {
-        SCOPED_TRACE(std::strerror(error));
+    const struct
+    {
+        int error;
+        const char* words;
+    } causes[] = {
+        {EACCES, "the folder cannot be written"},
+        {ENOSPC, "the disk is full"},
+        {EIO, "the device is gone"},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(std::strerror(cause.error));
         ToldErrors errors;
         {
-            const syscallfaults::Fault fault(syscallfaults::Call::CreateName, error,
+            const syscallfaults::Fault fault(syscallfaults::Call::CreateName, cause.error,
                                              [folder](const std::string& at, bool) { return at == folder; });
             m_window->db_export(target);
             EXPECT_GT(fault.failed(), 0);
         }
         ASSERT_EQ(1u, guitest::ShownErrors::ends().size()) << errors.all();
         EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << errors.all();
+        EXPECT_NE(errors.all().find(cause.words), std::string::npos) << errors.all();
+        EXPECT_EQ(errors.all().find("Internal program error"), std::string::npos) << errors.all();
         EXPECT_FALSE(wz_file_exists(target));
         EXPECT_TRUE(m_db.is_loaded());
         EXPECT_EQ(m_db.get_filename(), m_path);

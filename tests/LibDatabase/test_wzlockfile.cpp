@@ -109,10 +109,14 @@ TEST(WZLockFile, SecondHolderIsRefused)
     EXPECT_FALSE(get_wzerror()->is_error());
     EXPECT_EQ(second.get_filename(), doc);
 
-    // With force while the first holder still runs: the warning.
+    // With force while the first holder still runs: the warning, which
+    // tells the user in words.
     const int forced = second.lock(doc, true);
     EXPECT_TRUE(iswzwarn(forced));
     EXPECT_EQ(forced % 100000, WZErrC_FileOpen);
+    EXPECT_EQ(get_wzerror()->get_details(WZErrAspectUser), "Could not lock " + doc
+                                                               + ": it is held by another program (its lock file "
+                                                               + second.get_lock_filename() + ").");
     EXPECT_EQ(dbtest::take_error_text(), "Could not lock " + doc + ": its lock file " + second.get_lock_filename()
                                              + " is held by another process.");
 
@@ -151,34 +155,50 @@ TEST(WZLockFile, SecondProcessCannotTakeTheLock)
 TEST(WZLockFile, ALockThatCannotBeMadeIsAWarningNamingTheFolder)
 {
     // Tests run as root, so the folder is made unusable by its kind or its
-    // name, not by its permissions.
+    // name, not by its permissions. The user reads why in words.
+    enum class Block { None, FolderIsFile, FolderAtTheName };
     const struct
     {
         const char* name;
         std::string document;
-        bool folderIsFile;
+        Block block;
+        const char* words;
     } cases[] = {
-        {"the lock's folder is a regular file", wztest::temp_dir() + "/a/doc.zavozar", true},
-        {"the lock's folder does not exist and cannot be made", deep_document(), false},
-        {"the folder exists but refuses the name", wztest::temp_dir() + "/c/" + std::string(250, 'd'), false},
+        {"the lock's folder is a regular file", wztest::temp_dir() + "/a/doc.zavozar", Block::FolderIsFile,
+         "a file or folder has that name"},
+        {"the lock's folder does not exist and cannot be made", deep_document(), Block::None, "the name is too long"},
+        {"the folder exists but refuses the name", wztest::temp_dir() + "/c/" + std::string(250, 'd'), Block::None,
+         "the name is too long"},
+        {"a folder has the lock file's name", wztest::temp_dir() + "/e/doc.zavozar", Block::FolderAtTheName,
+         "a folder has that name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = folder_of(WZDatabase::get_cache_name(c.document, true) + ".dblock");
-        if (c.folderIsFile) {
+        const std::string lockFile = WZDatabase::get_cache_name(c.document, true) + ".dblock";
+        const std::string folder = folder_of(lockFile);
+        if (c.block == Block::FolderIsFile) {
             ASSERT_EQ(wz_create_dir(folder_of(folder), true), WZErrC_ok);
             wztest::write_file(folder, "not a folder");
         }
+        if (c.block == Block::FolderAtTheName)
+            ASSERT_EQ(wz_create_dir(lockFile, true), WZErrC_ok);
         for (const bool force : {false, true}) {
             WZLockFile lock;
             int result = WZErrC_ok;
             EXPECT_NO_THROW(result = lock.lock(c.document, force));
             EXPECT_TRUE(iswzwarn(result));
             EXPECT_EQ(result % 100000, WZErrC_FileCreate);
+            const std::string told = get_wzerror()->get_details(WZErrAspectUser);
             EXPECT_EQ(dbtest::take_error_text(),
                       "Could not create the lock file of " + c.document + " in the folder " + folder + ".");
+            EXPECT_EQ(
+                told.rfind("Could not create the lock file of " + c.document + " in the folder " + folder + ":", 0), 0u)
+                << told;
+            EXPECT_NE(told.find(c.words), std::string::npos) << told;
             EXPECT_EQ(lock.unlock(), WZErrC_ok);
         }
+        if (c.block == Block::FolderAtTheName)
+            EXPECT_TRUE(wz_dir_exists(lockFile)) << "the folder in the way was taken away";
         get_wzerror()->clear_all();
     }
 }

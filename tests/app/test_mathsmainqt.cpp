@@ -2,6 +2,7 @@
 // temporary file: its strips and menus, the session list and status, the
 // Finished button and the practice reminders.
 
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -18,6 +19,7 @@
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibGui/notifyfixture.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/app/mathswindowfixture.h"
 #include "tests/common/wzscaletest.h"
 
@@ -2581,28 +2583,41 @@ TEST_F(MathsUserFixture, SaveAsOpensBesideTheDocument)
 }
 
 // The title names the document's new full path once Save As has stored it
-// there, and stays as it was when the chooser is cancelled.
+// there, and stays as it was when the chooser is cancelled or the Save As
+// is refused; a refusal is told in words, and its OK goes on.
 TEST_F(MathsUserFixture, SaveAsNamesTheNewPathInTheTitleOnlyOnceSaved)
 {
     ASSERT_EQ(WZErrC_ok, window->update_display());
     const std::string before = window->windowTitle().toStdString();
     const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_EQ(WZErrC_ok, wz_create_dir(folder + "/blocked" + MathsDB::C_FileExtension, true));
     const struct
     {
         const char* name;
         QString answer;
         std::string title;
+        const char* told; // empty: nothing
     } cases[] = {
-        {"cancelled", QString(), before},
-        {"saved", QString::fromStdString(folder + "/copy"), folder + "/copy" + MathsDB::C_FileExtension},
+        {"cancelled", QString(), before, ""},
+        {"refused: a folder has the name", QString::fromStdString(folder + "/blocked"), before,
+         "a folder has that name"},
+        {"saved", QString::fromStdString(folder + "/copy"), folder + "/copy" + MathsDB::C_FileExtension, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const guitest::ShownErrors shown;
         WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
                                                 const QString&, const QString&) { return c.answer; });
         menu_keys(Qt::Key_F, {Qt::Key_A});
         WZFileSelectQt::set_platform_dialog(nullptr);
         EXPECT_EQ(c.title, window->windowTitle().toStdString());
+        if (*c.told == '\0') {
+            EXPECT_TRUE(guitest::ShownErrors::texts().empty());
+            continue;
+        }
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find(c.told)) << guitest::ShownErrors::texts()[0];
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program";
     }
 }
 
