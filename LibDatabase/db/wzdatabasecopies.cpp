@@ -99,6 +99,13 @@ std::string key_text(const CreateKey& key)
     return std::to_string(key.id) + '|' + key.time + '|' + key.host;
 }
 
+// One version of an object: one maker's change at one stamp.
+bool same_version(const WZDBObject& a, const WZDBObject& b)
+{
+    return !a.get_modify_host().empty() && a.get_modify_host() == b.get_modify_host()
+           && a.get_modify_time() == b.get_modify_time();
+}
+
 // The most copies one pull takes in turn: every host's, each once, in a
 // share far larger than a family's.
 const int C_MaxPullsPerCycle = 256;
@@ -536,14 +543,6 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue;
         }
         WZDBObject* local = found->second;
-        // A change made here that a pull before replaced is no loss when
-        // this version was made after seeing it.
-        if (!impl->m_lostChanges.empty()) {
-            const std::string text = key_text(key);
-            for (auto& lost : impl->m_lostChanges)
-                if (lost.key == text && remote.includes(*lost.version))
-                    lost.builtUpon = true;
-        }
         const Order order = order_of(*local, remote, here);
         const bool ordered = local->has_order() && remote.has_order();
         if (order.keep != Keep::Theirs) {
@@ -626,13 +625,20 @@ void WZDatabase::tell_lost_changes(std::string& details)
         if (found != held.end())
             found->second = impl->m_object[i];
     }
+    const std::string here = WZApplication::get_hostname();
     std::string replaced;
     int count = 0;
     for (const auto& lost : impl->m_lostChanges) {
-        // Made after seeing it, by a version met in the pull or the one held
-        // now (which includes what every version it was kept over did).
+        // Decided by the version held now, whatever order the copies came
+        // in: it is the one kept over every version met, and includes
+        // what each of them included (the joins of the merge). The change
+        // is no loss when that version is it, or was made after seeing it;
+        // a version that merely holds it, met on the way, tells nothing.
+        // A version that names a change here later than the one lost (a
+        // claim no host made) does not show that it saw it.
         const WZDBObject* now = held[lost.key];
-        if (!lost.forged && (lost.builtUpon || (now != nullptr && now->includes(*lost.version))))
+        if (!lost.forged && now != nullptr && !now->names_unmade_change(*lost.version, here)
+            && (same_version(*now, *lost.version) || now->includes(*lost.version)))
             continue;
         ++count;
         replaced += (replaced.empty() ? "" : ", ") + lost.summary;

@@ -24,8 +24,9 @@
 //             run to every host, and a session with nothing new sends no copy.
 //   OneOrder: one order of versions: a history of one note on three or four
 //             hosts (a clock ahead, a host away, a real conflict) met in every
-//             order ends in one version everywhere, only the loser told once;
-//             a chain of forty hosts with the first clock ahead ends on its
+//             order ends in one version everywhere, only the loser told once,
+//             also when a copy that merely holds the loser's own version is
+//             met after the winner; a chain of forty hosts with the first clock ahead ends on its
 //             last edit; a copy claiming a change never made converges.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
@@ -1650,6 +1651,42 @@ TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLose
     set("d02", 10, "1002");
     set("zz", 25, "5000");
     meet_in_every_order("1002", "5000");
+}
+
+// The loser's own version comes back in another host's copy: bob's edit,
+// taken by cid, who edits it; ann, away since before bob's edit, edits 25 s
+// after cid, so that ann's edit stands. A host that took cid's edit (bob
+// himself, or dee, who took bob's edit and was away until the others
+// edited) sends a copy that merely holds cid's version, which cid may meet
+// after ann's: it includes nothing cid lost, and cid is still told.
+TEST_F(OneOrder, ACopyHoldingTheLosersOwnVersionMetAfterTheWinnerStillTellsTheLoser)
+{
+    const struct
+    {
+        const char* name;
+        long bobBehind;
+        bool dee;
+    } rows[] = {
+        {"three hosts, bob holds cid's edit", 0, false},
+        {"four hosts, dee away after bob's edit", 0, true},
+        {"four hosts, bob's clock 10 min behind", 600, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> hosts{"bob", "ann", "cid"};
+        if (row.dee)
+            hosts.push_back("dee");
+        start(hosts, {{"bob", -row.bobBehind}});
+        set("bob", 10, "1001");
+        if (row.dee)
+            take("dee");
+        take("cid");
+        set("cid", 10, "1002");
+        if (!row.dee)
+            take("bob");
+        set("ann", 25, "5000", /*away=*/true);
+        meet_in_every_order("1002", "5000");
+    }
 }
 
 // A chain of forty hosts, the first one's clock ahead: each host takes the
