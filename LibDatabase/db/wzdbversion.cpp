@@ -110,8 +110,7 @@ bool parse_included(const char* text, size_t size, Included& included)
         size_t colon = stop;
         while (colon > start && text[colon - 1] != ':')
             --colon;
-        if (colon <= start + 1 || colon == stop
-            || static_cast<int>(included.size()) >= WZDBVersion::C_MaxIncludedHosts)
+        if (colon <= start + 1 || colon == stop || static_cast<int>(included.size()) >= WZDBVersion::C_MaxIncludedHosts)
             return false;
         long long key = 0;
         const auto number = std::from_chars(text + colon, text + stop, key);
@@ -146,15 +145,17 @@ bool parse_included(const char* text, size_t size, Included& included)
 }
 
 // Reads the place kept after the included changes:
-// "<at>.<count>.<installation>"; false for a text no writer makes.
+// "<at>.<count>.<installation>"; false for a text no writer makes, and for
+// a place outside the bounds the program makes its places within.
 bool parse_place(const char* text, size_t size, long long& at, int& count, const std::string*& device)
 {
     const char* end = text + size;
     const auto first = std::from_chars(text, end, at);
-    if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.')
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.' || at < 0 || at > WZDBVersion::C_MaxPlaceAt)
         return false;
     const auto second = std::from_chars(first.ptr + 1, end, count);
-    if (second.ec != std::errc() || count < 0 || second.ptr == end || *second.ptr != '.' || second.ptr + 1 == end)
+    if (second.ec != std::errc() || count < 0 || count > WZDBVersion::C_MaxCount || second.ptr == end
+        || *second.ptr != '.' || second.ptr + 1 == end)
         return false;
     device = WZDBVersion::shared_name(second.ptr + 1, static_cast<size_t>(end - second.ptr - 1));
     return device != nullptr;
@@ -474,9 +475,9 @@ bool WZDBVersion::join(const Stamps& mine, const WZDBVersion& other, const Stamp
         // The other's own change, lost to this version, is not taken.
         if (!withHead && head && change.second == otherKey && *change.first == otherMaker)
             continue;
-        const auto found = std::find_if(joined.begin(), joined.end(), [&](const std::pair<const std::string*, long long>& in) {
-            return same_host(in.first, change.first);
-        });
+        const auto found = std::find_if(
+            joined.begin(), joined.end(),
+            [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, change.first); });
         if (found == joined.end())
             joined.push_back(change);
         else if (found->second < change.second)
@@ -504,6 +505,13 @@ WZDBVersion WZDBVersion::next(const Stamps& held, const WZDate& stamp, const WZD
     WZDBVersion made;
     const bool ours = maker(held) == here;
     Included includedHeld = included(held);
+    // Made after seeing the version held, it includes that one's change,
+    // also where its marks name nothing it included (they could not be
+    // read, or were of an earlier build).
+    long long heldKey = 0;
+    const std::string& heldMaker = maker(held);
+    if (includedHeld.empty() && !heldMaker.empty() && stamp_key(held.modified, held.created, heldKey))
+        includedHeld.emplace_back(shared_name(heldMaker.data(), heldMaker.size()), heldKey);
     // The place of the version held: its own, or for one of an older
     // program (or none) its stamp.
     long long heldAt = 0;
@@ -532,20 +540,34 @@ WZDBVersion WZDBVersion::next(const Stamps& held, const WZDate& stamp, const WZD
     if (!stamp_key(stamp, held.created, key) || !stamp_key(placeClock, held.created, clockAt))
         return made;
     // Never before the version it was made from: a clock behind it (or a
-    // version made at the same reading) counts on from there.
+    // version made at the same reading) counts on from there; a count at
+    // its bound carries into the time. Within the bounds of a place, so
+    // that no number overflows (a place read is within them; a clock or a
+    // stamp of an older program may not be).
     made.m_placed = true;
     made.m_device = device_here();
+    clockAt = std::min(std::max(clockAt, 0LL), C_MaxPlaceAt);
     if (placed && !(heldAt < clockAt)) {
-        made.m_at = heldAt;
-        made.m_count = heldCount + 1;
+        heldAt = std::min(heldAt, C_MaxPlaceAt);
+        if (heldCount < C_MaxCount) {
+            made.m_at = heldAt;
+            made.m_count = heldCount + 1;
+        } else if (heldAt < C_MaxPlaceAt) {
+            made.m_at = heldAt + 1;
+            made.m_count = 0;
+        } else {
+            made.m_at = heldAt;
+            made.m_count = C_MaxCount;
+        }
     } else {
         made.m_at = clockAt;
         made.m_count = 0;
     }
     made.m_included = std::move(includedHeld);
     const std::string* shared = shared_name(here.data(), here.size());
-    const auto own = std::find_if(made.m_included.begin(), made.m_included.end(),
-                                  [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, shared); });
+    const auto own = std::find_if(
+        made.m_included.begin(), made.m_included.end(),
+        [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, shared); });
     if (own != made.m_included.end())
         own->second = key;
     else

@@ -38,7 +38,10 @@
 // the version it was made from, counting on from that place (count + 1)
 // when the clock is not past it; then the maker's clock, installation and
 // name order what the places leave equal. A version made after seeing
-// another therefore always comes later. A place that cannot be read is no
+// another therefore always comes later. A place is read only within what
+// the program makes: a time from 0 to C_MaxPlaceAt microseconds after the
+// creation and a count from 0 to C_MaxCount; a count at its bound carries
+// into the time (a microsecond on) instead of growing. Anything else is no
 // place: the version is then ordered as an older program's, which has none.
 //
 // Plain value; not shared between threads while its included changes are
@@ -54,6 +57,11 @@ public:
     // more forgets the oldest, so it includes less than it could, never
     // more. What it includes only decides who is told, never the order.
     static const int C_MaxIncludedHosts = 32;
+    // The bounds of a place (see above): the time spans every year a date
+    // holds, so that the program's own places always fit.
+    static constexpr int C_MaxCount = 1000000000;
+    static constexpr long long C_MaxPlaceAt = (WZDate::C_MaxStoredYear - WZDate::C_MinStoredYear + 1LL) * 366
+                                              * WZDate::C_DaySecs * 1000000LL;
 
     // The object's own keys that every question reads beside the marks.
     struct Stamps

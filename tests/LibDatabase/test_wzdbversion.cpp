@@ -9,6 +9,8 @@
 //          but the other's own change when that lost); its maker's entry
 //          stays its own stamp, and past the most hosts a version names
 //          the oldest other changes go.
+//   Bounds: a place is read only within the bounds the program makes its
+//          places in, and the next edit never overflows them.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbversion.h"
 #include "LibDate/date/wzduration.h"
@@ -99,14 +101,14 @@ TEST(WZDBVersion, EachEditIsPlacedAtTheLaterOfItsClockAndThePlaceItWasMadeFrom)
         long clock; // the maker's clock, seconds after the creation
         long bound; // the latest reading its place may take; 0: the clock
     } edits[] = {
-        {"beta", 70, 0},   // after alpha's creation
-        {"beta", 60, 0},   // beta's clock set back: counts on, its base stays
-        {"carol", 70, 0},  // the same reading as the place held: counts on
-        {"alpha", 200, 0}, // a clock past the place
-        {"dave", 150, 0},  // a clock behind it
-        {"alpha", 5, 0},   // far behind, and alpha made a version before
-        {"erin", 9000, 900}, // a clock far ahead of the reference: placed at its bound
-        {"fred", 1000, 0},   // a right clock, after the bound
+        {"beta", 70, 0},      // after alpha's creation
+        {"beta", 60, 0},      // beta's clock set back: counts on, its base stays
+        {"carol", 70, 0},     // the same reading as the place held: counts on
+        {"alpha", 200, 0},    // a clock past the place
+        {"dave", 150, 0},     // a clock behind it
+        {"alpha", 5, 0},      // far behind, and alpha made a version before
+        {"erin", 9000, 900},  // a clock far ahead of the reference: placed at its bound
+        {"fred", 1000, 0},    // a right clock, after the bound
         {"gina", 50000, 100}, // far ahead again, its bound behind the place held
     };
     // The model: the version held, as alpha created it.
@@ -137,8 +139,8 @@ TEST(WZDBVersion, EachEditIsPlacedAtTheLaterOfItsClockAndThePlaceItWasMadeFrom)
 
         const WZDate madeStamp = at(static_cast<long>(stamp / 1000000));
         const WZDBVersion::Stamps before{C_Created, heldStamp, shared("alpha")};
-        const WZDBVersion made =
-            held.next(before, madeStamp, at(edit.clock), at(edit.bound != 0 ? edit.bound : edit.clock), edit.host);
+        const WZDBVersion made = held.next(before, madeStamp, at(edit.clock),
+                                           at(edit.bound != 0 ? edit.bound : edit.clock), edit.host);
         const WZDBVersion::Stamps stamps{C_Created, madeStamp, shared("alpha")};
         std::map<std::string, std::string> marks = marks_of(made, stamps);
         std::string place;
@@ -180,14 +182,26 @@ TEST(WZDBVersion, AJoinTakesWhatTheOtherIncludedAndKeepsItsOwnStamp)
         Changes other;
         bool withHead;
     } rows[] = {
-        {"a host only the other names", {{"alpha", 0}, {"beta", 700}}, "carol", 500, {{"alpha", 0}, {"carol", 500}},
+        {"a host only the other names",
+         {{"alpha", 0}, {"beta", 700}},
+         "carol",
+         500,
+         {{"alpha", 0}, {"carol", 500}},
          true},
-        {"the other's own change lost", {{"alpha", 0}, {"beta", 700}}, "carol", 500,
-         {{"alpha", 300}, {"carol", 500}, {"dave", 400}}, false},
+        {"the other's own change lost",
+         {{"alpha", 0}, {"beta", 700}},
+         "carol",
+         500,
+         {{"alpha", 300}, {"carol", 500}, {"dave", 400}},
+         false},
         {"older changes only", {{"alpha", 300}, {"beta", 700}}, "alpha", 200, {{"alpha", 200}}, true},
         {"the same version", {{"alpha", 0}, {"beta", 700}}, "beta", 700, {{"alpha", 0}, {"beta", 700}}, true},
-        {"a later change of this version's maker", {{"alpha", 0}, {"beta", 700}}, "carol", 800,
-         {{"beta", 750}, {"carol", 800}}, true},
+        {"a later change of this version's maker",
+         {{"alpha", 0}, {"beta", 700}},
+         "carol",
+         800,
+         {{"beta", 750}, {"carol", 800}},
+         true},
         {"more hosts than a version names", {{"alpha", 0}, {"beta", 700}}, "h131", 1031, many, true},
     };
     for (const auto& row : rows) {
@@ -218,5 +232,77 @@ TEST(WZDBVersion, AJoinTakesWhatTheOtherIncludedAndKeepsItsOwnStamp)
         ASSERT_FALSE(other.included(theirs).empty());
         EXPECT_EQ(version.join(mine, other, theirs, row.withHead), expected != row.mine);
         EXPECT_EQ(changes_of(marks_of(version, mine)["MV"]), expected);
+    }
+}
+
+// A place is read only within the bounds the program makes its places in
+// (a time from 0 to C_MaxPlaceAt microseconds after the creation, a count
+// from 0 to C_MaxCount); outside them, or past what its numbers hold, it is
+// no place. The next edit, made with a clock behind the place held, counts
+// on from it; from a count at its bound it carries into the time, and at
+// both bounds it stays there: no number ever overflows.
+TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
+{
+    const long long maxAt = WZDBVersion::C_MaxPlaceAt;
+    const long long maxCount = WZDBVersion::C_MaxCount;
+    const struct
+    {
+        const char* name;
+        std::string at;
+        std::string count;
+        bool placed;
+    } rows[] = {
+        {"the start", "0", "0", true},
+        {"before the creation", "-1", "0", false},
+        {"the latest time", std::to_string(maxAt), "7", true},
+        {"past it", std::to_string(maxAt + 1), "0", false},
+        {"the largest int of 64 bits", "9223372036854775807", "0", false},
+        {"past it", "9223372036854775808", "0", false},
+        {"the largest count", "70000000", std::to_string(maxCount), true},
+        {"past it", "70000000", std::to_string(maxCount + 1), false},
+        {"the largest int", "70000000", "2147483647", false},
+        {"past it", "70000000", "2147483648", false},
+        {"below 0", "70000000", "-1", false},
+        {"the latest time and the largest count", std::to_string(maxAt), std::to_string(maxCount), true},
+    };
+    // Beta's version at 70 s, as created by alpha.
+    const WZDate stamp = at(70);
+    const WZDBVersion::Stamps stamps{C_Created, stamp, shared("alpha")};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ": " + row.at + "." + row.count);
+        const std::string mv = "alpha:0,beta:70000000;" + row.at + "." + row.count + ".abcd1234";
+        WZDBVersion version;
+        WZDBVersion::Texts texts;
+        texts.host = "beta";
+        texts.hostSize = 4;
+        texts.included = mv.data();
+        texts.includedSize = mv.size();
+        ASSERT_TRUE(version.read(texts));
+        EXPECT_EQ(version.has_place(stamps), row.placed);
+        EXPECT_EQ(version.included(stamps).size(), row.placed ? 2u : 0u) << "a place no program makes is no mark";
+        if (!row.placed)
+            continue;
+        EXPECT_EQ(marks_of(version, stamps)["MV"], mv) << "written again as read";
+
+        // Carol's edit, her clock at 80 s: behind every place here but the start.
+        const WZDate carolStamp = at(80);
+        const WZDBVersion made = version.next(stamps, carolStamp, carolStamp, carolStamp, "carol");
+        const long long heldAt = std::stoll(row.at);
+        const long long heldCount = std::stoll(row.count);
+        long long expectAt = heldAt;
+        long long expectCount = heldCount + 1;
+        if (heldAt < 80000000) {
+            expectAt = 80000000;
+            expectCount = 0;
+        } else if (heldCount == maxCount) {
+            expectAt = heldAt < maxAt ? heldAt + 1 : heldAt;
+            expectCount = heldAt < maxAt ? 0 : maxCount;
+        }
+        const WZDBVersion::Stamps carol{C_Created, carolStamp, shared("alpha")};
+        std::string place;
+        changes_of(marks_of(made, carol)["MV"], &place);
+        EXPECT_EQ(place.substr(0, place.rfind('.')), std::to_string(expectAt) + "." + std::to_string(expectCount));
+        if (!(heldAt == maxAt && heldCount == maxCount))
+            EXPECT_GT(made.compare_order(carol, version, stamps), 0) << "made after seeing it, it comes later";
     }
 }
