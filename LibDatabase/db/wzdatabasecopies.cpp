@@ -498,8 +498,11 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, const WZDate& theirMerg
             return false;
         }
         const Order order = order_of(ours, *found->second, here);
+        // A version of an earlier build made from ours includes what ours
+        // did only once a merge joins them, which a replace would drop.
         if (order.keep == Keep::Ours
-            || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
+            || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)
+            || found->second->gains_from(ours)) {
             missing = "object " + std::to_string(ours.get_id());
             return false;
         }
@@ -546,11 +549,16 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
         const Order order = order_of(*local, remote, here);
         const bool ordered = local->has_order() && remote.has_order();
         if (order.keep != Keep::Theirs) {
-            // The same version, or ours wins: it includes what both did.
+            // The same version, or ours wins: it includes what both did; a
+            // version of an earlier build, what the one it was made from did.
             if (ordered && local->join_included(remote, /*withHead=*/order.keep == Keep::Either))
+                ++joined;
+            else if (order.keep == Keep::Ours && local->join_made_from(remote))
                 ++joined;
             continue;
         }
+        // Theirs, of an earlier build, made from ours: it includes what ours did.
+        remote.join_made_from(*local);
         ++updated;
         // A change made here that the copy's version overwrites unseen is
         // told when the pull ends, unless both made the same change, and

@@ -410,6 +410,19 @@ bool WZDBObject::join_included(const WZDBObject& other, bool withHead)
     return true;
 }
 
+bool WZDBObject::join_made_from(const WZDBObject& from)
+{
+    if (!impl->m_version || !impl->m_version->join_made_from(stamps(), from.version(), from.stamps()))
+        return false;
+    mark_update();
+    return true;
+}
+
+bool WZDBObject::gains_from(const WZDBObject& from) const
+{
+    return version().gains_from(stamps(), from.version(), from.stamps());
+}
+
 WZId WZDBObject::get_ids(int sequence) const
 {
     return WZId(impl->m_id, sequence, impl->m_ownerDatabase ? impl->m_ownerDatabase->get_loadid() : -1);

@@ -200,6 +200,12 @@ public:
     // own change when that lost (withHead false), which stays lost; true
     // when that is more than it included.
     bool join_included(const WZDBObject& other, bool withHead);
+    // This version, of an earlier build that knew no places, names the
+    // other as the version it was made from: it includes it and all it
+    // included (WZDBVersion::join_made_from); true when that is more.
+    bool join_made_from(const WZDBObject& from);
+    // Whether join_made_from would include more.
+    bool gains_from(const WZDBObject& from) const;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
     // Takes another id and keeps its creation identity and its times: a

@@ -75,6 +75,19 @@ bool covers(const Included& a, const Included& b)
     return true;
 }
 
+// Takes the change into the list: of a host the list does not name, or
+// newer than the one it names.
+void take_change(Included& list, const std::pair<const std::string*, long long>& change)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&](const std::pair<const std::string*, long long>& in) {
+        return same_host(in.first, change.first);
+    });
+    if (found == list.end())
+        list.push_back(change);
+    else if (found->second < change.second)
+        found->second = change.second;
+}
+
 // The stored text of the included changes: "host:microseconds" joined by
 // ',', a ',' or '%' in a host name written as "%2C" or "%25".
 std::string included_text(const Included& included)
@@ -462,6 +475,18 @@ void WZDBVersion::forget_oldest(Included& included, const std::string* maker)
     }
 }
 
+void WZDBVersion::own_change(Included& included, const std::string* maker, long long key)
+{
+    const auto own = std::find_if(
+        included.begin(), included.end(),
+        [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, maker); });
+    if (own != included.end())
+        own->second = key;
+    else
+        included.emplace_back(maker, key);
+    forget_oldest(included, maker);
+}
+
 bool WZDBVersion::join(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs, bool withHead)
 {
     const Included before = included(mine);
@@ -475,13 +500,7 @@ bool WZDBVersion::join(const Stamps& mine, const WZDBVersion& other, const Stamp
         // The other's own change, lost to this version, is not taken.
         if (!withHead && head && change.second == otherKey && *change.first == otherMaker)
             continue;
-        const auto found = std::find_if(
-            joined.begin(), joined.end(),
-            [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, change.first); });
-        if (found == joined.end())
-            joined.push_back(change);
-        else if (found->second < change.second)
-            found->second = change.second;
+        take_change(joined, change);
     }
     // The maker's own entry stays this version's stamp (no copy can hold a
     // later change of the maker that this version follows), and too many
@@ -494,6 +513,41 @@ bool WZDBVersion::join(const Stamps& mine, const WZDBVersion& other, const Stamp
                 change.second = key;
     forget_oldest(joined, by);
     if (joined == before)
+        return false;
+    m_included = std::move(joined);
+    return true;
+}
+
+bool WZDBVersion::made_from_joined(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps,
+                                   Included& joined) const
+{
+    const std::string& by = maker(mine);
+    long long key = 0;
+    long long fromKey = 0;
+    const std::string& fromMaker = from.maker(fromStamps);
+    if (has_place(mine) || by.empty() || !m_base.is_ok() || m_base != fromStamps.modified || fromMaker.empty()
+        || !stamp_key(mine.modified, mine.created, key) || !stamp_key(fromStamps.modified, fromStamps.created, fromKey))
+        return false;
+    // At least its own change, then the other's change and all the other
+    // included, its own entry at its own stamp.
+    joined = m_included;
+    for (const auto& change : from.included(fromStamps))
+        take_change(joined, change);
+    take_change(joined, {shared_name(fromMaker.data(), fromMaker.size()), fromKey});
+    own_change(joined, shared_name(by.data(), by.size()), key);
+    return joined != m_included;
+}
+
+bool WZDBVersion::gains_from(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps) const
+{
+    Included joined;
+    return made_from_joined(mine, from, fromStamps, joined);
+}
+
+bool WZDBVersion::join_made_from(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps)
+{
+    Included joined;
+    if (!made_from_joined(mine, from, fromStamps, joined))
         return false;
     m_included = std::move(joined);
     return true;
@@ -564,14 +618,6 @@ WZDBVersion WZDBVersion::next(const Stamps& held, const WZDate& stamp, const WZD
         made.m_count = 0;
     }
     made.m_included = std::move(includedHeld);
-    const std::string* shared = shared_name(here.data(), here.size());
-    const auto own = std::find_if(
-        made.m_included.begin(), made.m_included.end(),
-        [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, shared); });
-    if (own != made.m_included.end())
-        own->second = key;
-    else
-        made.m_included.emplace_back(shared, key);
-    forget_oldest(made.m_included, shared);
+    own_change(made.m_included, shared_name(here.data(), here.size()), key);
     return made;
 }

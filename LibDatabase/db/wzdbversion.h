@@ -44,6 +44,11 @@
 // into the time (a microsecond on) instead of growing. Anything else is no
 // place: the version is then ordered as an older program's, which has none.
 //
+// A version of an earlier build that knew no places (it reads a place as
+// no mark, and writes back the versions it held without their marks)
+// includes what the version it was made from included, where that one is
+// met here (join_made_from); otherwise only its own change.
+//
 // Plain value; not shared between threads while its included changes are
 // read lazily (read at the first question, which a const object may ask).
 class WZDBVersion
@@ -146,6 +151,15 @@ public:
     // change unless that lost (withHead false); true when that is more
     // than it included.
     bool join(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs, bool withHead);
+    // This version, of an earlier build that knew no places, names the
+    // other as the version it was made from (its base is the other's
+    // stamp): it includes the other's change and all the other included,
+    // which that build could not keep. True when that is more than it
+    // included.
+    bool join_made_from(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps);
+    // Whether join_made_from would include more.
+    bool gains_from(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps) const;
+
     // The version `here` makes at `stamp` after holding this one with the
     // object's stamps `held`, its clock reading `clock`; `placeClock` is
     // the reading its place may take (the clock, or less when the clock
@@ -183,9 +197,16 @@ private:
     // Reads the stored text of the included changes, if any is left: kept
     // when it is readable and tied to the version's stamp, else dropped.
     void read_included(const Stamps& stamps) const;
+    // What join_made_from makes the version include; false when it does
+    // not apply or adds nothing.
+    bool made_from_joined(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps,
+                          Included& joined) const;
     // Forgets the oldest changes of hosts other than the maker while more
     // hosts are named than a version names.
     static void forget_oldest(Included& included, const std::string* maker);
+    // The maker's own change at its stamp (its entry, whatever it said),
+    // the oldest others forgotten past the most hosts a version names.
+    static void own_change(Included& included, const std::string* maker, long long key);
 
     struct Block;
     // The block a loaded version was carved from; a copy takes none.

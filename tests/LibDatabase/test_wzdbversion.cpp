@@ -11,7 +11,10 @@
 //          the oldest other changes go.
 //   Bounds: a place is read only within the bounds the program makes its
 //          places in, and the next edit never overflows them.
+//   Earlier builds: a version without a place made from the one met here
+//          includes what that one included.
 #include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbversion.h"
 #include "LibDate/date/wzduration.h"
 
@@ -70,18 +73,31 @@ Changes changes_of(const std::string& mv, std::string* place = nullptr)
     return changes;
 }
 
-// A version read from its marks, the included changes written as given.
-WZDBVersion read_version(const std::string& maker, const Changes& included)
+// The text of included changes ("MV" before any place).
+std::string mv_of(const Changes& included)
 {
     std::string mv;
     for (const auto& change : included)
         mv += (mv.empty() ? "" : ",") + change.first + ":" + std::to_string(change.second);
+    return mv;
+}
+
+// A version read from its marks: its maker, "MV" (none when empty) and
+// "MB" (none when empty).
+WZDBVersion read_version(const std::string& maker, const std::string& mv, const std::string& base = "")
+{
     WZDBVersion version;
     WZDBVersion::Texts texts;
     texts.host = maker.data();
     texts.hostSize = maker.size();
-    texts.included = mv.data();
-    texts.includedSize = mv.size();
+    if (!mv.empty()) {
+        texts.included = mv.data();
+        texts.includedSize = mv.size();
+    }
+    if (!base.empty()) {
+        texts.base = base.data();
+        texts.baseSize = base.size();
+    }
     EXPECT_TRUE(version.read(texts));
     return version;
 }
@@ -226,8 +242,8 @@ TEST(WZDBVersion, AJoinTakesWhatTheOtherIncludedAndKeepsItsOwnStamp)
         const WZDate otherStamp = C_Created + WZDuration(0, 0, static_cast<int>(row.otherAt));
         const WZDBVersion::Stamps mine{C_Created, mineStamp, shared("alpha")};
         const WZDBVersion::Stamps theirs{C_Created, otherStamp, shared("alpha")};
-        WZDBVersion version = read_version("beta", row.mine);
-        const WZDBVersion other = read_version(row.otherMaker, row.other);
+        WZDBVersion version = read_version("beta", mv_of(row.mine));
+        const WZDBVersion other = read_version(row.otherMaker, mv_of(row.other));
         ASSERT_FALSE(version.included(mine).empty());
         ASSERT_FALSE(other.included(theirs).empty());
         EXPECT_EQ(version.join(mine, other, theirs, row.withHead), expected != row.mine);
@@ -271,13 +287,7 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + row.at + "." + row.count);
         const std::string mv = "alpha:0,beta:70000000;" + row.at + "." + row.count + ".abcd1234";
-        WZDBVersion version;
-        WZDBVersion::Texts texts;
-        texts.host = "beta";
-        texts.hostSize = 4;
-        texts.included = mv.data();
-        texts.includedSize = mv.size();
-        ASSERT_TRUE(version.read(texts));
+        const WZDBVersion version = read_version("beta", mv);
         EXPECT_EQ(version.has_place(stamps), row.placed);
         EXPECT_EQ(version.included(stamps).size(), row.placed ? 2u : 0u) << "a place no program makes is no mark";
         if (!row.placed)
@@ -304,5 +314,50 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
         EXPECT_EQ(place.substr(0, place.rfind('.')), std::to_string(expectAt) + "." + std::to_string(expectCount));
         if (!(heldAt == maxAt && heldCount == maxCount))
             EXPECT_GT(made.compare_order(carol, version, stamps), 0) << "made after seeing it, it comes later";
+    }
+}
+
+// A version of an earlier build that knew no places: it wrote back what it
+// held without its marks and named only its own change as included. Where
+// it names the version met here as its base, it includes that one's change
+// and all that one included; a version with a place, or made from another,
+// takes nothing.
+TEST(WZDBVersion, AnEarlierBuildsVersionIncludesWhatTheOneItWasMadeFromIncluded)
+{
+    // Ann's version at 500, with its place, made after carol's and bob's.
+    const Changes anns{{"alpha", 0}, {"bob", 300}, {"carol", 400}, {"ann", 500}};
+    const WZDate annStamp = C_Created + WZDuration(0, 0, 500);
+    const WZDBVersion::Stamps annStamps{C_Created, annStamp, shared("alpha")};
+    const WZDBVersion ann = read_version("ann", mv_of(anns) + ";500.0.a");
+    ASSERT_TRUE(ann.has_place(annStamps));
+
+    const std::string annBase = wzdb_date_text(annStamp);
+    const std::string otherBase = wzdb_date_text(C_Created + WZDuration(0, 0, 450));
+    const struct
+    {
+        const char* name;
+        std::string base;
+        std::string mv; // zed's at 600
+        bool joins;
+    } rows[] = {
+        {"its own change named, made from ann's", annBase, "zed:600", true},
+        {"nothing named, made from ann's", annBase, "", true},
+        {"made from another version", otherBase, "zed:600", false},
+        {"a version with a place", annBase, "zed:600;600.0.z", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WZDate zedStamp = C_Created + WZDuration(0, 0, 600);
+        const WZDBVersion::Stamps zedStamps{C_Created, zedStamp, shared("alpha")};
+        WZDBVersion zed = read_version("zed", row.mv, row.base);
+        const WZDBVersion before = zed;
+        EXPECT_EQ(zed.gains_from(zedStamps, ann, annStamps), row.joins);
+        EXPECT_EQ(zed.join_made_from(zedStamps, ann, annStamps), row.joins);
+        Changes expected = row.joins ? anns : changes_of(marks_of(before, zedStamps)["MV"]);
+        if (row.joins)
+            expected["zed"] = 600;
+        EXPECT_EQ(changes_of(marks_of(zed, zedStamps)["MV"]), expected);
+        EXPECT_EQ(zed.includes(zedStamps, ann, annStamps), row.joins);
+        EXPECT_FALSE(zed.gains_from(zedStamps, ann, annStamps)) << "joined once";
     }
 }
