@@ -98,8 +98,8 @@ std::string WZReferenceClock::take_news()
     else
         by = std::to_string(minutes) + " minutes";
     return "The clock of this device is " + by + " ahead of the clock of " + of
-           + ". Until it is set right, changes made here count as made no later than an hour after the time of "
-           + of + ", so that a change made after them on another device still wins.";
+           + ". Until it is set right, changes made here count as made no later than an hour after the time of " + of
+           + ", so that a change made after them on another device still wins.";
 }
 
 void WZReferenceClock::reset()
