@@ -3,6 +3,7 @@
 #include "LibComms/cloud/wzcloudinstance.h"
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerrcodes.h"
@@ -776,6 +777,16 @@ int WZDatabase::pull_all(bool allowReplace)
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
+    // A clock found running ahead of the reference is told once, in the
+    // log and beside every copy's details.
+    const std::string clock = WZReferenceClock::take_news();
+    if (!clock.empty()) {
+        cloud_log(clock);
+        for (int j = 0; j < impl->m_external.size(); ++j)
+            if (impl->m_external[j] != nullptr)
+                impl->m_external[j]->set_details(
+                    (impl->m_external[j]->get_name() == lastName ? lastDetails + told : std::string()) + clock + "\n");
+    }
     return WZErrC_ok;
 }
 

@@ -34,7 +34,7 @@
 // own, where they are another version's, and they count for nothing.
 //
 // The one order: a change made with copies is placed at the later of its
-// maker's clock and the place of
+// maker's clock (no later than WZReferenceClock allows) and the place of
 // the version it was made from, counting on from that place (count + 1)
 // when the clock is not past it; then the maker's clock, installation and
 // name order what the places leave equal. A version made after seeing
@@ -163,7 +163,7 @@ public:
     // The version `here` makes at `stamp` after holding this one with the
     // object's stamps `held`, its clock reading `clock`; `placeClock` is
     // the reading its place may take (the clock, or less when the clock
-    // is known to run ahead).
+    // runs ahead of a reference, see WZReferenceClock).
     WZDBVersion next(const Stamps& held, const WZDate& stamp, const WZDate& clock, const WZDate& placeClock,
                      const std::string& here) const;
 
