@@ -3,6 +3,7 @@
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzicloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/cloud/wztempname.h"
 #include "LibComms/thread/wzmutexlocker.h"
 #include "LibComms/web/wzgoogleservice.h"
@@ -17,6 +18,7 @@
 #include "LibCore/param/wzparam.h"
 
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,6 +41,13 @@
 
 const std::string WZCloudService::C_IndexName = "index.txt";
 const std::string WZCloudService::C_CloudLog = "cloud";
+
+namespace {
+
+// The clock the other devices' writes carry, as the user is told of it.
+const std::string C_OtherDevices = "the other devices";
+
+} // namespace
 
 namespace {
 
@@ -106,6 +115,7 @@ void WZCloudService::set_defaults(bool)
     m_indexRead.set_blank();
     m_host = WZApplication::get_hostname();
     m_ownWrites.clear();
+    forget_looks();
 }
 
 void WZCloudService::clear_entries()
@@ -115,6 +125,15 @@ void WZCloudService::clear_entries()
     m_indexFile.clear();
     m_indexRead.set_blank();
     m_ownWrites.clear();
+    forget_looks();
+}
+
+void WZCloudService::forget_looks()
+{
+    m_lastLook.set_blank();
+    m_lookHost.clear();
+    m_pendingLook.set_blank();
+    m_pendingWrite.set_blank();
 }
 
 std::ostream& WZCloudService::dump(std::ostream& os, int indent) const
@@ -200,7 +219,49 @@ int WZCloudService::read_index_file()
                          m_indexFile.c_str());
     WZPtrArray<WZCFile> read(true);
     WZ_RETURN_ON_WARN(read_entries(text, read));
+    const WZDate look = WZDateUtils::now();
+    const WZDate written = newest_new_write(read);
+    if (m_lookHost == m_host)
+        note_reference(m_lastLook, written);
+    m_lastLook = look;
+    m_lookHost = m_host;
     return WZ_PASS_ON(merge(read));
+}
+
+WZDate WZCloudService::newest_new_write(const WZPtrArray<WZCFile>& read) const
+{
+    WZDate newest(WZDate::E_Blank);
+    for (int i = 0; i < read.size(); ++i) {
+        const WZCFile& entry = *read[i];
+        if (entry.get_host() == m_host || !entry.get_lastwrite().is_ok())
+            continue;
+        for (int j = 0; j < m_file.size(); ++j) {
+            const WZCFile& held = *m_file[j];
+            if (held.match(entry) && held.get_lastwrite().is_ok() && held.get_lastwrite() < entry.get_lastwrite()
+                && (!newest.is_ok() || newest < entry.get_lastwrite()))
+                newest = entry.get_lastwrite();
+        }
+    }
+    return newest;
+}
+
+void WZCloudService::note_reference(const WZDate& look, const WZDate& write)
+{
+    if (!look.is_ok() || !write.is_ok())
+        return;
+    if (m_pendingLook.is_ok()) {
+        const WZDuration before = m_pendingLook - m_pendingWrite;
+        const WZDuration now = look - write;
+        const WZDuration apart = now < before ? before - now : now - before;
+        if (!(WZDuration(WZReferenceClock::C_AheadLimitSecs) < apart)) {
+            if (now < before)
+                WZReferenceClock::observe(write, look, C_OtherDevices);
+            else
+                WZReferenceClock::observe(m_pendingWrite, m_pendingLook, C_OtherDevices);
+        }
+    }
+    m_pendingLook = look;
+    m_pendingWrite = write;
 }
 
 int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& entries)
@@ -578,6 +639,7 @@ void WZCloudService::reset_files()
     WZMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_file.size(); ++i)
         m_file[i]->reset();
+    forget_looks();
 }
 
 void WZCloudService::nudge()

@@ -205,6 +205,19 @@ private:
     static std::string merge_index_entries(const std::string& local, const std::string& remote);
     int index_check();
     int merge(WZPtrArray<WZCFile>& read);
+    // The write of another host's entry that this look finds newer than
+    // the one held (blank for none), noted as a reference for this host's
+    // clock (see note_reference).
+    WZDate newest_new_write(const WZPtrArray<WZCFile>& read) const;
+    // A write made since this host's last look was made after that look:
+    // this clock then read `look`, the writer's clock `write` a little
+    // later. Such a pair is taken as the clock of the other devices
+    // (WZReferenceClock) only when the next look that finds a new write
+    // agrees within an hour (a share that another program keeps in step
+    // can bring a write made long before all at once); the pair that shows
+    // this clock the less ahead is taken.
+    void note_reference(const WZDate& look, const WZDate& write);
+    void forget_looks();
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 
@@ -213,6 +226,12 @@ private:
     // another device under the same host name.
     std::set<std::string> m_ownWrites;
     bool m_clashTold;
+    // This host's last look at the index by its clock, and under which host
+    // name; the look and write noted last (see note_reference).
+    WZDate m_lastLook;
+    std::string m_lookHost;
+    WZDate m_pendingLook;
+    WZDate m_pendingWrite;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZCloudService& service);

@@ -1,6 +1,7 @@
 #include "LibComms/web/wzgoogleservice.h"
 
 #include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/web/wzdrivelisting.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -12,6 +13,7 @@
 #include "LibDate/date/wzdateutils.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -906,6 +908,10 @@ void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
             return;
         reply->setProperty(C_HandledProperty, true);
         reply->deleteLater();
+        // The drive's clock as it answered: the reference for this one's.
+        const QDateTime date = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Date")), Qt::RFC2822Date);
+        if (date.isValid())
+            WZReferenceClock::observe(WZDateUtils::from_qdatetime(date), WZDateUtils::now(), "the web drive");
         std::string givenUp;
         const QByteArray body = take_body(reply, givenUp);
         // Any whole answer to a request sent after the last push failed is

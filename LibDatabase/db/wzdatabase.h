@@ -452,8 +452,8 @@ public:
     // Pulls every copy with news, of every host, in one go (so that no
     // host's copy waits behind others that keep changing); copies that are
     // unavailable are passed over. A change made here that a copy replaced
-    // is told once all are met, unless one of them was made after seeing
-    // it. Nothing while an object is being edited: a merge or replace would
+    // is told once all are met, unless the version held then is it or was
+    // made after seeing it. Nothing while an object is being edited: a merge or replace would
     // free it under its editor.
     int pull_all(bool allowReplace);
     // Finishes a replace or merge: intermediate files removed, saved
@@ -738,7 +738,8 @@ protected:
     int tell_unread_copies();
     // Tells the changes made here that the pulls since the last call
     // replaced, each once, in the details and the count (replaced_changes),
-    // but not one that a version met meanwhile was made after seeing.
+    // but not one that the version held now is, or was made after seeing
+    // (whichever copies came in between, and in whatever order).
     void tell_lost_changes(std::string& details);
 
 private:

@@ -3,6 +3,7 @@
 #include "LibComms/cloud/wzcloudinstance.h"
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzappstatussetter.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerrcodes.h"
@@ -97,6 +98,13 @@ using CreateIndex = std::unordered_map<CreateKey, WZDBObject*, CreateKeyHash>;
 std::string key_text(const CreateKey& key)
 {
     return std::to_string(key.id) + '|' + key.time + '|' + key.host;
+}
+
+// One version of an object: one maker's change at one stamp.
+bool same_version(const WZDBObject& a, const WZDBObject& b)
+{
+    return !a.get_modify_host().empty() && a.get_modify_host() == b.get_modify_host()
+           && a.get_modify_time() == b.get_modify_time();
 }
 
 // The most copies one pull takes in turn: every host's, each once, in a
@@ -490,8 +498,11 @@ bool WZDatabase::holds_all_of(const WZDatabase& scratch, const WZDate& theirMerg
             return false;
         }
         const Order order = order_of(ours, *found->second, here);
+        // A version of an earlier build made from ours includes what ours
+        // did only once a merge joins them, which a replace would drop.
         if (order.keep == Keep::Ours
-            || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)) {
+            || overwrites_ours(ours, *found->second, order, here, theirMerge, ourMerge, impl->m_appFileVersion)
+            || found->second->gains_from(ours)) {
             missing = "object " + std::to_string(ours.get_id());
             return false;
         }
@@ -535,22 +546,19 @@ int WZDatabase::merge_copy(WZDatabase& scratch, const WZDate& theirMerge, const 
             continue;
         }
         WZDBObject* local = found->second;
-        // A change made here that a pull before replaced is no loss when
-        // this version was made after seeing it.
-        if (!impl->m_lostChanges.empty()) {
-            const std::string text = key_text(key);
-            for (auto& lost : impl->m_lostChanges)
-                if (lost.key == text && remote.includes(*lost.version))
-                    lost.builtUpon = true;
-        }
         const Order order = order_of(*local, remote, here);
         const bool ordered = local->has_order() && remote.has_order();
         if (order.keep != Keep::Theirs) {
-            // The same version, or ours wins: it includes what both did.
+            // The same version, or ours wins: it includes what both did; a
+            // version of an earlier build, what the one it was made from did.
             if (ordered && local->join_included(remote, /*withHead=*/order.keep == Keep::Either))
+                ++joined;
+            else if (order.keep == Keep::Ours && local->join_made_from(remote))
                 ++joined;
             continue;
         }
+        // Theirs, of an earlier build, made from ours: it includes what ours did.
+        remote.join_made_from(*local);
         ++updated;
         // A change made here that the copy's version overwrites unseen is
         // told when the pull ends, unless both made the same change, and
@@ -625,13 +633,20 @@ void WZDatabase::tell_lost_changes(std::string& details)
         if (found != held.end())
             found->second = impl->m_object[i];
     }
+    const std::string here = WZApplication::get_hostname();
     std::string replaced;
     int count = 0;
     for (const auto& lost : impl->m_lostChanges) {
-        // Made after seeing it, by a version met in the pull or the one held
-        // now (which includes what every version it was kept over did).
+        // Decided by the version held now, whatever order the copies came
+        // in: it is the one kept over every version met, and includes
+        // what each of them included (the joins of the merge). The change
+        // is no loss when that version is it, or was made after seeing it;
+        // a version that merely holds it, met on the way, tells nothing.
+        // A version that names a change here later than the one lost (a
+        // claim no host made) does not show that it saw it.
         const WZDBObject* now = held[lost.key];
-        if (!lost.forged && (lost.builtUpon || (now != nullptr && now->includes(*lost.version))))
+        if (!lost.forged && now != nullptr && !now->names_unmade_change(*lost.version, here)
+            && (same_version(*now, *lost.version) || now->includes(*lost.version)))
             continue;
         ++count;
         replaced += (replaced.empty() ? "" : ", ") + lost.summary;
@@ -764,6 +779,16 @@ int WZDatabase::pull_all(bool allowReplace)
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
+    // A clock found running ahead of the reference is told once, in the
+    // log and beside every copy's details.
+    const std::string clock = WZReferenceClock::take_news();
+    if (!clock.empty()) {
+        cloud_log(clock);
+        for (int j = 0; j < impl->m_external.size(); ++j)
+            if (impl->m_external[j] != nullptr)
+                impl->m_external[j]->set_details(
+                    (impl->m_external[j]->get_name() == lastName ? lastDetails + told : std::string()) + clock + "\n");
+    }
     return WZ_PASS_ON(tell_unread_copies());
 }
 

@@ -263,15 +263,14 @@ struct WZDatabase::Impl
     // Changes made here that the pulls under way replaced by a version made
     // apart from them, told when they end (WZDatabase::tell_lost_changes):
     // the object's identity across copies, the version lost, what the user
-    // knows it by (empty: logged only), and whether a version met since was
-    // made after seeing it (then it is no loss), or claimed a change here
-    // that was never made (then it is one, whatever is met).
+    // knows it by (empty: logged only), and whether the version that
+    // replaced it claimed a change here that was never made (then it is a
+    // loss, whatever is held at the end).
     struct LostChange
     {
         std::string key;
         std::unique_ptr<WZDBObject> version;
         std::string summary;
-        bool builtUpon = false;
         bool forged = false;
     };
     std::vector<LostChange> m_lostChanges;

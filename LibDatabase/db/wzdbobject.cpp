@@ -1,8 +1,7 @@
 #include "LibDatabase/db/wzdbobject.h"
 
-#include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
-#include "LibCore/diagnostics/wzsanitizer.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -24,16 +23,10 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
-
-#if WZ_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 // Managed children nest inside their parent's record; a hostile file could
@@ -48,159 +41,10 @@ const std::string* intern_location(const std::string& location)
     return shared.empty() ? nullptr : &shared.str();
 }
 
-// A stamp as the microseconds after the object's creation, the form the
-// included changes are kept in; false when either is no date.
-// Counted from the fields as stored (a load ties every marked record), so
-// that every host counts the same from the same text.
-long long day_number(const WZDate& date)
-{
-    const long long year = date.get_year() - 1;
-    return year * 365 + year / 4 - year / 100 + year / 400 + date.get_day_of_year();
-}
-
-bool stamp_key(const WZDate& stamp, const WZDate& created, long long& key)
-{
-    if (!stamp.is_ok() || !created.is_ok())
-        return false;
-    const long long seconds = (day_number(stamp) - day_number(created)) * WZDate::C_DaySecs
-                              + (stamp.get_second_of_day() - created.get_second_of_day());
-    key = seconds * 1000000LL + (stamp.get_microsecond() - created.get_microsecond());
-    return true;
-}
-
 // The shared copy of a host name; null for an empty one.
 inline const std::string* intern_host(const char* text, size_t size)
 {
-    WZDBTag shared;
-    shared.assign(text, size);
-    return shared.empty() ? nullptr : &shared.str();
-}
-
-// Reads a date of a version mark; false for a text no writer makes (the
-// stored form is digits and '-' only), which the general reader would take
-// for some date of its own.
-bool read_mark_date(const char* text, size_t size, WZDate& date)
-{
-    if (wzdate_parse_written(text, size, date))
-        return true;
-    for (size_t i = 0; i < size; ++i)
-        if ((text[i] < '0' || text[i] > '9') && text[i] != '-')
-            return false;
-    wzdate_parse_stored(text, size, date);
-    return date.is_ok();
-}
-
-bool same_host(const std::string* a, const std::string* b)
-{
-    return a == b || (a != nullptr && b != nullptr && *a == *b);
-}
-
-using Included = std::vector<std::pair<const std::string*, long long>>;
-
-// Whether a includes every change b includes.
-bool covers(const Included& a, const Included& b)
-{
-    for (const auto& change : b) {
-        const auto found = std::find_if(a.begin(), a.end(), [&](const std::pair<const std::string*, long long>& in) {
-            return same_host(in.first, change.first);
-        });
-        if (found == a.end() || found->second < change.second)
-            return false;
-    }
-    return true;
-}
-
-// The stored text of the included changes: "host:microseconds" joined by
-// ',', a ',' or '%' in a host name written as "%2C" or "%25".
-std::string included_text(const Included& included)
-{
-    std::string text;
-    for (const auto& change : included) {
-        if (!text.empty())
-            text += ',';
-        for (const char c : *change.first) {
-            if (c == ',')
-                text += "%2C";
-            else if (c == '%')
-                text += "%25";
-            else
-                text += c;
-        }
-        text += ':';
-        text += std::to_string(change.second);
-    }
-    return text;
-}
-
-// Reads what included_text made; false for a text that is not one, names
-// a host twice or more hosts than a version names.
-bool parse_included(const char* text, size_t size, Included& included)
-{
-    included.clear();
-    included.reserve(static_cast<size_t>(std::count(text, text + size, ',')) + 1);
-    size_t start = 0;
-    while (start < size) {
-        const char* end = static_cast<const char*>(std::memchr(text + start, ',', size - start));
-        const size_t stop = end != nullptr ? static_cast<size_t>(end - text) : size;
-        size_t colon = stop;
-        while (colon > start && text[colon - 1] != ':')
-            --colon;
-        if (colon <= start + 1 || colon == stop || static_cast<int>(included.size()) >= WZDBObject::C_MaxIncludedHosts)
-            return false;
-        long long key = 0;
-        const auto number = std::from_chars(text + colon, text + stop, key);
-        if (number.ec != std::errc() || number.ptr != text + stop)
-            return false;
-        // The host name ends at the ':' before the number.
-        const size_t hostEnd = colon - 1;
-        const std::string* shared = nullptr;
-        if (std::memchr(text + start, '%', hostEnd - start) == nullptr) {
-            shared = intern_host(text + start, hostEnd - start);
-        } else {
-            std::string host;
-            for (size_t i = start; i < hostEnd; ++i) {
-                if (text[i] != '%') {
-                    host += text[i];
-                    continue;
-                }
-                if (i + 3 > hostEnd || text[i + 1] != '2' || (text[i + 2] != 'C' && text[i + 2] != '5'))
-                    return false;
-                host += text[i + 2] == 'C' ? ',' : '%';
-                i += 2;
-            }
-            shared = intern_host(host.data(), host.size());
-        }
-        for (const auto& change : included)
-            if (same_host(change.first, shared))
-                return false;
-        included.emplace_back(shared, key);
-        start = stop + 1;
-    }
-    return !included.empty();
-}
-
-// Reads the place in the order kept after the included changes:
-// "<at>.<count>.<installation>"; false for a text no writer makes.
-bool parse_order(const char* text, size_t size, long long& at, int& count, const std::string*& device)
-{
-    const char* end = text + size;
-    const auto first = std::from_chars(text, end, at);
-    if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.')
-        return false;
-    const auto second = std::from_chars(first.ptr + 1, end, count);
-    if (second.ec != std::errc() || count < 0 || second.ptr == end || *second.ptr != '.' || second.ptr + 1 == end)
-        return false;
-    device = intern_host(second.ptr + 1, static_cast<size_t>(end - second.ptr - 1));
-    return device != nullptr;
-}
-
-// This installation, as the order names makers: the start of its id, which
-// tells apart two hosts of one name.
-const std::string* device_here()
-{
-    const std::string id = WZCloudService::install_id().substr(0, 8);
-    const std::string* device = intern_host(id.data(), id.size());
-    return device != nullptr ? device : intern_host("-", 1);
+    return WZDBVersion::shared_name(text, size);
 }
 
 } // namespace
@@ -353,7 +197,7 @@ WZDBObject& WZDBObject::operator=(const WZDBObject& other)
         impl->m_createHost = other.impl->m_createHost;
         impl->m_modifyTime = other.impl->m_modifyTime;
         if (other.impl->m_version)
-            impl->m_version.reset(new Version(*other.impl->m_version));
+            impl->m_version.reset(new WZDBVersion(*other.impl->m_version));
         else
             impl->m_version.reset();
         // Only an object that has items gets the room for them.
@@ -442,9 +286,9 @@ void WZDBObject::dump(std::ostream& os, int indent) const
     d.add_entry("impl->m_modifyTime", wzdb_date_text(impl->m_modifyTime));
     d.add_entry("impl->m_modifyLoc", get_modify_loc());
     if (impl->m_version) {
-        d.add_entry("impl->m_version->base", wzdb_date_text(impl->m_version->base));
-        d.add_entry("impl->m_version->madeAt", wzdb_date_text(impl->m_version->madeAt));
-        d.add_entry("impl->m_version->host", impl->m_version->host ? *impl->m_version->host : C_WZEmptyString);
+        d.add_entry("impl->m_version->base", wzdb_date_text(impl->m_version->base()));
+        d.add_entry("impl->m_version->madeAt", wzdb_date_text(impl->m_version->made_at_mark()));
+        d.add_entry("impl->m_version->host", impl->m_version->host_mark());
     }
     if (const WZDBNotifyItems* items = impl->notify_items())
         for (int i = 0; i < items->size(); ++i) {
@@ -501,281 +345,83 @@ const std::string& WZDBObject::get_modify_loc() const
     return impl->m_modifyLoc ? *impl->m_modifyLoc : C_WZEmptyString;
 }
 
+const WZDBVersion& WZDBObject::version() const
+{
+    return impl->m_version ? *impl->m_version : WZDBVersion::none();
+}
+
+WZDBVersion::Stamps WZDBObject::stamps() const
+{
+    return WZDBVersion::Stamps{impl->m_createTime, impl->m_modifyTime, impl->m_createHost};
+}
+
 const std::string& WZDBObject::get_modify_host() const
 {
-    if (impl->m_version && impl->m_version->host)
-        return *impl->m_version->host;
-    // As created: the creating host made it (a stamp that is not the
-    // creation time is a change of an older program's or of none named).
-    if (impl->m_modifyTime == impl->m_createTime || impl->m_modifyTime.is_blank())
-        return get_create_host();
-    return C_WZEmptyString;
+    return version().maker(stamps());
 }
 
 const WZDate& WZDBObject::get_base_time() const
 {
-    return impl->m_version ? impl->m_version->base : WZDate::C_Blank;
+    return version().base();
 }
 
 const WZDate& WZDBObject::get_made_at() const
 {
-    if (impl->m_version && !impl->m_version->madeAt.is_blank())
-        return impl->m_version->madeAt;
-    return impl->m_modifyTime;
-}
-
-// A block of versions a load carves, one after the other, on one thread;
-// each goes with its object, on any thread. It counts the versions it
-// holds that are not gone yet, counting at the start every one it has
-// room for (the room never carved is counted gone when the thread leaves
-// the block), and one more while the thread carves from it: it is freed
-// when the count reaches 0.
-struct WZDBObject::VersionBlock
-{
-    static constexpr size_t C_Versions = 64;
-
-    std::atomic<size_t> live{C_Versions + 1};
-    alignas(Version) unsigned char room[C_Versions][sizeof(Version)];
-
-    void drop(size_t count)
-    {
-        if (live.fetch_sub(count, std::memory_order_acq_rel) != count)
-            return;
-#if WZ_ADDRESS_SANITIZER
-        ASAN_UNPOISON_MEMORY_REGION(room, sizeof room);
-#endif
-        delete this;
-    }
-};
-
-WZDBObject::Version* WZDBObject::make_loaded_version()
-{
-    // The block the thread carves from: left when full and at the
-    // thread's end.
-    struct Carver
-    {
-        VersionBlock* block = nullptr;
-        size_t used = 0;
-
-        void leave()
-        {
-            if (block != nullptr)
-                block->drop(VersionBlock::C_Versions - used + 1);
-            block = nullptr;
-        }
-        ~Carver() { leave(); }
-    };
-    thread_local Carver carver;
-    if (carver.block == nullptr || carver.used == VersionBlock::C_Versions) {
-        carver.leave();
-        carver.block = new VersionBlock;
-        carver.used = 0;
-    }
-    Version* version = new (carver.block->room[carver.used++]) Version;
-    version->home.block = carver.block;
-    return version;
-}
-
-void WZDBObject::VersionDelete::operator()(Version* version) const
-{
-    VersionBlock* block = version->home.block;
-    if (block == nullptr) {
-        delete version;
-        return;
-    }
-    version->~Version();
-#if WZ_ADDRESS_SANITIZER
-    // Its room is never carved again: a use after its end is caught.
-    ASAN_POISON_MEMORY_REGION(version, sizeof(Version));
-#endif
-    block->drop(1);
-}
-
-void WZDBObject::UnreadText::assign(const char* text, size_t size)
-{
-    m_size = size;
-    if (size <= C_InPlace) {
-        std::memcpy(m_inPlace, text, size);
-        m_long.clear();
-    } else {
-        m_long.assign(text, size);
-    }
-}
-
-std::string WZDBObject::UnreadText::take()
-{
-    std::string text = m_size <= C_InPlace ? std::string(m_inPlace, m_size) : std::move(m_long);
-    m_long.clear();
-    m_size = 0;
-    return text;
-}
-
-void WZDBObject::read_included() const
-{
-    Version* version = impl->m_version.get();
-    if (version == nullptr || version->includedText.empty())
-        return;
-    const std::string text = version->includedText.take();
-    // The place in the order follows the included changes after a ';'
-    // (which an older program cannot read, so it takes such a version as
-    // one without included changes).
-    const size_t semi = text.rfind(';');
-    const size_t listSize = semi == std::string::npos ? text.size() : semi;
-    version->ordered = semi != std::string::npos
-                       && parse_order(text.data() + semi + 1, text.size() - semi - 1, version->orderAt,
-                                      version->orderCount, version->device);
-    // The included changes are tied to the stamp they were written with:
-    // the maker's own change is this version's stamp. An older program
-    // keeps them unread on a change of its own; they are then another
-    // version's and count for nothing, as do changes that cannot be read.
-    long long key = 0;
-    const std::string& maker = get_modify_host();
-    if ((semi != std::string::npos && !version->ordered) || !parse_included(text.data(), listSize, version->included)
-        || maker.empty() || !stamp_key(impl->m_modifyTime, impl->m_createTime, key)
-        || std::none_of(version->included.begin(), version->included.end(),
-                        [&](const std::pair<const std::string*, long long>& change) {
-                            return change.second == key && *change.first == maker;
-                        })) {
-        version->included.clear();
-        version->ordered = false;
-    }
-}
-
-WZDBObject::Included WZDBObject::included_changes() const
-{
-    read_included();
-    if (impl->m_version && !impl->m_version->included.empty())
-        return impl->m_version->included;
-    // As created, the object includes its creation by the creating host.
-    if ((!impl->m_version || !impl->m_version->host) && impl->m_createHost && impl->m_createTime.is_ok()
-        && (impl->m_modifyTime == impl->m_createTime || impl->m_modifyTime.is_blank()))
-        return Included{{impl->m_createHost, 0}};
-    return Included();
+    return version().made_at(stamps());
 }
 
 std::vector<std::pair<std::string, long long>> WZDBObject::get_included() const
 {
     std::vector<std::pair<std::string, long long>> list;
-    for (const auto& change : included_changes())
+    for (const auto& change : version().included(stamps()))
         list.emplace_back(*change.first, change.second);
     return list;
 }
 
 bool WZDBObject::names_unmade_change(const WZDBObject& held, const std::string& host) const
 {
-    if (host.empty() || held.get_modify_host() != host)
-        return false;
-    if (get_modify_host() == host && held.get_modify_time() < get_modify_time())
-        return true;
-    long long newest = 0;
-    if (!stamp_key(held.get_modify_time(), held.get_create_time(), newest))
-        return false;
-    for (const auto& change : included_changes())
-        if (*change.first == host && change.second > newest)
-            return true;
-    return false;
+    return version().names_unmade_change(stamps(), held.version(), held.stamps(), host);
 }
 
 bool WZDBObject::follows(const WZDBObject& other) const
 {
-    // What each includes, through the whole chain of versions between.
-    const Included mine = included_changes();
-    if (!mine.empty()) {
-        const Included theirs = other.included_changes();
-        if (!theirs.empty() && covers(mine, theirs) && !covers(theirs, mine))
-            return true;
-    }
-    const WZDate& base = get_base_time();
-    if (base.is_ok() && base == other.get_modify_time())
-        return true;
-    // A host's stamps only grow: what it made later, it made after the
-    // earlier version (whatever it held between the two).
-    const std::string& host = get_modify_host();
-    return !host.empty() && host == other.get_modify_host() && other.get_modify_time() < get_modify_time();
+    return version().follows(stamps(), other.version(), other.stamps());
 }
 
 bool WZDBObject::has_order() const
 {
-    read_included();
-    return impl->m_version && impl->m_version->ordered;
+    return version().has_place(stamps());
 }
 
 int WZDBObject::compare_order(const WZDBObject& other) const
 {
-    read_included();
-    other.read_included();
-    const Version& mine = *impl->m_version;
-    const Version& theirs = *other.impl->m_version;
-    if (mine.orderAt != theirs.orderAt)
-        return mine.orderAt < theirs.orderAt ? -1 : 1;
-    if (mine.orderCount != theirs.orderCount)
-        return mine.orderCount < theirs.orderCount ? -1 : 1;
-    const WZDate& made = get_made_at();
-    const WZDate& otherMade = other.get_made_at();
-    if (made != otherMade)
-        return made < otherMade ? -1 : 1;
-    if (!same_host(mine.device, theirs.device))
-        return *mine.device < *theirs.device ? -1 : 1;
-    return get_modify_host().compare(other.get_modify_host());
+    return version().compare_order(stamps(), other.version(), other.stamps());
 }
 
 bool WZDBObject::includes(const WZDBObject& other) const
 {
-    const std::string& maker = other.get_modify_host();
-    long long key = 0;
-    if (maker.empty() || !stamp_key(other.get_modify_time(), other.get_create_time(), key))
-        return false;
-    for (const auto& change : included_changes())
-        if (*change.first == maker)
-            return change.second >= key;
-    return false;
+    return version().includes(stamps(), other.version(), other.stamps());
 }
 
 bool WZDBObject::join_included(const WZDBObject& other, bool withHead)
 {
-    Included included = included_changes();
-    if (included.empty() || !impl->m_version)
+    if (!impl->m_version || !impl->m_version->join(stamps(), other.version(), other.stamps(), withHead))
         return false;
-    const std::string& otherMaker = other.get_modify_host();
-    long long otherKey = 0;
-    const bool head = !otherMaker.empty() && stamp_key(other.get_modify_time(), other.get_create_time(), otherKey);
-    bool changed = false;
-    for (const auto& change : other.included_changes()) {
-        // The other's own change, lost to this version, is not taken.
-        if (!withHead && head && change.second == otherKey && *change.first == otherMaker)
-            continue;
-        const auto found = std::find_if(
-            included.begin(), included.end(),
-            [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, change.first); });
-        if (found == included.end()) {
-            included.push_back(change);
-            changed = true;
-        } else if (found->second < change.second) {
-            found->second = change.second;
-            changed = true;
-        }
-    }
-    if (!changed)
-        return false;
-    // The maker's own entry stays this version's stamp (no copy can hold a
-    // later change of the maker that this version follows), and too many
-    // hosts forget the oldest others.
-    long long key = 0;
-    const std::string* maker = impl->m_version->host;
-    if (maker != nullptr && stamp_key(impl->m_modifyTime, impl->m_createTime, key))
-        for (auto& change : included)
-            if (same_host(change.first, maker))
-                change.second = key;
-    while (static_cast<int>(included.size()) > C_MaxIncludedHosts) {
-        auto oldest = included.end();
-        for (auto it = included.begin(); it != included.end(); ++it)
-            if (!same_host(it->first, maker) && (oldest == included.end() || it->second < oldest->second))
-                oldest = it;
-        included.erase(oldest);
-    }
-    impl->m_version->included = std::move(included);
     mark_update();
     return true;
+}
+
+bool WZDBObject::join_made_from(const WZDBObject& from)
+{
+    if (!impl->m_version || !impl->m_version->join_made_from(stamps(), from.version(), from.stamps()))
+        return false;
+    mark_update();
+    return true;
+}
+
+bool WZDBObject::gains_from(const WZDBObject& from) const
+{
+    return version().gains_from(stamps(), from.version(), from.stamps());
 }
 
 WZId WZDBObject::get_ids(int sequence) const
@@ -820,7 +466,7 @@ bool WZDBObject::same_content(const WZDBObject& other, int flags) const
         return false;
     probe->impl->m_id = impl->m_id;
     probe->impl->m_modifyTime = impl->m_modifyTime;
-    probe->impl->m_version.reset(impl->m_version ? new Version(*impl->m_version) : nullptr);
+    probe->impl->m_version.reset(impl->m_version ? new WZDBVersion(*impl->m_version) : nullptr);
     return derived_compare(*probe, flags);
 }
 
@@ -1047,74 +693,11 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
 
 void WZDBObject::mark_version(const WZDate& before, const std::string& here, const WZDate& clock)
 {
-    // Whose version the object held is judged as it was (get_modify_host
-    // looks at the stamp, which the caller has moved on).
-    const WZDate stamp = impl->m_modifyTime;
-    impl->m_modifyTime = before;
-    const bool ours = get_modify_host() == here;
-    Included included = included_changes();
-    // The place of the version held: its own, or for one of an older
-    // program (or none) its stamp.
-    long long heldAt = 0;
-    int heldCount = 0;
-    bool held = false;
-    if (impl->m_version && impl->m_version->ordered) {
-        heldAt = impl->m_version->orderAt;
-        heldCount = impl->m_version->orderCount;
-        held = true;
-    } else {
-        held = stamp_key(before, impl->m_createTime, heldAt);
-    }
-    impl->m_modifyTime = stamp;
-    if (!impl->m_version)
-        impl->m_version.reset(new Version);
-    Version& version = *impl->m_version;
-    if (!ours) {
-        version.base = before.is_ok() ? before : WZDate::C_Blank;
-        version.host = intern_location(here);
-    } else if (version.host == nullptr) {
-        version.host = intern_location(here);
-    }
-    if (clock == stamp)
-        version.madeAt.set_blank();
-    else
-        version.madeAt = clock;
-    // The new version includes all the one it was made from did, and this
-    // change; too many hosts forget the oldest change of another host.
-    long long key = 0;
-    long long clockAt = 0;
-    if (!stamp_key(stamp, impl->m_createTime, key) || !stamp_key(clock, impl->m_createTime, clockAt)) {
-        version.included.clear();
-        version.ordered = false;
-        return;
-    }
-    // Never before the version it was made from: a clock behind it (or a
-    // version made at the same reading) counts on from there.
-    version.ordered = true;
-    version.device = device_here();
-    if (held && !(heldAt < clockAt)) {
-        version.orderAt = heldAt;
-        version.orderCount = heldCount + 1;
-    } else {
-        version.orderAt = clockAt;
-        version.orderCount = 0;
-    }
-    version.included = std::move(included);
-    const std::string* shared = intern_location(here);
-    const auto mine = std::find_if(
-        version.included.begin(), version.included.end(),
-        [&](const std::pair<const std::string*, long long>& in) { return same_host(in.first, shared); });
-    if (mine != version.included.end())
-        mine->second = key;
-    else
-        version.included.emplace_back(shared, key);
-    while (static_cast<int>(version.included.size()) > C_MaxIncludedHosts) {
-        auto oldest = version.included.end();
-        for (auto it = version.included.begin(); it != version.included.end(); ++it)
-            if (!same_host(it->first, shared) && (oldest == version.included.end() || it->second < oldest->second))
-                oldest = it;
-        version.included.erase(oldest);
-    }
+    // The place is taken from the clock, no further ahead of the reference
+    // at hand (the web drive's clock, the other devices') than it allows.
+    const WZDBVersion::Stamps held{impl->m_createTime, before, impl->m_createHost};
+    impl->m_version.reset(
+        new WZDBVersion(version().next(held, impl->m_modifyTime, clock, WZReferenceClock::bound(clock), here)));
 }
 
 void WZDBObject::keep_before_change()
@@ -1485,21 +1068,21 @@ void WZDBObject::read_fields(const std::string& prefix, std::vector<std::string>
         wzdate_parse_stored(found[S_MT].value, found[S_MT].valueSize, impl->m_modifyTime);
     impl->m_version.reset();
     if ((present & (1u << S_MB | 1u << S_MH | 1u << S_MW | 1u << S_MV)) != 0) {
-        impl->m_version.reset(make_loaded_version());
-        Version& version = *impl->m_version;
         // A mark that cannot be read is no mark: the version is then known
         // by its stamp alone, as one of an older program.
-        bool readable = true;
-        if (has(S_MB))
-            readable = read_mark_date(found[S_MB].value, found[S_MB].valueSize, version.base);
-        if (has(S_MH))
-            version.host = intern_host(found[S_MH].value, found[S_MH].valueSize);
-        if (has(S_MW))
-            readable = read_mark_date(found[S_MW].value, found[S_MW].valueSize, version.madeAt) && readable;
-        // Read when asked for (read_included).
-        if (has(S_MV))
-            version.includedText.assign(found[S_MV].value, found[S_MV].valueSize);
-        if (!readable)
+        WZDBVersion::Texts texts;
+        const auto text = [&](FieldSlot slot, const char*& value, size_t& size) {
+            if (has(slot)) {
+                value = found[slot].value;
+                size = found[slot].valueSize;
+            }
+        };
+        text(S_MB, texts.base, texts.baseSize);
+        text(S_MH, texts.host, texts.hostSize);
+        text(S_MW, texts.madeAt, texts.madeAtSize);
+        text(S_MV, texts.included, texts.includedSize);
+        impl->m_version.reset(WZDBVersion::make_loaded());
+        if (!impl->m_version->read(texts))
             impl->m_version.reset();
     }
     WZEntryList::take_fields(m_readEntries, taken.data(), taken.size());
@@ -1595,28 +1178,8 @@ int WZDBObject::serialise(std::istream* in, std::ostream* out, const std::string
             WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "CH", *impl->m_createHost));
         if (!impl->m_modifyTime.is_blank() && impl->m_modifyTime != impl->m_createTime)
             WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MT", impl->m_modifyTime));
-        if (const Version* version = impl->m_version.get()) {
-            if (!version->base.is_blank())
-                WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MB", version->base));
-            // Left out while the creating host holds the object as created.
-            if (version->host && (version->host != impl->m_createHost || impl->m_modifyTime != impl->m_createTime))
-                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MH", *version->host));
-            if (!version->madeAt.is_blank() && version->madeAt != impl->m_modifyTime)
-                WZ_RETURN_ON_WARN(wzdb_write_date(*out, prefix, "MW", version->madeAt));
-            read_included();
-            if (!version->included.empty()) {
-                std::string text = included_text(version->included);
-                if (version->ordered) {
-                    text += ';';
-                    text += std::to_string(version->orderAt);
-                    text += '.';
-                    text += std::to_string(version->orderCount);
-                    text += '.';
-                    text += *version->device;
-                }
-                WZ_RETURN_ON_WARN(wzdb_write_text(*out, prefix, "MV", text));
-            }
-        }
+        if (impl->m_version)
+            WZ_RETURN_ON_WARN(impl->m_version->write(*out, prefix, stamps()));
         tag("MC");
         for (const WZDBObject* child : impl->children())
             WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_class(ctag, *child, *out, flags));

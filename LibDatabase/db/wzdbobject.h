@@ -3,6 +3,7 @@
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDatabase/db/wzdbobjectlinks.h"
 #include "LibDatabase/db/wzdbtag.h"
+#include "LibDatabase/db/wzdbversion.h"
 #include "LibDatabase/db/wzlockable.h"
 #include "LibDatabase/db/wzupdatecounter.h"
 #include "LibDate/date/wzdate.h"
@@ -162,16 +163,11 @@ public:
     void set_create_host(const std::string& host);
     const WZDate& get_modify_time() const;
     const std::string& get_modify_loc() const;
-    // The version the object holds, as kept in a document with copies, so
-    // that a merge can tell an edit made after another from two edits made
-    // apart (see WZDatabase, the merge). Each change made with copies
-    // records the host that made it ("MH"), the modification stamp of the
-    // version it was made from ("MB": when the object held another host's
-    // version, or none made here; a run of changes of one host keeps the
-    // version the run started from) and the clock of that host when it was
-    // made ("MW", stored only when the stamp is not the clock's: a stamp
-    // carried on after a clock that ran ahead). Older documents and
-    // documents without copies hold none of these.
+    // The version the object holds, as kept in a document with copies (see
+    // WZDBVersion, which these questions go to with the object's stamps),
+    // so that a merge orders two versions of the object alike on every
+    // host and tells an edit made after another from two made apart.
+    // Older documents and documents without copies hold no marks.
     //
     // The host that made the version held: "MH", or the creating host while
     // the object is as created; empty when not known (an older program's
@@ -181,49 +177,35 @@ public:
     const WZDate& get_base_time() const;
     // When the version was made by the clock of the host that made it.
     const WZDate& get_made_at() const;
-    // Whether this version was made after the maker had seen the other
-    // one, however many versions lie between: what it includes ("MV": per
-    // host, the newest change of that host it was made after) holds all the
-    // other includes and more; or it names that version as its base; or one
-    // host made both, the other first. Versions of unknown makers are never
-    // known to follow.
+    // Whether this version was made after the maker had seen the other one
+    // (WZDBVersion::follows).
     bool follows(const WZDBObject& other) const;
-    // Whether this version names the host as the maker of a change of this
-    // object later than the newest the host made, judged on the host, whose
-    // own latest change is `held` (its maker is the host): a copy's marks
-    // that the host never wrote, forged or kept by an older program on a
-    // change of its own.
+    // Whether this version names the host as the maker of a change later
+    // than the host's latest, `held` (WZDBVersion::names_unmade_change).
     bool names_unmade_change(const WZDBObject& held, const std::string& host) const;
     // The hosts the version includes and, per host, the stamp of the newest
     // change included in microseconds after the object's creation; empty
     // when not known (older programs, documents without copies).
     std::vector<std::pair<std::string, long long>> get_included() const;
-    // The most hosts a version names as included: a change that would name
-    // more forgets the oldest, so it includes less than it could, never more.
-    // What it includes only decides who is told, never the order below.
-    static const int C_MaxIncludedHosts = 32;
-    // The one order of versions, the same on every host whatever copies it
-    // met and in whatever order. A change made with copies records its
-    // place: a reading of the maker's clock that never goes back along what
-    // the object held (the later of the clock and the place of the version
-    // it was made from), with a count of the versions made at that reading
-    // one after the other; then the maker's clock, its installation and its
-    // host name order what those leave equal. A version made after seeing
-    // another therefore always comes later. Versions of older programs have
-    // no place (has_order false) and are ordered as they always were.
+    // Whether the version has a place in the one order of versions; those
+    // of older programs have none and are ordered as they always were.
     bool has_order() const;
     // Below 0 when this version comes before the other, above when after,
     // 0 for the same version; both must have a place.
     int compare_order(const WZDBObject& other) const;
-    // Whether this version includes the change the other one is: the
-    // other's maker's change at its stamp is among those it was made after
-    // or took over at a merge.
+    // Whether this version includes the change the other one is.
     bool includes(const WZDBObject& other) const;
     // A merge kept this version over the other (or they are one version):
     // it now also includes what the other included, all but the other's
     // own change when that lost (withHead false), which stays lost; true
     // when that is more than it included.
     bool join_included(const WZDBObject& other, bool withHead);
+    // This version, of an earlier build that knew no places, names the
+    // other as the version it was made from: it includes it and all it
+    // included (WZDBVersion::join_made_from); true when that is more.
+    bool join_made_from(const WZDBObject& from);
+    // Whether join_made_from would include more.
+    bool gains_from(const WZDBObject& from) const;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
     // Takes another id and keeps its creation identity and its times: a
@@ -329,72 +311,9 @@ private:
     // (child containers, managed children, notification items, variables,
     // scripts and an edit's backup) lives apart, in Branches, only once
     // there is any.
-    // What a change made with copies records of the version it made.
-    using Included = std::vector<std::pair<const std::string*, long long>>;
-    // A stored text kept unread: in place while short (the changes of a
-    // host or two, nearly every marked record), so that a load makes no
-    // string per marked object; a longer one in a string.
-    class UnreadText
-    {
-    public:
-        void assign(const char* text, size_t size);
-        bool empty() const { return m_size == 0; }
-        // The text, leaving none.
-        std::string take();
-
-    private:
-        static constexpr size_t C_InPlace = 56;
-        char m_inPlace[C_InPlace] = {};
-        size_t m_size = 0;
-        std::string m_long; // the text when longer than C_InPlace
-    };
-    // A load carves the versions of its marked records out of blocks of
-    // many, one allocation for many objects instead of one each; every
-    // other version has its own. A copy of a version is always its own.
-    struct VersionBlock;
-    class VersionHome
-    {
-    public:
-        VersionHome() = default;
-        VersionHome(const VersionHome&) {}
-        VersionHome& operator=(const VersionHome&) { return *this; }
-        VersionBlock* block = nullptr; // null: a heap allocation of its own
-    };
-    struct Version
-    {
-        WZDate base = WZDate(WZDate::E_Blank);
-        WZDate madeAt = WZDate(WZDate::E_Blank); // blank: the stamp is the clock's
-        const std::string* host = nullptr;       // shared like the location texts
-        // Per host (shared texts), the stamp of the newest change of that
-        // host the version includes, in microseconds after the creation;
-        // empty when not known.
-        Included included;
-        // The stored text of the included changes, read only when a merge
-        // or a change asks for them (a load of many marked objects does
-        // not): empty once read.
-        UnreadText includedText;
-        // The version's place in the one order (has_order), kept with the
-        // included changes: the clock reading in microseconds after the
-        // creation, the count at that reading, the maker's installation.
-        long long orderAt = 0;
-        int orderCount = 0;
-        const std::string* device = nullptr;
-        bool ordered = false;
-        VersionHome home;
-    };
-    // Ends a version wherever it was made.
-    struct VersionDelete
-    {
-        void operator()(Version* version) const;
-    };
-    // A version for a load to fill, carved from the thread's block.
-    static Version* make_loaded_version();
-    // Reads the stored text of the included changes, if any is left: kept
-    // when it is readable and tied to the version's stamp, else dropped.
-    void read_included() const;
-    // The version's included changes: the kept ones, or for an object as
-    // created its creating host's creation; empty when not known.
-    Included included_changes() const;
+    // The marks held, or none; and the object's own stamps they are judged with.
+    const WZDBVersion& version() const;
+    WZDBVersion::Stamps stamps() const;
     // Records the version marks of a change made here with copies, the
     // object holding `before` until now and the clock reading `clock`.
     void mark_version(const WZDate& before, const std::string& here, const WZDate& clock);
@@ -435,7 +354,7 @@ private:
         const std::string* m_createHost = nullptr;
         // The version marks of a change made with copies (get_modify_host);
         // null while there are none.
-        std::unique_ptr<Version, VersionDelete> m_version;
+        WZDBVersion::Owner m_version;
         int m_id = -1;
         int m_parentId = -1;
         int m_specId = -1;

@@ -9,7 +9,9 @@
 //             makes the service unavailable; a copy that is no regular file
 //             of the folder (a pipe, a link out, a device) or is too large
 //             is skipped without blocking and named once in the log.
-//   Clocks:   changes are time differences, never comparisons of clocks.
+//   Clocks:   changes are time differences, never comparisons of clocks;
+//             two looks in a row that find another host's new write far
+//             behind this clock make the other devices its reference.
 //   Hosts:    "CloudHostName" names this host; another installation writing
 //             under the same name is told once, this one's own entries never.
 #include "LibComms/cloud/wzcfile.h"
@@ -19,6 +21,7 @@
 #include "LibComms/cloud/wzicloudservice.h"
 #include "LibComms/cloud/wzlocalfile.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/cloud/wztempname.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -272,6 +275,56 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
     EXPECT_EQ(file.read(), "second\n");
     const auto names = service()->file_list();
     EXPECT_EQ(names, (std::vector<std::string>{"Other.zavozar", C_File}));
+}
+
+// Another host's write carries its clock: a write a look finds new was made
+// after this host's look before, when this clock read that look's time.
+// Two looks in a row that each find such a write, agreeing within an hour
+// on how far this clock runs ahead, make the other devices its reference;
+// one look alone (a share that another program keeps in step may bring a
+// write made long before all at once), or two that disagree, do not. A
+// fresh start of the reads forgets the looks.
+TEST_F(SharedFolder, TwoLooksThatAgreeOnAnotherHostsNewWritesMakeItsClockTheReference)
+{
+    WZReferenceClock::reset();
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const struct
+    {
+        const char* name;
+        long look;  // this clock at the look, after C_Start
+        long zed;   // zed's write the look finds, by zed's clock
+        long yan;   // yan's
+        long ahead; // this clock then runs this much ahead of the reference; -1: none yet
+    } looks[] = {
+        {"the first look: nothing new yet", 0, -3 * hour, -6 * hour, -1},
+        {"a write two hours behind this clock: one look alone", 60, 50 - 2 * hour, -6 * hour, -1},
+        {"another: the two agree", 120, 110 - 2 * hour, -6 * hour, 2 * hour - 50},
+        {"a write on time, one look alone", 180, 170, -6 * hour, 2 * hour - 50},
+        {"another: the two agree", 240, 230, -6 * hour, -50},
+        {"another host's write far behind, alone", 300, 230, 290 - 5 * hour, -50},
+        {"a write an hour behind: does not agree with it", 360, 350 - hour, 290 - 5 * hour, -50},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        WZDateUtils::set_test_now(at(C_Start + look.look));
+        put(C_Index, block("yan", C_Start + look.yan) + block("zed", C_Start + look.zed), C_Start + look.look);
+        ASSERT_EQ(service()->check_main(), WZErrC_ok);
+        const WZDate now = at(C_Start + look.look);
+        const long excess = look.ahead > hour ? look.ahead - hour : 0;
+        EXPECT_EQ(WZReferenceClock::ahead(), excess > 0);
+        EXPECT_EQ(WZReferenceClock::bound(now), now - WZDuration(excess));
+    }
+    // Read afresh (another folder, another host), the looks before count
+    // for nothing: two new ones are needed.
+    service()->reset_files();
+    for (const long at_ : {420L, 480L}) {
+        WZDateUtils::set_test_now(at(C_Start + at_));
+        put(C_Index, block("yan", C_Start + 290 - 5 * hour) + block("zed", C_Start + at_ - 10 - 3 * hour),
+            C_Start + at_);
+        ASSERT_EQ(service()->check_main(), WZErrC_ok);
+        EXPECT_FALSE(WZReferenceClock::ahead()) << at_;
+    }
+    WZReferenceClock::reset();
 }
 
 TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)

@@ -1,6 +1,9 @@
 // The web drive's listings: a failed one leaves the last sync time, and of
-// two in quick succession only the second's answer is taken.
+// two in quick succession only the second's answer is taken; the drive's
+// answers carry its clock, the reference for this one's.
 #include "tests/LibComms/googletest.h"
+
+#include "LibComms/cloud/wzreferenceclock.h"
 
 #include "LibDate/date/wzdateutils.h"
 
@@ -60,4 +63,36 @@ TEST_F(WZGoogleListing, OfTwoListingsInQuickSuccessionOnlyTheSecondIsTaken)
     EXPECT_EQ(wztest::read_file(mirror_path("A.zavozar")), "from a\n");
     EXPECT_EQ(m_server.requests_to("/drive/v2/files/a1").size(), 1) << "A is taken once";
     EXPECT_EQ(m_server.requests_to("/drive/v2/files/b1").size(), 1);
+}
+
+// The drive's answers carry the time of its clock ("Date"): each listing
+// observes it, so that this clock is known to run ahead of it (by more than
+// the hour allowed, its changes placed an hour past the drive's time) or
+// not. An answer without one observes nothing.
+TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
+{
+    WZReferenceClock::reset();
+    store_valid_token();
+    start_listed();
+    EXPECT_FALSE(WZReferenceClock::ahead()) << "the stand-in gave no time";
+    const long year = 365L * 86400;
+    const struct
+    {
+        const char* name;
+        long ahead; // this clock, ahead of the drive's
+    } rows[] = {{"a year ahead", year}, {"ten minutes ahead", 600}, {"five hours ahead", 5 * 3600}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDateUtils::advance_test_now(WZDuration(60));
+        const WZDate now = WZDateUtils::now();
+        m_server.set_date(QDateTime::fromSecsSinceEpoch(now.get_time_t() - row.ahead, Qt::UTC));
+        ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+        ASSERT_TRUE(settle());
+        const bool ahead = row.ahead > WZReferenceClock::C_AheadLimitSecs;
+        EXPECT_EQ(WZReferenceClock::ahead(), ahead);
+        EXPECT_EQ(WZReferenceClock::bound(now),
+                  now - WZDuration(ahead ? row.ahead - WZReferenceClock::C_AheadLimitSecs : 0));
+    }
+    m_server.set_date(QDateTime());
+    WZReferenceClock::reset();
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -187,12 +188,14 @@ void WebStandIn::on_data(QTcpSocket* socket)
     }
 }
 
-QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length)
+QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length) const
 {
     const QByteArray reason = status == 200 ? "OK" : status == 302 ? "Found" : "Error";
     QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\n";
     text += "Content-Type: application/json\r\n";
     text += "Content-Length: " + QByteArray::number(length < 0 ? body.size() : length) + "\r\n";
+    if (m_date.isValid())
+        text += "Date: " + QLocale::c().toString(m_date.toUTC(), "ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1() + "\r\n";
     text += extraHeaders;
     text += "\r\n";
     text += body;

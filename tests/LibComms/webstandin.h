@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -132,6 +133,10 @@ public:
     QString refreshAnswerToken; // a refresh token sent with a refreshed access token
     int expiresIn = 3600;
 
+    // Every answer carries the time in its "Date" header, as a drive's
+    // answers carry its clock; none while no time is set (an invalid one).
+    void set_date(const QDateTime& date) { m_date = date; }
+
 private:
     struct Held
     {
@@ -150,7 +155,7 @@ private:
     void handle(QTcpSocket* socket, const Request& request);
     bool take_special(QTcpSocket* socket, const Request& request, const QByteArray& body, int status);
     QByteArray answer(const Request& request, int& status);
-    static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length);
+    QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders, qint64 length) const;
     // The request is one a reset cuts: its answer, whole, up to the point of
     // the reset is sent, then the connection is reset. True when it was.
     bool take_reset(QTcpSocket* socket, const Request& request);
@@ -184,6 +189,7 @@ private:
     QPointer<QTcpSocket> m_paced;
     int m_nextId = 1;
     quint16 m_port = 0;
+    QDateTime m_date;
     int m_codeCount = 0;
 };
 

@@ -25,9 +25,12 @@
 //             run to every host, and a session with nothing new sends no copy.
 //   OneOrder: one order of versions: a history of one note on three or four
 //             hosts (a clock ahead, a host away, a real conflict) met in every
-//             order ends in one version everywhere, only the loser told once;
-//             a chain of forty hosts with the first clock ahead ends on its
-//             last edit; a copy claiming a change never made converges.
+//             order ends in one version everywhere, only the loser told once,
+//             also when a copy that merely holds the loser's own version is
+//             met after the winner; a chain of forty hosts with the first
+//             clock ahead ends on its last edit; a copy claiming a change
+//             never made converges; a place read from a copy is bounded, and
+//             the next edit after one at or past its bounds stands.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -1726,6 +1729,42 @@ TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLose
     meet_in_every_order("1002", "5000");
 }
 
+// The loser's own version comes back in another host's copy: bob's edit,
+// taken by cid, who edits it; ann, away since before bob's edit, edits 25 s
+// after cid, so that ann's edit stands. A host that took cid's edit (bob
+// himself, or dee, who took bob's edit and was away until the others
+// edited) sends a copy that merely holds cid's version, which cid may meet
+// after ann's: it includes nothing cid lost, and cid is still told.
+TEST_F(OneOrder, ACopyHoldingTheLosersOwnVersionMetAfterTheWinnerStillTellsTheLoser)
+{
+    const struct
+    {
+        const char* name;
+        long bobBehind;
+        bool dee;
+    } rows[] = {
+        {"three hosts, bob holds cid's edit", 0, false},
+        {"four hosts, dee away after bob's edit", 0, true},
+        {"four hosts, bob's clock 10 min behind", 600, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> hosts{"bob", "ann", "cid"};
+        if (row.dee)
+            hosts.push_back("dee");
+        start(hosts, {{"bob", -row.bobBehind}});
+        set("bob", 10, "1001");
+        if (row.dee)
+            take("dee");
+        take("cid");
+        set("cid", 10, "1002");
+        if (!row.dee)
+            take("bob");
+        set("ann", 25, "5000", /*away=*/true);
+        meet_in_every_order("1002", "5000");
+    }
+}
+
 // A chain of forty hosts, the first one's clock ahead: each host takes the
 // copy of the one before (in a share of its own) and edits. Then the first
 // host, one in the middle and the last meet every copy (the last listed
@@ -1832,6 +1871,67 @@ TEST_F(OneOrder, ACopyClaimingAChangeNeverMadeLeavesEveryHostOnOneVersion)
         SCOPED_TRACE("on " + host);
         EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), "42");
         EXPECT_EQ(m_hosts[host]->replaced_changes(), host == std::string("beta") ? 1 : 0);
+    }
+}
+
+// Alpha's copy reaches the others with the place of its last edit moved:
+// an hour on (where beta's next edit, made after seeing it, counts on from
+// it), with its count at the largest a place holds or past it, or its time
+// past any the program makes. Beta takes it and edits; carol, back late,
+// meets both. Beta's edit stands on every host and nobody is told: a count
+// never overflows, and a place no program makes is no place.
+TEST_F(OneOrder, APlaceReadFromACopyIsBoundedAndTheNextEditStands)
+{
+    const struct
+    {
+        const char* name;
+        std::string at; // "": an hour after the place written
+        std::string count;
+    } rows[] = {
+        {"the largest count a place holds", "", "1000000000"},
+        {"a count past it", "", "1000000001"},
+        {"the largest int", "", "2147483647"},
+        {"the largest int of 64 bits", "", "9223372036854775807"},
+        {"a time past any the program makes", "9223372036854775807", "0"},
+        {"a time before the creation", "-5", "0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start({"alpha", "beta", "carol"}, {});
+        set("carol", 10, "1", /*away=*/true);
+        set("alpha", 10, "2");
+        std::string text;
+        as_host("alpha");
+        ASSERT_EQ(m_hosts["alpha"]->export_db("", &text, false, m_hosts["alpha"]->get_app_type()), WZErrC_ok);
+        std::string forged;
+        int places = 0;
+        for (const std::string& line : wztest::lines_of(text)) {
+            const size_t mv = line.find("MV!");
+            const size_t semi = mv == std::string::npos ? mv : line.find(';', mv);
+            if (line.empty() || line[0] != '!' || semi == std::string::npos) {
+                forged += line + "\n";
+                continue;
+            }
+            const size_t dot = line.find('.', semi);
+            const size_t device = line.find('.', dot + 1);
+            ASSERT_NE(device, std::string::npos) << line;
+            const long long at = std::stoll(line.substr(semi + 1, dot - semi - 1));
+            const std::string newAt = row.at.empty() ? std::to_string(at + 3600LL * 1000000) : row.at;
+            forged += line.substr(0, semi + 1) + newAt + "." + row.count + line.substr(device) + "\n";
+            ++places;
+        }
+        ASSERT_GT(places, 0);
+        list_copy("alpha", wztest::resummed(forged));
+        sync("beta");
+        ASSERT_EQ(m_hosts["beta"]->get_note_id(m_note)->get_text(), "2");
+        edit("beta", 10, "3", /*away=*/false);
+        for (const std::string& host : {"alpha", "carol", "beta", "alpha", "carol"})
+            sync(host);
+        for (const std::string& host : {"alpha", "beta", "carol"}) {
+            SCOPED_TRACE("on " + host);
+            EXPECT_EQ(m_hosts[host]->get_note_id(m_note)->get_text(), "3");
+            EXPECT_EQ(m_hosts[host]->replaced_changes(), host == std::string("carol") ? 1 : 0);
+        }
     }
 }
 

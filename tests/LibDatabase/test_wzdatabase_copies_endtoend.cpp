@@ -876,3 +876,53 @@ TEST_P(TwoHosts, RunsOfSessionsKilledMidPushReachEveryHostOfThreeOnce)
     for (const auto& copy : copies)
         EXPECT_EQ(copy.second, 1) << copy.first.toStdString() << " is on the drive more than once";
 }
+
+// Alpha's clock runs a year ahead of the web drive's for one rename, then
+// is set right; beta, away since before it, renames two hours later by
+// every right clock and comes back. The drive's answers give its time:
+// alpha is told that its clock runs ahead, its rename is placed no later
+// than an hour past the drive's time, and beta's later rename stands on
+// both hosts. Alpha, whose rename was replaced, is told so; beta never.
+TEST_P(TwoHosts, AClockAYearAheadOfTheDrivesIsToldAndALaterEditMadeApartStands)
+{
+    if (!m_drive)
+        GTEST_SKIP() << "the web drive's answers carry its time";
+    m_maths = true;
+    const long year = 365L * C_Day;
+    long at = m_now;
+    std::map<std::string, int> replaced;
+    std::vector<std::string> shown;
+    // A session of the host, its clock `ahead` of the drive's.
+    const auto on = [&](const std::string& host, long seconds, const std::string& step, const std::string& text = "",
+                        long ahead = 0) {
+        at += seconds;
+        m_drive->set_date(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+        session(host, at + ahead, step, text);
+        EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+        replaced[host] += std::stoi(m_said["replaced"]);
+        if (host == "alpha")
+            shown.insert(shown.end(), m_details.begin(), m_details.end());
+        return m_said["exercise"];
+    };
+    on("alpha", 60, "exercise", "one");
+    EXPECT_EQ(on("beta", 60, "pull"), "one");
+    EXPECT_EQ(on("alpha", 60, "exercise", "two", year), "two");
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& line) {
+                                return line.find("ahead of the clock of the web drive") != std::string::npos;
+                            }),
+              1)
+        << "alpha is told that its clock runs ahead";
+    EXPECT_EQ(on("alpha", 60, "pull"), "two");
+    // Beta, away (the drive answers it nothing), renames two hours later.
+    m_drive->fail_next("/", 503, 1000);
+    at += 2 * 3600;
+    m_drive->set_date(QDateTime::fromSecsSinceEpoch(at, Qt::UTC));
+    session("beta", at, "away", "three");
+    m_drive->clear_failures();
+    EXPECT_EQ(on("beta", 60, "pull"), "three");
+    EXPECT_EQ(on("alpha", 60, "pull"), "three");
+    EXPECT_EQ(on("beta", 60, "pull"), "three");
+    EXPECT_EQ(replaced["alpha"], 1);
+    EXPECT_EQ(replaced["beta"], 0);
+}

@@ -236,7 +236,7 @@ TEST(WZDBObjectRecord, MarksNotTiedToTheStampOrUnreadableAreNoMarks)
     const auto at = [&](int seconds) { return date_text(created + WZDuration(seconds)); };
     const auto micros = [](int seconds) { return std::to_string(seconds * 1000000L); };
     std::string many;
-    for (int i = 0; i <= WZDBObject::C_MaxIncludedHosts; ++i)
+    for (int i = 0; i <= WZDBVersion::C_MaxIncludedHosts; ++i)
         many += "h" + std::to_string(i) + ":1,";
     const struct
     {

@@ -2,7 +2,10 @@
 // folder, each host its own document in one process taking turns: the
 // planning each host redoes for itself (its session and the runs it plans)
 // is no change of the user's, so a merge of it is never told as a change
-// made here that was replaced; a change the user made still is.
+// made here that was replaced; a change the user made still is. This build
+// beside an earlier one (EarlierBuild*: the earlier build's sessions taken
+// from a recorded exchange in olderbuilds/, made by its record.sh) loses
+// nothing and tells nobody falsely.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -17,6 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +34,54 @@
 namespace {
 
 const std::string C_File = "Practice.zavozar";
+
+// For the guard's life the registered application is named as the program
+// is, so that the shared folder's index has the program's name and the
+// program's copies driver reads and writes the same one; the Qt
+// application keeps its names, and so the folders it finds.
+class NamedAsTheProgram
+{
+public:
+    NamedAsTheProgram()
+        : m_before(WZApplication::get_instance())
+        , m_managed(WZApplication::is_managed())
+        , m_qtNames{QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                    QCoreApplication::organizationName(), QCoreApplication::organizationDomain()}
+    {
+        static char name[] = "WazeloMaths";
+        static char* argv[] = {name, nullptr};
+        WZApplication::release_instance();
+        m_app.reset(new WZApplication(1, argv, "WazeloMaths", "Wazelo Maths", ".zavozar", "2.0.0",
+                                      "WazeloMaths-2-0-0-8", "02-Nov-2022", "Maths", "Wazelo", "wazelo.example", "", "",
+                                      "", "", "", ""));
+        // The folders stay where they were (the logs among them).
+        restore_qt_names();
+    }
+    ~NamedAsTheProgram()
+    {
+        WZApplication::release_instance(); // the guard's own, not the slot's
+        if (m_before != nullptr)
+            WZApplication::register_instance(m_before, m_managed);
+        m_app.reset();
+    }
+    NamedAsTheProgram(const NamedAsTheProgram&) = delete;
+    NamedAsTheProgram& operator=(const NamedAsTheProgram&) = delete;
+
+private:
+    // The application names the Qt application as it is made.
+    void restore_qt_names() const
+    {
+        QCoreApplication::setApplicationName(m_qtNames[0]);
+        QCoreApplication::setApplicationVersion(m_qtNames[1]);
+        QCoreApplication::setOrganizationName(m_qtNames[2]);
+        QCoreApplication::setOrganizationDomain(m_qtNames[3]);
+    }
+
+    WZApplication* m_before;
+    bool m_managed;
+    QString m_qtNames[4]; // the Qt application's names, which it sets
+    std::unique_ptr<WZApplication> m_app;
+};
 
 class SharedPractice : public ::testing::Test
 {
@@ -135,6 +193,115 @@ protected:
         ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
     }
     std::string details(const std::string& host) const { return m_hosts.at(host)->get_merge_details(); }
+    // The host gives its exercise the name, making it the first time, and
+    // saves with a push.
+    void name_exercise(const std::string& host, const std::string& name)
+    {
+        MathsDB& db = as_host(host);
+        if (exercise_of(db) != nullptr) {
+            rename(host, name);
+            return;
+        }
+        clock.advance(60);
+        auto* exercise = new Exercise();
+        exercise->set_type(Exercise::E_TimesTables);
+        exercise->set_value(2, true);
+        exercise->set_number(exercise->standard_number());
+        exercise->set_name(name);
+        ASSERT_EQ(db.add_exercise(exercise), WZErrC_ok);
+        ASSERT_EQ(db.save(true, false, false), WZErrC_ok);
+    }
+    // This build (bob and ann, windows that stay open) beside an earlier
+    // one (zed, a short session each turn) on one share, renaming the
+    // exercise in turn, each after it has met the copies: bob, then ann,
+    // then zed. An earlier build may read one copy a session, the first
+    // the share's index lists (ann's, which holds every rename before).
+    // Zed's sessions are the earlier build's, taken from the copies they
+    // left as recorded in olderbuilds/<build> (zed-NN.zavozar); with
+    // WZTEST_EARLIER_BUILD naming the build and WZTEST_EARLIER_DRIVER its
+    // copies driver, they are run and recorded there instead (see
+    // olderbuilds/record.sh). Every turn of this build starts from the name
+    // the rename before gave, and nobody of this build is told that a
+    // change made here was replaced: each rename was made after the one
+    // before it.
+    void beside_an_earlier_build(const std::string& build)
+    {
+        const NamedAsTheProgram named;
+        const std::string folder = std::string(WZTEST_SOURCE_DIR) + "/tests/app/olderbuilds/" + build;
+        const char* recordFor = std::getenv("WZTEST_EARLIER_BUILD");
+        const char* earlierDriver = std::getenv("WZTEST_EARLIER_DRIVER");
+        const bool record = recordFor != nullptr && build == recordFor && earlierDriver != nullptr;
+        if (record) {
+            QDir(QString::fromStdString(folder)).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        }
+        const int rounds = 12;
+        std::string latest;
+        for (int round = 1; round <= rounds; ++round) {
+            const std::string number = (round < 10 ? "0" : "") + std::to_string(round);
+            for (const std::string host : {"bob", "ann"}) {
+                SCOPED_TRACE(host + " " + number);
+                if (m_hosts.count(host) != 0) {
+                    cycle(host);
+                    EXPECT_EQ(exercise_of(*m_hosts[host])->get_name(), latest) << details(host);
+                }
+                name_exercise(host, host + " " + number);
+                latest = host + " " + number;
+            }
+            SCOPED_TRACE("zed " + number);
+            clock.advance(60);
+            const std::string copy = folder + "/zed-" + number + ".zavozar";
+            if (record) {
+                earlier_session(earlierDriver, "zed", "exercise", "zed " + number);
+                wztest::write_file(copy, wztest::read_file(m_root + "/share/zed@" + C_File));
+            }
+            // The copy zed's session left, sent as that host sends it (also
+            // when it was just made: this process then sees it at once, as
+            // it does in a replay, whatever second the share's index was
+            // written in).
+            const std::string text = wztest::read_file(copy);
+            ASSERT_FALSE(text.empty()) << copy;
+            wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, "zed");
+            WZLocalService::instance()->override_host("zed");
+            WZLocalService::instance()->reset_files();
+            ASSERT_EQ(WZLocalService::instance()->send(C_File, text), WZErrC_ok);
+            latest = "zed " + number;
+        }
+        for (int round = 0; round < 2; ++round)
+            for (const char* host : {"bob", "ann"}) {
+                cycle(host);
+                EXPECT_EQ(exercise_of(*m_hosts[host])->get_name(), latest) << host;
+            }
+        for (const char* host : {"bob", "ann"})
+            EXPECT_EQ(m_hosts[host]->replaced_changes(), 0) << host << ": " << details(host);
+    }
+    // One session of the earlier build's copies driver as the host, at the
+    // test's clock, in a home of its own: its pull, then the step
+    // ("exercise": the exercise renamed, saved and sent).
+    void earlier_session(const std::string& driver, const std::string& host, const std::string& step,
+                         const std::string& name)
+    {
+        const std::string home = m_root + "/" + host + "-home";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home)));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/config"));
+        env.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/cache"));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(home + "/data"));
+        QProcess session;
+        session.setProcessEnvironment(env);
+        QStringList args{"--maths",
+                         QString::fromStdString(home),
+                         QString::fromStdString(host),
+                         QString::fromStdString(m_root + "/share"),
+                         QString::number(WZDateUtils::now().get_time_t()),
+                         QString::fromStdString(step)};
+        if (!name.empty())
+            args << QString::fromStdString(name);
+        session.start(QString::fromStdString(driver), args);
+        ASSERT_TRUE(session.waitForFinished(120000));
+        ASSERT_EQ(session.exitCode(), 0) << session.readAllStandardError().toStdString();
+    }
     // The first host's document with one exercise named T1.
     void first_host_with_an_exercise()
     {
@@ -282,4 +449,14 @@ TEST_F(SharedPractice, IdleWindowsWriteNothing)
     }
     for (const auto& file : written)
         EXPECT_EQ(wztest::read_file(m_root + "/" + file.first + C_File), file.second) << file.first;
+}
+
+TEST_F(SharedPractice, EarlierBuild364350eBesideThisOneLosesNothingAndTellsNobodyFalsely)
+{
+    beside_an_earlier_build("364350e");
+}
+
+TEST_F(SharedPractice, EarlierBuild4494657BesideThisOneLosesNothingAndTellsNobodyFalsely)
+{
+    beside_an_earlier_build("4494657");
 }
