@@ -1,11 +1,17 @@
 // The program ended by the user while its window, past the opening's code,
 // works for the document: while it fills the session list of a large
-// document. The program runs in this process, as a user meets it; SIGTERM
-// is raised in it, where the program's own handler takes it.
+// document, and while a box of the opening waits for an answer. The
+// program runs in this process, as a user meets it; SIGTERM is raised in
+// it, where the program's own handler takes it. The suites:
 //   AppMathsEndDuringTheListsFill: 10 000 exercises, the list's fill ended
 //       at its rows 10, 5 000 and 9 990 by SIGTERM, Close and Quit (Ctrl+Q):
 //       no row is made after the request reached the window, the program
-//       ends within the allowance of any end, the document is whole.
+//       ends within the allowance of any end, the document is whole;
+//   AppMathsEndAtAnOpeningsBox: the box telling of scripts a Stop left not
+//       run, the one of a value grown past 4 MB, and the question about a
+//       damaged document, each ended by the window system's Close of the
+//       window, Ctrl+Q typed in the box and SIGTERM: the program ends by
+//       itself, with no box after, and the box's preset is not taken.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -198,6 +204,193 @@ TEST(AppMathsEndDuringTheListsFill, TheFillStopsAtTheRequestAndTheProgramEndsWit
             EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "the program ended within the allowance";
             appmathsstart::expect_put_away(path,
                                            [](const MathsDB& again) { EXPECT_EQ(again.get_nexercises(), C_Rows); });
+        }
+    }
+}
+
+namespace {
+
+// The boxes of an opening the user ends the program at.
+enum class Box {
+    ScriptsNotRun, // told after the user's Stop at a start-up script's prompt
+    GrowsPast4MB,  // a calculated value too large
+    Damaged,       // the question about a damaged document
+};
+
+const char* box_name(Box box)
+{
+    switch (box) {
+    case Box::ScriptsNotRun:
+        return "the scripts a Stop left not run";
+    case Box::GrowsPast4MB:
+        return "a value grown past 4 MB";
+    case Box::Damaged:
+        return "the question about a damaged document";
+    }
+    return "";
+}
+
+// Words of the box's message.
+const char* box_words(Box box)
+{
+    switch (box) {
+    case Box::ScriptsNotRun:
+        return "Some scripts were not run while the document opened";
+    case Box::GrowsPast4MB:
+        return "grows past 4 MB";
+    case Box::Damaged:
+        return "There was a problem opening";
+    }
+    return "";
+}
+
+const int C_BoxObjects = 3;
+
+// Makes the document that shows the box as it opens.
+void make_box_document(const std::string& path, Box box)
+{
+    if (box == Box::Damaged) {
+        wztest::write_file(path, "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n");
+        return;
+    }
+    std::string text;
+    if (box == Box::ScriptsNotRun) {
+        text = "@Script on_startup >\"WZPromptText('How many questions?', '10');\"<;\n";
+    } else {
+        std::string many;
+        for (int i = 0; i < 300; ++i)
+            many += "$<big>";
+        text = "$<big> = init(\"" + std::string(20000, 'x') + "\");\n$<many> = eval(\"" + many + "\");\n";
+    }
+    WZApplication maker;
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    ASSERT_EQ(WZErrC_ok, db.start());
+    auto* spec = new WZObjectSpec("Boxed");
+    ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
+    spec->set_text(text);
+    ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
+    for (int i = 0; i < C_BoxObjects; ++i) {
+        Exercise* exercise = nullptr;
+        ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+        ASSERT_FALSE(iswzwarn(exercise->apply_objectspec(*spec)));
+    }
+    ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+    EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
+}
+
+// The box in front whose message holds the words; null when none.
+QWidget* box_in_front(const char* words)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible())
+        return nullptr;
+    for (const QLabel* label : modal->findChildren<QLabel*>())
+        if (label->text().contains(QString::fromLatin1(words)))
+            return modal;
+    return nullptr;
+}
+
+struct AtBox
+{
+    bool acted = false;
+    int boxesAfter = 0; // dialogs shown after the end was asked
+    qint64 endedMs = -1;
+    bool closedByTest = false;
+    bool timedOut = false;
+    int result = WZErrC_ok;
+};
+
+AtBox start_and_end_at_box(const std::string& path, Box box, End end)
+{
+    AtBox seen;
+    QElapsedTimer elapsed;
+    bool stopped = false;
+    const appmathsstart::EventHook shows([&](QObject* object, QEvent* event) {
+        if (seen.acted && event->type() == QEvent::Show && object->isWidgetType()
+            && static_cast<QWidget*>(object)->isWindow() && qobject_cast<QDialog*>(object) != nullptr)
+            ++seen.boxesAfter;
+    });
+    seen.result = appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr)
+                return;
+            if (!seen.acted) {
+                // The user stops the start-up script at its prompt.
+                if (box == Box::ScriptsNotRun && !stopped && WZScriptWorker::busy()
+                    && qobject_cast<QInputDialog*>(QApplication::activeModalWidget()) != nullptr) {
+                    stopped = true;
+                    QTest::mouseClick(&window->get_script_strip().stop_button(), Qt::LeftButton);
+                    return;
+                }
+                QWidget* shown = box_in_front(box_words(box));
+                if (shown == nullptr)
+                    return;
+                seen.acted = true;
+                elapsed.start();
+                ask_end(*window, *shown, end);
+                return;
+            }
+            if (elapsed.elapsed() < C_GiveUpMs)
+                return;
+            // Given its time, a program that did not end is ended by the
+            // test: what is in front closed, then its window.
+            seen.closedByTest = true;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+                return;
+            }
+            watch.stop();
+            window->close();
+        },
+        seen.timedOut, 4 * C_GiveUpMs);
+    if (seen.acted)
+        seen.endedMs = elapsed.elapsed();
+    get_wzerror()->clear_all();
+    return seen;
+}
+
+} // namespace
+
+// A Close of the main window or Ctrl+Q while a box of the opening was up
+// was lost, then and after the box's OK: the box held the whole program.
+// The box is now modal to itself; an end by any way closes it without an
+// answer and ends the program. The damaged document is left as it was:
+// the question's preset (Ok, which reports and fails) is not taken, and
+// nothing is set aside.
+TEST(AppMathsEndAtAnOpeningsBox, CloseCtrlQAndSigtermAtTheBoxEndTheProgram)
+{
+    for (Box box : {Box::ScriptsNotRun, Box::GrowsPast4MB, Box::Damaged}) {
+        for (End end : {End::Close, End::Quit, End::Sigterm}) {
+            SCOPED_TRACE(std::string(box_name(box)) + ", " + how_ended(end));
+            const FreshHome home;
+            WZScriptWorker::shut_down();
+            const std::string path = wztest::temp_dir() + "/boxed" + MathsDB::C_FileExtension;
+            make_box_document(path, box);
+            const std::string written = wztest::read_file(path);
+            const AtBox seen = start_and_end_at_box(path, box, end);
+            std::cout << box_name(box) << ", " << how_ended(end) << ": ended " << seen.endedMs
+                      << " ms after the request\n";
+            EXPECT_FALSE(seen.timedOut);
+            ASSERT_TRUE(seen.acted) << "the box was shown";
+            EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+            EXPECT_EQ(seen.boxesAfter, 0) << "no box after the end";
+            EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "within the allowance";
+            if (box == Box::Damaged) {
+                EXPECT_EQ(wztest::read_file(path), written) << "the damaged document is as it was";
+                EXPECT_FALSE(wz_file_exists(path + ".bak")) << "nothing set aside";
+            } else {
+                EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+                // With no one to answer: the prompts of its start-up
+                // scripts are answered as cancelled.
+                WZScriptPrompter* const shown = WZScriptPrompter::install(nullptr);
+                appmathsstart::expect_put_away(
+                    path, [](const MathsDB& again) { EXPECT_EQ(again.get_nexercises(), C_BoxObjects); });
+                WZScriptPrompter::install(shown);
+            }
         }
     }
 }
