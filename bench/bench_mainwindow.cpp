@@ -200,7 +200,7 @@ const std::string& document_file()
     static const std::string path = write_document("history.zavozar", [](MathsDB& db) {
         const std::vector<int> exercises = benchdoc::add_exercises(db);
         benchdoc::add_sessions(db, exercises, C_Sessions);
-        db.complete_operation("History");
+        (void)db.complete_operation("History"); // saved either way, as it always was
         return true;
     });
     return path;
