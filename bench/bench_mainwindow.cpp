@@ -352,12 +352,13 @@ double median(std::vector<double> values)
 
 // Arg 1: the document as the default file; arg 0: a clean home (the empty
 // window only).
-void BM_StartToFilledMainWindow(benchmark::State& state)
+// First starts, each timed to the filled window, with the mean of each
+// phase as a counter.
+void time_first_starts(benchmark::State& state, bool withDocument, bool rows)
 {
-    const bool withDocument = state.range(0) == 1;
     std::map<std::string, double> phases; // summed seconds
     for (auto _ : state) {
-        const double seconds = start_program(withDocument, phases);
+        const double seconds = start_program(withDocument, phases, rows);
         if (seconds < 0) {
             state.SkipWithError("the child did not report the window");
             break;
@@ -366,6 +367,12 @@ void BM_StartToFilledMainWindow(benchmark::State& state)
     }
     for (const auto& phase : phases)
         state.counters[phase.first] = 1000 * phase.second / static_cast<double>(state.iterations());
+}
+
+void BM_StartToFilledMainWindow(benchmark::State& state)
+{
+    const bool withDocument = state.range(0) == 1;
+    time_first_starts(state, withDocument, /*rows=*/false);
     state.SetLabel(withDocument ? "10 000 runs, beyond 300 ms of fixed waits" : "empty window, beyond the 100 ms step");
 }
 BENCHMARK(BM_StartToFilledMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -374,17 +381,7 @@ BENCHMARK(BM_StartToFilledMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(ben
 // session it opens has a row (and a Go button) for each.
 void BM_StartToFilledListOf10000(benchmark::State& state)
 {
-    std::map<std::string, double> phases; // summed seconds
-    for (auto _ : state) {
-        const double seconds = start_program(true, phases, /*rows=*/true);
-        if (seconds < 0) {
-            state.SkipWithError("the child did not report the window");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    for (const auto& phase : phases)
-        state.counters[phase.first] = 1000 * phase.second / static_cast<double>(state.iterations());
+    time_first_starts(state, /*withDocument=*/true, /*rows=*/true);
 }
 BENCHMARK(BM_StartToFilledListOf10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
