@@ -18,7 +18,9 @@
 //          started on once and quit normally (configuration with the recent
 //          file, cache folder, undo files and logs present), as a user with
 //          such a document has; copied back before each start so that every
-//          start finds it the same.
+//          start finds it the same. Beside them, the first start on a
+//          document of 10 000 exercises each planned in every session: the
+//          list of the session it opens has 10 000 rows.
 //   Yardstick: the same start with the document beside a one-window Qt
 //          program on the same Qt libraries (bench-tools/onewindow_yardstick,
 //          a list over a picture), in interleaved rounds: the medians and
@@ -33,6 +35,7 @@
 #include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "app/main/appmaths.h"
+#include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/maths/session.h"
 #include "app/qt/goexerciseqt.h"
@@ -58,6 +61,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,7 +76,8 @@ const char* const C_ChildSwitch = "--mainwindow-child";
 const char* const C_WriteDocumentSwitch = "--write-document";
 const double C_StartupStepSeconds = 0.100;
 const double C_OverlaySeconds = 0.200;
-const int C_Sessions = 1000; // of ten runs each
+const int C_Sessions = 1000;  // of ten runs each
+const int C_ListRows = 10000; // exercises, each a run of every session
 
 // The same monotonic clock in the parent and the child.
 long long now_ns()
@@ -175,30 +180,53 @@ int run_child(char** argv, ChildRun run)
 
 std::string g_self;
 
-// The document file, written once: ten exercises and the sessions.
-const std::string& document_file()
+// Writes a document named `name` once, in a folder that lasts the run, by
+// `fill`. A document that could not be made leaves the start without its
+// list, which the benchmark reports.
+std::string write_document(const char* name, const std::function<bool(MathsDB&)>& fill)
 {
     static QTemporaryDir dir;
-    static std::string path;
-    if (path.empty()) {
-        path = dir.path().toStdString() + "/history.zavozar";
-        MathsDB db;
-        db.load(path, /*create=*/true, "", true, true, false);
-        const std::vector<int> exercises = benchdoc::add_exercises(db);
-        benchdoc::add_sessions(db, exercises, C_Sessions);
-        db.complete_operation("History");
-        db.save(false, false, false);
-        db.unload();
-    }
+    const std::string path = dir.path().toStdString() + "/" + name;
+    MathsDB db;
+    if (db.load(path, /*create=*/true, "", true, true, false) == WZErrC_ok && fill(db))
+        (void)db.save(false, false, false); // a failure shows as a start without the list
+    (void)db.unload();                      // the bench reads the file only
     return path;
 }
 
-// Puts the document as the default file into the data folder of a home.
-void place_document(const QString& home)
+// The document file: ten exercises and the sessions.
+const std::string& document_file()
+{
+    static const std::string path = write_document("history.zavozar", [](MathsDB& db) {
+        const std::vector<int> exercises = benchdoc::add_exercises(db);
+        benchdoc::add_sessions(db, exercises, C_Sessions);
+        (void)db.complete_operation("History"); // saved either way, as it always was
+        return true;
+    });
+    return path;
+}
+
+// The document whose opening plans a session of C_ListRows runs.
+const std::string& rows_file()
+{
+    static const std::string path = write_document("rows.zavozar", [](MathsDB& db) {
+        for (int i = 0; i < C_ListRows; ++i) {
+            Exercise* exercise = nullptr;
+            if (db.create_exercise(exercise) != WZErrC_ok)
+                return false;
+        }
+        return db.complete_operation("Exercises") == WZErrC_ok;
+    });
+    return path;
+}
+
+// Puts the document (or the one of C_ListRows exercises) as the default
+// file into the data folder of a home.
+void place_document(const QString& home, bool rows = false)
 {
     const QString dataDir = home + "/XDG_DATA_HOME/Wazelo/WazeloMaths";
     QDir().mkpath(dataDir);
-    QFile::copy(QString::fromStdString(document_file()), dataDir + "/WazeloMaths.zavozar");
+    QFile::copy(QString::fromStdString(rows ? rows_file() : document_file()), dataDir + "/WazeloMaths.zavozar");
 }
 
 // Starts the program as a child on the home and waits for its last report:
@@ -252,11 +280,11 @@ double start_program_on(const QString& home, bool withDocument, std::map<std::st
 }
 
 // One start on a fresh home: the first start ever.
-double start_program(bool withDocument, std::map<std::string, double>& phases)
+double start_program(bool withDocument, std::map<std::string, double>& phases, bool rows = false)
 {
     QTemporaryDir home;
     if (withDocument)
-        place_document(home.path());
+        place_document(home.path(), rows);
     return start_program_on(home.path(), withDocument, phases);
 }
 
@@ -324,12 +352,13 @@ double median(std::vector<double> values)
 
 // Arg 1: the document as the default file; arg 0: a clean home (the empty
 // window only).
-void BM_StartToFilledMainWindow(benchmark::State& state)
+// First starts, each timed to the filled window, with the mean of each
+// phase as a counter.
+void time_first_starts(benchmark::State& state, bool withDocument, bool rows)
 {
-    const bool withDocument = state.range(0) == 1;
     std::map<std::string, double> phases; // summed seconds
     for (auto _ : state) {
-        const double seconds = start_program(withDocument, phases);
+        const double seconds = start_program(withDocument, phases, rows);
         if (seconds < 0) {
             state.SkipWithError("the child did not report the window");
             break;
@@ -338,9 +367,23 @@ void BM_StartToFilledMainWindow(benchmark::State& state)
     }
     for (const auto& phase : phases)
         state.counters[phase.first] = 1000 * phase.second / static_cast<double>(state.iterations());
+}
+
+void BM_StartToFilledMainWindow(benchmark::State& state)
+{
+    const bool withDocument = state.range(0) == 1;
+    time_first_starts(state, withDocument, /*rows=*/false);
     state.SetLabel(withDocument ? "10 000 runs, beyond 300 ms of fixed waits" : "empty window, beyond the 100 ms step");
 }
 BENCHMARK(BM_StartToFilledMainWindow)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first start on the document of C_ListRows exercises: the list of the
+// session it opens has a row (and a Go button) for each.
+void BM_StartToFilledListOf10000(benchmark::State& state)
+{
+    time_first_starts(state, /*withDocument=*/true, /*rows=*/true);
+}
+BENCHMARK(BM_StartToFilledListOf10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The program with the 10 000-run document beside its yardstick, a one-window
 // Qt program on the same Qt libraries, in interleaved rounds: the medians and

@@ -8,8 +8,11 @@
 // the child, where the program's own handler takes it), File Quit, or a
 // Close of the window. A document of 10 000 exercises whose start-up
 // scripts run short code is ended so too, early in its opening's code (after
-// 20 runs) and halfway (after 5 000). The tests that end a program (AppMathsEndDuringOpening,
-// AppMathsLooping*) allow several times this promise, for a loaded machine.
+// 20 runs) and halfway (after 5 000). A document of 10 000 exercises without
+// code is ended while the window fills its list, as the list's row 10,
+// 5 000 or 9 990 is made. The tests that end a program (AppMathsEndDuringOpening,
+// AppMathsEndDuringTheListsFill, AppMathsLooping*) allow several times this
+// promise, for a loaded machine.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -26,11 +29,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QChildEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -48,15 +55,73 @@ const long C_RunsBeforeAct = 20;
 const int C_HugeObjects = 10000;
 const char* const C_Short = "var n = 0; for (var i = 0; i < 10; i++) { n += i; }";
 
+const char* const C_AtCode = "code";
+const char* const C_AtList = "list";
+
 long runs_handed()
 {
     return WZDBScript::engines_built() + WZDBScriptCache::engines_built();
 }
 
-// The child: the program on the document, which asks for its end (`how`:
-// "term", "quit" or "close") once the opening has handed `runsBeforeAct`
-// runs over, and says so first.
-int run_child(char** argv, const std::string& document, const std::string& how, long runsBeforeAct)
+// Asks for the end (`how`: "term", "quit" or "close") and says so first.
+void ask_end(MathsMainQt& window, const std::string& how)
+{
+    std::printf("acting\n");
+    std::fflush(stdout);
+    if (how == "term")
+        std::raise(SIGTERM);
+    else if (how == "quit")
+        window.findChild<QAction*>("actionQuit")->trigger();
+    else
+        window.close();
+}
+
+// Counts the rows the window's list makes (their Go buttons) and asks for
+// the end as the `atRow`th is made. The request waits in the program's
+// queue of events, as the user's does.
+class ListWatch : public QObject
+{
+public:
+    ListWatch(AppMaths& app, const std::string& how, long atRow)
+        : m_app(app)
+        , m_how(how)
+        , m_atRow(atRow)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        MathsMainQt* window = m_app.get_main_window();
+        if (event->type() != QEvent::ChildAdded || window == nullptr
+            || watched != window->get_session_tree()->viewport()
+            || qobject_cast<QPushButton*>(static_cast<QChildEvent*>(event)->child()) == nullptr || ++m_made != m_atRow)
+            return false;
+        if (m_how == "term") {
+            ask_end(*window, m_how);
+        } else {
+            QPointer<MathsMainQt> later(window);
+            const std::string how = m_how;
+            QTimer::singleShot(0, window, [later, how] {
+                if (later)
+                    ask_end(*later, how);
+            });
+        }
+        return false;
+    }
+
+private:
+    AppMaths& m_app;
+    std::string m_how;
+    long m_atRow;
+    long m_made = 0;
+};
+
+// The child: the program on the document, which asks for its end once the
+// opening has handed `count` runs over (`at` "code"), or as its list makes
+// its row `count` (`at` "list").
+int run_child(char** argv, const std::string& document, const std::string& how, long count, const std::string& at)
 {
     int childArgc = 1;
     WZQtApp qtApp(childArgc, argv);
@@ -68,19 +133,14 @@ int run_child(char** argv, const std::string& document, const std::string& how, 
     bool acted = false;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         MathsMainQt* window = app.get_main_window();
-        if (acted || window == nullptr || runs_handed() < runsBeforeAct)
+        if (acted || window == nullptr || runs_handed() < count)
             return;
         acted = true;
-        std::printf("acting\n");
-        std::fflush(stdout);
-        if (how == "term")
-            std::raise(SIGTERM);
-        else if (how == "quit")
-            window->findChild<QAction*>("actionQuit")->trigger();
-        else
-            window->close();
+        ask_end(*window, how);
     });
-    tick.start(10);
+    if (at == C_AtCode)
+        tick.start(10);
+    const ListWatch rows(app, how, at == C_AtList ? count : -1);
     (void)app.start(); // its end is what is measured
     return 0;
 }
@@ -89,9 +149,11 @@ std::string g_self;
 std::string g_scripts;
 std::string g_values;
 std::string g_huge;
+std::string g_rows;
 
 // Makes the document: as the tests' large documents, `objects` exercises
-// whose start-up script or calculated value is `code`.
+// whose start-up script or calculated value is `code`; without code, plain
+// exercises.
 void make_document(const std::string& path, bool expression, int objects = C_Objects, const std::string& code = C_Busy)
 {
     WZApplication maker;
@@ -100,15 +162,19 @@ void make_document(const std::string& path, bool expression, int objects = C_Obj
         throw std::runtime_error("cannot make " + path);
     // Worked out here, a value is stopped at once and its form with it.
     WZScriptWatch::set_limits(100, 1);
-    auto* spec = new WZObjectSpec("Busy");
-    (void)db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1); // looked at by parse
-    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + code + " return 1; })())\");\n"
-                              : "@Script on_startup >\"" + code + "\"<;\n");
-    if (spec->parse(nullptr) != WZErrC_ok)
-        throw std::runtime_error("the spec does not parse");
+    WZObjectSpec* spec = nullptr;
+    if (!code.empty()) {
+        spec = new WZObjectSpec("Busy");
+        (void)db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1); // looked at by parse
+        spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + code + " return 1; })())\");\n"
+                                  : "@Script on_startup >\"" + code + "\"<;\n");
+        if (spec->parse(nullptr) != WZErrC_ok)
+            throw std::runtime_error("the spec does not parse");
+    }
     for (int i = 0; i < objects; ++i) {
         Exercise* exercise = nullptr;
-        if (db.create_exercise(exercise) != WZErrC_ok || exercise->apply_objectspec(*spec) != WZErrC_ok)
+        if (db.create_exercise(exercise) != WZErrC_ok
+            || (spec != nullptr && exercise->apply_objectspec(*spec) != WZErrC_ok))
             throw std::runtime_error("cannot make an exercise");
     }
     WZScriptWatch::set_limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
@@ -120,17 +186,24 @@ void make_document(const std::string& path, bool expression, int objects = C_Obj
 }
 
 void end_during_opening(benchmark::State& state, const std::string& document, const char* how,
-                        long runsBeforeAct = C_RunsBeforeAct)
+                        long runsBeforeAct = C_RunsBeforeAct, const char* at = C_AtCode)
 {
+    // The time from the child's start to its request: the opening to that
+    // point (for the list, its fill's pace), beside the time measured.
+    double toRequest = 0;
     for (auto _ : state) {
         QTemporaryDir home;
         QProcess child;
         child.setProcessEnvironment(benchapp::child_environment(home.path()));
-        child.start(QString::fromStdString(g_self), {C_ChildSwitch, QString::fromStdString(document),
-                                                     QString::fromLatin1(how), QString::number(runsBeforeAct)});
+        QElapsedTimer started;
+        started.start();
+        child.start(QString::fromStdString(g_self),
+                    {C_ChildSwitch, QString::fromStdString(document), QString::fromLatin1(how),
+                     QString::number(runsBeforeAct), QString::fromLatin1(at)});
         bool acting = false;
         while (!acting && child.waitForReadyRead(60000))
             acting = child.readAllStandardOutput().contains("acting");
+        toRequest += started.nsecsElapsed() / 1e6;
         QElapsedTimer timer;
         timer.start();
         const bool ended = acting && child.waitForFinished(60000);
@@ -143,6 +216,8 @@ void end_during_opening(benchmark::State& state, const std::string& document, co
         }
         state.SetIterationTime(seconds);
     }
+    if (state.iterations() > 0)
+        state.counters["toRequestMs"] = toRequest / static_cast<double>(state.iterations());
 }
 
 void BM_SigtermDuringStartUpScripts(benchmark::State& state)
@@ -186,6 +261,27 @@ void early_and_halfway(benchmark::internal::Benchmark* bench)
 BENCHMARK(BM_SigtermDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
 BENCHMARK(BM_QuitDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
 BENCHMARK(BM_CloseDuringStartUpScriptsOf10000)->Apply(early_and_halfway);
+// The list of 10 000 rows, ended as its row 10, 5 000 or 9 990 is made.
+void BM_SigtermDuringTheListOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_rows, "term", state.range(0), C_AtList);
+}
+void BM_QuitDuringTheListOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_rows, "quit", state.range(0), C_AtList);
+}
+void BM_CloseDuringTheListOf10000(benchmark::State& state)
+{
+    end_during_opening(state, g_rows, "close", state.range(0), C_AtList);
+}
+void early_halfway_and_late(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(10)->Arg(C_HugeObjects / 2)->Arg(C_HugeObjects - 10)->UseManualTime()->Unit(benchmark::kMillisecond);
+    bench->Iterations(3);
+}
+BENCHMARK(BM_SigtermDuringTheListOf10000)->Apply(early_halfway_and_late);
+BENCHMARK(BM_QuitDuringTheListOf10000)->Apply(early_halfway_and_late);
+BENCHMARK(BM_CloseDuringTheListOf10000)->Apply(early_halfway_and_late);
 
 } // namespace
 
@@ -195,8 +291,8 @@ int main(int argc, char** argv)
     const int worker = WZScriptWorker::serve_if_asked(argc, argv);
     if (worker >= 0)
         return worker;
-    if (argc > 4 && std::strcmp(argv[1], C_ChildSwitch) == 0)
-        return run_child(argv, argv[2], argv[3], std::atol(argv[4]));
+    if (argc > 5 && std::strcmp(argv[1], C_ChildSwitch) == 0)
+        return run_child(argv, argv[2], argv[3], std::atol(argv[4]), argv[5]);
     g_self = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[0])).toStdString();
     QTemporaryDir home;
     benchapp::use_home(home);
@@ -209,6 +305,8 @@ int main(int argc, char** argv)
     make_document(g_values, true);
     g_huge = home.path().toStdString() + "/huge" + MathsDB::C_FileExtension;
     make_document(g_huge, false, C_HugeObjects, C_Short);
+    g_rows = home.path().toStdString() + "/rows" + MathsDB::C_FileExtension;
+    make_document(g_rows, false, C_HugeObjects, "");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,11 +28,13 @@
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
@@ -151,9 +153,9 @@ std::string left_not_worked_out(WZDatabase& db)
 // the values the document opened shows as written and the scripts left not
 // run; the opening goes on. Nothing while the window or the program ends
 // (a Close, Quit or signal during the opening): the code was ended for it.
-void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase& db)
+void tell_values_not_worked_out(const WZScriptWatch::Sweep& opening, WZDatabase& db, const QWidget& window)
 {
-    if (!opening.outermost() || !db.is_loaded() || WZScriptWorker::ending())
+    if (!opening.outermost() || !db.is_loaded() || WZScriptWorker::ending() || WZWindowHoldQt::ending(window))
         return;
     const std::string told = left_not_worked_out(db);
     if (!told.empty())
@@ -217,10 +219,9 @@ int WZDBLoadQt::start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZS
     overlay.raise();
     overlay.m_window.installEventFilter(&overlay);
     const int delay = s_startDelay < 0 ? C_StartMsec : s_startDelay;
-    if (overlay.m_createMode)
-        QTimer::singleShot(delay, &overlay, &WZDBLoadQt::create_step1);
-    else
-        QTimer::singleShot(delay, &overlay, &WZDBLoadQt::load_step1);
+    QTimer::singleShot(delay, &overlay, [&overlay] {
+        overlay.held(overlay.m_createMode ? &WZDBLoadQt::create_step1 : &WZDBLoadQt::load_step1);
+    });
     return WZErrC_ok;
 }
 
@@ -310,14 +311,38 @@ void WZDBLoadQt::ask(void (WZDBLoadQt::*slot)(string), const std::string& title,
     // Every question ends in an answer: a box closed without a press (Esc
     // where no button holds it, the close control) answers its preset, so
     // that no way out of a box leaves the window waiting at "Loading...".
+    const QPointer<WZDBLoadQt> self(this);
     const std::string answer = WZMessageBoxQt::start(title, message, "", button1, button2, button3, button4,
                                                      QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion),
                                                      this);
-    // Empty only when the box went with the overlay.
-    if (answer.empty())
+    // The overlay went with its window while the box was up: nothing is
+    // left to answer.
+    if (self.isNull())
         return;
+    // Empty when an end of the window or the program closed the box: not
+    // answered, and no preset taken for an answer. What a failed load left
+    // is closed as after Quit (its files kept, its error to the log); the
+    // window's end does the rest.
+    if (answer.empty()) {
+        if (WZWindowHoldQt::ending(m_window) && iswzwarn(m_loadError)) {
+            offer_pending_error();
+            (void)close_failed_open(); // told when it fails; the end goes on
+        }
+        return;
+    }
     // From the event loop, once the box has closed.
-    QTimer::singleShot(0, this, [this, slot, answer] { (this->*slot)(answer); });
+    QTimer::singleShot(0, this, [this, slot, answer] { held([this, slot, answer] { (this->*slot)(answer); }); });
+}
+
+void WZDBLoadQt::held(const std::function<void()>& step)
+{
+    const WZWindowHoldQt hold(m_window);
+    step();
+}
+
+void WZDBLoadQt::held(void (WZDBLoadQt::*step)())
+{
+    held([this, step] { (this->*step)(); });
 }
 
 // Load sequence.
@@ -374,7 +399,8 @@ void WZDBLoadQt::load_step2(int result)
         return;
     }
     auto* unload = new WZDBUnloadQt(m_db, m_window, true);
-    connect(unload, &WZDBUnloadQt::unload_cancelled, this, &WZDBLoadQt::cancelled, Qt::QueuedConnection);
+    connect(
+        unload, &WZDBUnloadQt::unload_cancelled, this, [this] { held(&WZDBLoadQt::cancelled); }, Qt::QueuedConnection);
     // A failed unload is followed by its completion; the failure decides,
     // so the completion must not go on loading as well.
     auto unloadFailed = std::make_shared<bool>(false);
@@ -382,14 +408,14 @@ void WZDBLoadQt::load_step2(int result)
         unload, &WZDBUnloadQt::unload_failed, this,
         [this, unloadFailed] {
             *unloadFailed = true;
-            failed();
+            held(&WZDBLoadQt::failed);
         },
         Qt::QueuedConnection);
     connect(
         unload, &WZDBUnloadQt::unload_complete, this,
         [this, unloadFailed] {
             if (!*unloadFailed)
-                load_step3();
+                held(&WZDBLoadQt::load_step3);
         },
         Qt::QueuedConnection);
     unload->step1();
@@ -938,7 +964,7 @@ int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int(
     const int loaded = load();
     if (goesOn(loaded)) {
         complete();
-        tell_values_not_worked_out(opening, m_db);
+        tell_values_not_worked_out(opening, m_db, m_window);
     }
     return loaded;
 }
@@ -951,7 +977,7 @@ void WZDBLoadQt::complete()
     close();
     tell_what_the_open_left();
     emit load_complete(m_fileName);
-    tell_values_not_worked_out(opening, m_db);
+    tell_values_not_worked_out(opening, m_db, m_window);
 }
 
 void WZDBLoadQt::failed()

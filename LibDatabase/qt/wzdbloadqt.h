@@ -124,6 +124,13 @@ private:
     static int start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
                      const WZSlotQt& cancellation);
     void setup_form();
+    // Runs a step of the overlay (its start, an answer, the close overlay's
+    // outcome) and the steps it calls under a hold of the window
+    // (WZWindowHoldQt): a box it shows is modal to itself, and a Close or
+    // Quit of the window meanwhile closes the box and acts once the step
+    // has returned.
+    void held(const std::function<void()>& step);
+    void held(void (WZDBLoadQt::*step)());
     // A question over the overlay whose answer reaches slot once it closed;
     // an empty button spec shows no button. A box closed without a press
     // (Esc where no button holds it, the close control) answers its preset

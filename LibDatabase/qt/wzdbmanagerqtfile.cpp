@@ -20,6 +20,7 @@
 #include "LibGui/qt/wzapplicationqt.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -169,6 +170,12 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
         QTimer::singleShot(0, this, [this] { close(); });
         return;
     }
+    // A long step of the window runs under this call (its list filled, a
+    // box of its opening up): it stops, and the window closes after it.
+    if (WZWindowHoldQt::keep_end(*this, [this] { close(); })) {
+        event->ignore();
+        return;
+    }
     const int value = WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
         // The close overlay has taken over; its completion closes the window.
@@ -185,6 +192,10 @@ int WZDBManagerQt::user_quit(bool wait)
         QMetaObject::invokeMethod(this, "db_quit", Qt::QueuedConnection);
         return WZErrC_okCancel;
     }
+    // So too a long step of the window (its list filled, a box of its
+    // opening up): it stops, and Quit goes on after it.
+    if (WZWindowHoldQt::keep_end(*this, [this, wait] { wzhandle_error(WZ_CATCH_VALUE(user_quit(wait)), 2); }))
+        return WZErrC_okCancel;
     WZApplicationQt* app = has_wzapplicationqt() ? wzapplicationqt() : nullptr;
     const int nwindows = app != nullptr ? app->get_nwindows() : 1;
     wzapplication()->record_open_windows(nwindows, false);
@@ -244,11 +255,11 @@ void WZDBManagerQt::db_loaded(string loadFileName)
         return;
     }
     // The program was asked to end while the opening ran its code (a
-    // Close, Quit or signal, which ended that code): the window is going
-    // away. Nothing is planned, listed or updated for it, which took
-    // seconds for a large document; the end puts the document away as it
-    // was opened (unload_silently).
-    if (WZScriptWorker::ending()) {
+    // Close, Quit or signal, which ended that code) or showed a box: the
+    // window is going away. Nothing is planned, listed or updated for it,
+    // which took seconds for a large document; the end puts the document
+    // away as it was opened (unload_silently).
+    if (WZScriptWorker::ending() || WZWindowHoldQt::ending(*this)) {
         impl->m_openingEnded = true;
         return;
     }
@@ -263,6 +274,10 @@ void WZDBManagerQt::db_loaded(string loadFileName)
     }
     wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
     {
+        // Its long steps (the list of a large document filled) hear an end
+        // and stop: the window then goes away as after an end during the
+        // opening's code, shown no further.
+        const WZWindowHoldQt hold(*this);
         // The opening: what the window computes when it shows the document
         // and its first update (the database may keep it back).
         struct Opening
@@ -272,11 +287,20 @@ void WZDBManagerQt::db_loaded(string loadFileName)
         } opening{m_db};
         m_db.begin_opening();
         const int shown = WZ_CATCH_VALUE(show_dialog());
+        if (hold.ended()) {
+            impl->m_openingEnded = true;
+            return;
+        }
         if (wzhandle_error(shown, 2) >= 2)
             return;
         if (shown == WZErrC_okShutdown)
             QCoreApplication::exit(WZErrC_okShutdown);
-        if (wzhandle_error(WZ_CATCH_VALUE(do_periodic_update()), 2) >= 2)
+        const int updated = WZ_CATCH_VALUE(do_periodic_update());
+        if (hold.ended()) {
+            impl->m_openingEnded = true;
+            return;
+        }
+        if (wzhandle_error(updated, 2) >= 2)
             return;
     }
     if (m_updatePeriod > 0) {

@@ -2,15 +2,14 @@
 
 #include "LibDatabase/qt/wzaddressquestionqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QtCore/QStringList>
-#include <QtWidgets/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QShortcut>
 
 namespace {
 
@@ -82,12 +81,8 @@ bool WZScriptPrompterQt::run(QDialog& dialog)
     // waiting for it) acts by its shortcut in the prompt too.
     for (QWidget* shown : QApplication::topLevelWidgets()) {
         const auto* strip = shown->findChild<WZScriptStripQt*>();
-        if (strip == nullptr || !strip->is_waiting())
-            continue;
-        for (QAction* action : shown->findChildren<QAction*>())
-            if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
-                QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
-                                 &QAction::trigger);
+        if (strip != nullptr && strip->is_waiting())
+            WZWindowHoldQt::lend_quit(dialog, *shown);
     }
     const QPointer<QDialog> outer = m_open;
     m_open = &dialog;

@@ -1,6 +1,7 @@
 #include "LibDatabase/qt/wzscriptstripqt.h"
 
 #include "LibDatabase/worker/wzscriptworker.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,30 +24,6 @@ WZScriptStripQt::Stopper& stopper()
     return *installed;
 }
 
-// The events by which the user acts on a widget.
-bool is_user_input(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
 bool is_click(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
@@ -227,7 +204,7 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
             hold_entries(*menu);
         return false;
     }
-    if (!m_waiting || !is_user_input(event->type()))
+    if (!m_waiting || !WZWindowHoldQt::is_user_input(event->type()))
         return false;
     QWidget* target = qobject_cast<QWidget*>(watched);
     // Input of other windows, and of objects that are no widgets of this

@@ -10,6 +10,7 @@
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wztexteditqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -250,7 +251,15 @@ int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidge
     connect(dialog, &WZErrorQt::end_requested, dialog, [&endProgram] { endProgram = true; });
     PendingEnd& pending = pending_end();
     ++pending.shown;
-    WZWidgetMgrQt::exec_dialog(*dialog);
+    {
+        // While a window's long step holds it, modal to itself; an end of
+        // the window closes it, or keeps it from showing.
+        const WZWindowHoldQt::Box held(*dialog);
+        if (held.ended())
+            delete dialog;
+        else
+            WZWidgetMgrQt::exec_dialog(*dialog);
+    }
     --pending.shown;
     // The entry turns the first asking record's value into a failure status.
     if (endProgram && !pending.due) {

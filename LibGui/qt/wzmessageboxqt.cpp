@@ -4,6 +4,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/textstr/wzextract.h"
 #include "LibGui/qt/wzscreenqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -251,10 +252,17 @@ std::string WZMessageBoxQt::start(const std::string& title, const std::string& m
     QPointer<WZMessageBoxQt> box(
         new WZMessageBoxQt(WZIdList(), "", title, message, details, button1, button2, button3, button4, icon, parent));
     box->update_display();
-    box->exec();
+    bool ended = false;
+    {
+        const WZWindowHoldQt::Box held(*box);
+        if (!held.ended())
+            box->exec();
+        ended = held.ended();
+    }
     if (box.isNull())
         return "";
-    const std::string result = box->m_result;
+    // A box an end closed was not answered: its preset is no answer.
+    const std::string result = ended ? std::string() : box->m_result;
     delete box.data();
     return result;
 }
@@ -287,8 +295,15 @@ void WZMessageBoxQt::information(const std::string& title, const std::string& me
     }
     QPointer<WZMessageBoxQt> box(
         new WZMessageBoxQt(WZIdList(), "", title, message, "", C_Ok, "", "", "", icon, parent));
-    box->exec();
+    run(*box);
     delete box.data();
+}
+
+void WZMessageBoxQt::run(QDialog& box)
+{
+    const WZWindowHoldQt::Box held(box);
+    if (!held.ended())
+        box.exec();
 }
 
 std::string WZMessageBoxQt::construct_key(const std::string& label, bool isDefault, bool isEscape,

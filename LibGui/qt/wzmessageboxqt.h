@@ -50,7 +50,9 @@ public:
     void set_defaults(bool withBase = true);
     std::ostream& dump(std::ostream& os, int indent) const override;
 
-    // Asks and waits; the pressed button's key, or the preset answer.
+    // Asks and waits; the pressed button's key, or the preset answer. Shown
+    // while a window's long step holds it (WZWindowHoldQt), the box is modal
+    // to itself, and an end of the window closes it: "" then, no answer.
     static std::string start(const std::string& title, const std::string& message, const std::string& details,
                              const std::string& button1, const std::string& button2, const std::string& button3,
                              const std::string& button4, const QIcon& icon, QWidget* parent);
@@ -199,6 +201,10 @@ private:
     void fit_to_screen();
     void button_pressed(int index);
 
+    // Runs the box modally; while a window's long step holds it
+    // (WZWindowHoldQt), modal to itself, and an end of the window closes it
+    // without an answer.
+    static void run(QDialog& box);
     // Desktop: a box on the heap, run modally, released once closed. Touch:
     // an overlay over the parent's window, left to answer on its own.
     template <class R, class F, class Signal, class MSignal>
@@ -218,7 +224,7 @@ private:
             new WZMessageBoxQt(ids, key, title, message, details, button1, button2, button3, button4, icon, parent));
         QObject::connect(box.data(), signal, receiver, slot, Qt::QueuedConnection);
         box->update_display();
-        box->exec();
+        run(*box);
         // The answer is already queued with its own copies of the texts.
         delete box.data();
     }

@@ -5,6 +5,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
+#include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
@@ -25,6 +26,7 @@
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 #include "LibImage/qt/wzimagecacheqt.h"
 #include "LibImage/qt/wzimageviewerqt.h"
 #include "app/maths/mathsdb.h"
@@ -77,6 +79,10 @@ const int MathsMainQt::C_StatusPointSize = 16;
 namespace {
 
 const char* const C_TransparentWhite = "background-color: rgba(255, 255, 255, 150);";
+// The height of the session list's rows, in pixels: the least it takes and
+// the most it shows before its rows scroll.
+const int C_MinListHeight = 50;
+const int C_MaxListHeight = 500;
 const char* const C_MenuIcon = ":/LibGui/images/32/Menu.png";
 
 std::string seconds_text(const WZDuration& length)
@@ -340,6 +346,10 @@ struct MathsMainQt::Impl
     // What the session list shows now, and in which font.
     std::vector<ShownRow> m_shownRows;
     std::string m_shownFont;
+    // The list is being filled (its events let through meanwhile), and a
+    // refresh was asked meanwhile: the list is shown again after the fill.
+    bool m_filling = false;
+    bool m_refreshAsked = false;
 };
 
 void MathsMainQt::load_fonts()
@@ -498,6 +508,11 @@ void MathsMainQt::build_form()
     m_sessionTree->setFont(listFont);
     m_sessionTree->setRootIsDecorated(false);
     m_sessionTree->setAllColumnsShowFocus(true);
+    // Every row is as high as the others (a Go or Again button and its
+    // texts in the list's font): the list places its rows and their buttons
+    // by their count, where it summed the heights of the rows above each
+    // one, which made every layout of thousands of rows take seconds.
+    m_sessionTree->setUniformRowHeights(true);
     m_sessionTree->header()->setDefaultSectionSize(40);
     m_sessionTree->header()->setStretchLastSection(false);
     m_sessionTree->setToolTip("This is the list of maths exercises, and the exercise results.");
@@ -729,6 +744,10 @@ int MathsMainQt::show_dialog()
     if (!iswzwarn(started))
         started = WZ_PASS_ON(impl->m_db.set_autosave(true));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
+    // An end asked while the list was filled: the window goes, shown no
+    // further.
+    if (WZWindowHoldQt::ending(*this))
+        return iswzwarn(started) ? started : WZErrC_ok;
     fit_screen(*this);
     raise();
     // And give it the keyboard: without a window manager nothing else makes
@@ -774,6 +793,13 @@ int MathsMainQt::update_display()
 
 int MathsMainQt::display_session()
 {
+    // Asked while the list is filled (a cycle or a panel's close served
+    // between its rows): shown again once the fill is over, from the
+    // database as it is then.
+    if (impl->m_filling) {
+        impl->m_refreshAsked = true;
+        return WZErrC_ok;
+    }
     MathsDB& db = impl->m_db;
     // What the rows show, worked out before any widget is touched: a
     // refresh that would show the same rows leaves the list as it is (the
@@ -802,8 +828,18 @@ int MathsMainQt::display_session()
         || m_sessionTree->topLevelItemCount() != static_cast<int>(shown.size())) {
         // Recorded first: a row gone with the keys sends them home by it.
         impl->m_shownRows = std::move(shown);
-        fill_session_list(impl->m_shownRows);
+        impl->m_refreshAsked = false;
+        if (!fill_session_list(impl->m_shownRows)) {
+            // Stopped by an end: the window goes. The rows it did not make
+            // are not taken for shown.
+            impl->m_shownRows.clear();
+            return WZErrC_ok;
+        }
         impl->m_shownFont = fontKey;
+        if (impl->m_refreshAsked) {
+            impl->m_refreshAsked = false;
+            return WZ_PASS_ON(display_session());
+        }
     }
 
     const QString status = QString::fromStdString(status_text(db.get_remaining_exercises()));
@@ -817,8 +853,16 @@ int MathsMainQt::display_session()
     return WZErrC_ok;
 }
 
-void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
+bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
 {
+    // Thousands of rows take seconds, most of it in their buttons: the
+    // fill lets the program's events through as it goes (the window's own
+    // input but its Quit waits), and stops at once when an end of the
+    // window or of the program is known, leaving what it made.
+    WZWindowHoldQt hold(*this);
+    if (hold.ended())
+        return false;
+    const WZScopeGuard filling(impl->m_filling);
     // The rows get new buttons: the focus on a row's button goes to the
     // row's new one, held down when Space held the old one down (its
     // release starts the run), and home when the row has gone.
@@ -849,6 +893,10 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
     }
     m_sessionTree->addTopLevelItems(items);
     for (int i = 0; i < items.size(); ++i) {
+        if (!hold.go_on()) {
+            m_sessionTree->blockSignals(false);
+            return false;
+        }
         const ShownRow& row = shown[static_cast<size_t>(i)];
         auto* button = new QPushButton(row.complete ? "Again" : "Go");
         button->setMaximumWidth(60);
@@ -863,14 +911,15 @@ void MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
     }
     m_sessionTree->blockSignals(false);
     if (focusedRun < 0)
-        return;
+        return true;
     QPushButton* button = run_button(*m_sessionTree, focusedRun);
     if (button == nullptr) {
         focus_home();
-        return;
+        return true;
     }
     button->setFocus(Qt::OtherFocusReason);
     button->setDown(down);
+    return true;
 }
 
 void MathsMainQt::handle_resize()
@@ -884,11 +933,12 @@ void MathsMainQt::handle_resize()
     for (int column = 0; column < 4; ++column)
         tree->resizeColumnToContents(column);
     // The header, each row (the Go buttons make rows taller than their
-    // text), then the frame around both.
+    // text), then the frame around both. Rows past the most the list shows
+    // change nothing: a session of thousands is not measured to its end.
     int rows = header->isHidden() ? 0 : header->sizeHint().height();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    for (int i = 0; i < tree->topLevelItemCount() && rows <= C_MaxListHeight; ++i)
         rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
-    impl->m_listHeight = std::clamp(rows, 50, 500);
+    impl->m_listHeight = std::clamp(rows, C_MinListHeight, C_MaxListHeight);
     const int frame = 2 * tree->frameWidth();
     tree->setMinimumHeight(impl->m_listHeight + frame);
     tree->setMaximumHeight(impl->m_listHeight + frame);

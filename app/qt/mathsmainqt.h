@@ -152,8 +152,9 @@ private:
     void place_picture();
     // One row of the session list, as shown.
     struct ShownRow;
-    // Makes the list's rows and their Go buttons anew.
-    void fill_session_list(const std::vector<ShownRow>& shown);
+    // Makes the list's rows and their Go buttons anew; false when an end of
+    // the window or of the program stopped it (WZWindowHoldQt).
+    bool fill_session_list(const std::vector<ShownRow>& shown);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -1,6 +1,7 @@
 #include "app/qt/mathsquitsignalsqt.h"
 
 #include "LibDatabase/worker/wzscriptworker.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -48,6 +49,7 @@ MathsQuitSignalsQt::MathsQuitSignalsQt(QObject* parent)
 MathsQuitSignalsQt::~MathsQuitSignalsQt()
 {
     WZScriptWorker::hold_for_end(this, false);
+    WZWindowHoldQt::hold_for_program_end(this, false);
     if (m_notifier == nullptr)
         return;
     std::signal(SIGTERM, SIG_DFL);
@@ -65,8 +67,10 @@ void MathsQuitSignalsQt::signal_arrived()
     (void)got;
     // Document code running now is ended at once, and none begins before
     // the loop has ended (the rest of an opening's code is not run); the
-    // loop ends once the evaluation under way has returned.
+    // loop ends once the evaluation under way has returned. A window's long
+    // step (a list being filled) stops too, and a box it waits on closes.
     WZScriptWorker::hold_for_end(this, true);
+    WZWindowHoldQt::hold_for_program_end(this, true);
     if (WZScriptWorker::busy())
         WZScriptWorker::stop();
     QCoreApplication::quit();

@@ -13,7 +13,8 @@ class QSocketNotifier;
 // Document code running when the signal is read is ended at once, and no
 // evaluation begins after it (WZScriptWorker::hold_for_end, until this
 // object's end): the loop ends once the code under way has returned, and
-// what an opening had left is not run.
+// what an opening had left is not run. A window's long step stops, and a
+// box under one closes without an answer (WZWindowHoldQt).
 class MathsQuitSignalsQt : public QObject
 {
     Q_OBJECT

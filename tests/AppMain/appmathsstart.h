@@ -267,8 +267,9 @@ inline void request_end(MathsMainQt& window, End end)
 }
 
 // The document at `path` was put away as at any end of the program: its
-// lock is let go and it opens again without a question; `look` looks at
-// it (with gtest's EXPECTs).
+// lock is let go and it opens again as the program opens it, without a
+// question (a journal of what the opening did before an end cut it short
+// is replayed); `look` looks at it (with gtest's EXPECTs).
 inline void expect_put_away(const std::string& path, const std::function<void(const MathsDB&)>& look)
 {
     WZApplication opener;
@@ -276,7 +277,8 @@ inline void expect_put_away(const std::string& path, const std::function<void(co
     EXPECT_EQ(WZErrC_ok, lock.lock(path, false)) << "its lock was let go";
     (void)lock.unlock(); // only looked at
     MathsDB again;
-    EXPECT_EQ(WZErrC_ok, again.load(path, false, false, "", false, true, false, false));
+    EXPECT_EQ(WZErrC_ok, again.load(path, /*create=*/false, /*templateName=*/"", /*keepPartial=*/true,
+                                    /*replayPartial=*/again.has_partial(path), /*clean=*/false));
     look(again);
     (void)again.unload(); // only looked at
     get_wzerror()->clear_all();

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+// A window's long step that still hears the end of the program: a list of
+// thousands of rows made, a document's first showing, a box of an opening
+// that waits for the user. While a hold of the window lives:
+//   - The step calls go_on between its units; every C_PassMs the events
+//     waiting are let through (the window repaints; a signal, the window
+//     system's Close, a timer are served), and once an end is known go_on
+//     is false: the step stops, leaving what it made, and makes nothing
+//     more.
+//   - While the events are let through (a pass, a box's loop), the
+//     window's own input is held (dropped, as by a window that is busy)
+//     but for the application's Quit (an action whose menu role is
+//     QAction::QuitRole), which acts by its shortcut and from an open menu:
+//     a click or a key must not act on the window in the middle of the
+//     step. A loop begun under the step otherwise (the wait for document
+//     code, with its own Stop) takes the input as it would without the
+//     hold.
+//   - A Close or a Quit of the window is not acted on beneath the step: the
+//     window hands it to keep_end, which keeps it, and it acts once the
+//     outermost hold of the window has ended, from the event loop. The
+//     program's end (a signal that ended the event loop,
+//     hold_for_program_end) stops every hold.
+//   - A box that would hold the whole program (a message box, the error
+//     dialog) shown while a hold lives is run as a Box: modal to itself
+//     only, so that the window system's Close of the window still reaches
+//     the program, with the window's Quit acting by its shortcut in the box
+//     too. An end closes it without an answer.
+// Holds of one window nest: an end kept by any of them stops all, and acts
+// when the outermost ends. Everything here runs in the GUI thread.
+class WZWindowHoldQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The longest the window's events wait while a step runs.
+    static const int C_PassMs = 100;
+
+    explicit WZWindowHoldQt(QWidget& window);
+    // The outermost hold of a window that kept an end hands it to the event
+    // loop, where it acts unless the window has gone meanwhile.
+    ~WZWindowHoldQt() override;
+    WZWindowHoldQt(const WZWindowHoldQt&) = delete;
+    WZWindowHoldQt& operator=(const WZWindowHoldQt&) = delete;
+
+    // Between two units of the step: lets the waiting events through when
+    // C_PassMs have passed since the hold began or last did; false once an
+    // end of the window or of the program is known.
+    bool go_on();
+    bool ended() const;
+
+    // Whether an end of the window (kept by one of its holds) or of the
+    // program is known.
+    static bool ending(const QWidget& window);
+    // A Close or Quit of `window`: while a hold of it lives the end is kept,
+    // the boxes shown under its holds close without an answer, and `act`
+    // runs once the outermost hold has ended; true then (the caller does not
+    // act now). False when no hold of the window lives. Of several ends
+    // kept, the first acts.
+    static bool keep_end(QWidget& window, std::function<void()> act);
+    // While an owner holds it (the program's loop told to end by a signal),
+    // every hold stops and every box under one closes without an answer;
+    // the owner lets go with false, or as it is destroyed.
+    static void hold_for_program_end(const void* owner, bool hold);
+
+    // A box about to run modally (exec) while a hold lives is run as one of
+    // the innermost hold's window: taken from its parent and made modal to
+    // itself, placed over the window as it shows, lent the window's Quit,
+    // and closed without an answer by an end. Without a hold nothing
+    // changes. Made before the box runs, destroyed after; the box is the
+    // caller's to delete, as before.
+    class Box
+    {
+    public:
+        explicit Box(QDialog& box);
+        ~Box();
+        Box(const Box&) = delete;
+        Box& operator=(const Box&) = delete;
+
+        // An end is known (before the box ran, or closed it): its answer is
+        // none, and a box not run yet is not shown.
+        bool ended() const;
+
+    private:
+        QPointer<QDialog> m_box;
+        QPointer<WZWindowHoldQt> m_hold;
+    };
+
+    // Lends the window's Quit (its actions of the menu role
+    // QAction::QuitRole that have a shortcut) to a dialog that holds the
+    // keys meanwhile: the shortcut typed in the dialog triggers it.
+    static void lend_quit(QWidget& dialog, const QWidget& window);
+    // The events by which the user acts on a widget.
+    static bool is_user_input(QEvent::Type type);
+
+    // The clock of the passes, in milliseconds (a steady clock unless
+    // replaced); returns the one it replaces. Tests move it.
+    using TimeSource = long long (*)();
+    static TimeSource set_time_source(TimeSource source);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The outermost hold of the window, and the innermost of all.
+    static WZWindowHoldQt* outermost(const QWidget& window);
+    static WZWindowHoldQt* innermost();
+    // Closes, without an answer, the boxes shown under every hold of the
+    // window (all windows when null).
+    static void close_boxes(const QWidget* window);
+    // Whether input to `target` is the window's to hold.
+    bool holds(const QObject& target, QEvent& event) const;
+    // The window's input is held while the hold lets the events through
+    // (a pass, a box's loop), counted.
+    void hold_input(bool hold);
+
+    QPointer<QWidget> m_window;
+    long long m_lastPass;
+    int m_inputHeld = 0;
+    bool m_endKept = false;
+    std::function<void()> m_keptEnd;
+    std::vector<QPointer<QDialog>> m_boxes;
+};
