@@ -474,8 +474,11 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
 
 // One search of a long wildcard over long values ran for minutes in one
 // native call, with no work counted. The matcher's work is counted as a
-// query's: per value tested, 1 and its length times the pattern's size
-// (a wildcard's characters); one step past the limit is a RangeError.
+// query's: per value tested, 1 and its length times the automaton's moves;
+// one step past the limit is a RangeError. "*a" fifty times then "b": each
+// star's loop (50), its dot to its a (50), each a to the next star's dot and
+// to the next a (49 and 49), the start to the first dot and a (2), the last
+// a to b, b to the end.
 TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
 {
     struct Limit
@@ -494,7 +497,8 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     for (int i = 0; i < 50; ++i)
         pattern += "*a";
     pattern += "b";
-    const double work = values * (1 + static_cast<double>(length * pattern.size()));
+    const double perCharacter = 50 + 50 + 49 + 49 + 2 + 1 + 1;
+    const double work = values * (1 + static_cast<double>(length) * perCharacter);
     const std::string code = "var r; try { r = JSON.stringify(WZSearchDB('*', 'name', '" + pattern
                              + "')); } catch (e) { r = String(e); }\nthrow r;";
     {
