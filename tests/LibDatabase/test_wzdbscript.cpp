@@ -512,6 +512,31 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
 }
 
+// A search for a wildcard of 5 000 stars held the window about 30 s while
+// the program compiled its pattern (every star joins a move to every later
+// one), and then found nothing. The pattern is refused before it compiles,
+// within its bound, and the script is told so; a pattern within the bounds
+// still searches. The promise is an answer within a second: a loaded
+// machine under the sanitizers gets five.
+TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerWouldChokeOnIsARangeError)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    WZDBObject& object = *db.get_object_by_index(1);
+    object.add_var(new WZVariable("name", "ax", true));
+    const auto search = [](int stars) {
+        return "var r; try { r = JSON.stringify(WZSearchDB('*', '*', Array(" + std::to_string(stars + 1)
+               + ").join('*') + 'x')); } catch (e) { r = String(e); }\nthrow r;";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run(object, search(5000)),
+              "RangeError: WZSearchDB refused its pattern: The pattern takes more than 100000 steps to compile.");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(run(object, search(50)), "[" + std::to_string(object.get_id()) + "]");
+}
+
 namespace {
 // The program's side of one host call, as the worker asks it: the reply's
 // text (a thrown error's message), and the time the program took.
