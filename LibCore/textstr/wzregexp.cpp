@@ -1,17 +1,18 @@
 #include "LibCore/textstr/wzregexp.h"
 
-#include "LibCore/textstr/wznumber.h"
+#include "LibCore/textstr/wzregexpwork.h"
 
 #include <QRegExp>
 #include <QString>
 #include <algorithm>
 #include <ostream>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 const int WZRegExp::C_MaxLength;
 const int WZRegExp::C_MaxNesting;
 const long WZRegExp::C_MaxSize;
+const long WZRegExp::C_MaxSteps;
 
 namespace {
 
@@ -30,69 +31,36 @@ long capped_product(long a, long b)
 // A counted repetition "{n}", "{n,}" or "{n,m}" at `pos` (its "{"): how many
 // times it writes out the atom before it (n + 1 for "{n,}", which adds a
 // loop), and where it ends; 0 when the text there is no repetition.
-long repetition_at(const std::string& pattern, std::size_t end, std::size_t pos, std::size_t& close)
+long repetition_at(const QString& pattern, int pos, int& close)
 {
+    const int end = pattern.size();
     // The digits of a count at `at`, capped at the bound; where they end.
-    const auto count_at = [&pattern, end](std::size_t at, long& count) {
-        unsigned long value = 0;
-        const std::size_t taken = wz_read_integer(std::string_view(pattern).substr(at, end - at), value);
-        count = static_cast<long>(std::min<unsigned long>(value, WZRegExp::C_MaxSize + 1));
-        return at + taken;
+    const auto count_at = [&pattern, end](int at, long& count) {
+        count = 0;
+        for (; at < end && pattern[at].unicode() >= '0' && pattern[at].unicode() <= '9'; ++at)
+            count = std::min(count * 10 + (pattern[at].unicode() - '0'), WZRegExp::C_MaxSize + 1);
+        return at;
     };
     long times = 0;
-    std::size_t at = count_at(pos + 1, times);
+    int at = count_at(pos + 1, times);
     if (at == pos + 1)
         return 0;
-    if (at < end && pattern[at] == ',') {
+    if (at < end && pattern[at] == QLatin1Char(',')) {
         long most = 0;
-        const std::size_t after = count_at(at + 1, most);
+        const int after = count_at(at + 1, most);
         times = after == at + 1 ? capped_sum(times, 1) : most;
         at = after;
     }
-    if (at >= end || pattern[at] != '}')
+    if (at >= end || pattern[at] != QLatin1Char('}'))
         return 0;
     close = at;
     return std::max(times, 1L);
 }
 
-// Where the character class opening at `pos` (its "[") ends: at its "]",
-// or at the end of the pattern. Qt reads a "]" first in the class (after an
-// optional "^") as a member; the script engine reads it as the end.
-std::size_t class_end(const std::string& pattern, std::size_t end, std::size_t pos, WZRegExp::Syntax syntax)
-{
-    std::size_t i = pos + 1;
-    if (i < end && pattern[i] == '^')
-        ++i;
-    if (syntax == WZRegExp::Syntax::RegExp && i < end && pattern[i] == ']')
-        ++i;
-    for (; i < end && pattern[i] != ']'; ++i)
-        if (pattern[i] == '\\')
-            ++i;
-    return std::min(i, end);
-}
-
-// Whether a regular expression holds a back-reference ("\\1" to "\\9")
-// outside its character classes.
-bool has_back_references(const std::string& pattern)
-{
-    const std::size_t end = std::min(pattern.find('\0'), pattern.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (pattern[i] == '[')
-            i = class_end(pattern, end, i, WZRegExp::Syntax::RegExp);
-        else if (pattern[i] == '\\' && i + 1 < end && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
-            return true;
-        else if (pattern[i] == '\\')
-            ++i;
-    }
-    return false;
-}
-
-} // namespace
-
-namespace {
-// What the bounds read of a pattern: its characters, whether it nests
-// groups too deep, and its size with every counted repetition written out
-// (capped past the bound); a wildcard's size is its length.
+// What the bounds read of a pattern: its characters (UTF-16 pairs are one),
+// whether it nests groups too deep, and its size with every counted
+// repetition written out (capped past the bound); a wildcard's size is its
+// length.
 struct Measure
 {
     long length = 0;
@@ -100,15 +68,12 @@ struct Measure
     long size = 0;
 };
 
-Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
+Measure measure(const QString& pattern, WZRegExp::Syntax syntax)
 {
-    // The compilers read the pattern up to its first NUL byte; characters
-    // are counted in UTF-8 (continuation bytes are no characters of their
-    // own, and every character of the syntax is ASCII).
     Measure m;
-    const std::size_t end = std::min(pattern.find('\0'), pattern.size());
-    for (std::size_t i = 0; i < end; ++i)
-        if ((static_cast<unsigned char>(pattern[i]) & 0xC0) != 0x80)
+    const int end = pattern.size();
+    for (int i = 0; i < end; ++i)
+        if (!pattern[i].isLowSurrogate() || i == 0 || !pattern[i - 1].isHighSurrogate())
             ++m.length;
     if (m.length > WZRegExp::C_MaxLength || syntax == WZRegExp::Syntax::Wildcard) {
         m.size = m.length; // no groups and no counted repetitions
@@ -126,17 +91,15 @@ Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
         levels.back().size = capped_sum(levels.back().size, size);
         levels.back().last = size;
     };
-    for (std::size_t i = 0; i < end; ++i) {
-        const char c = pattern[i];
-        std::size_t close = 0;
+    for (int i = 0; i < end; ++i) {
+        const char16_t c = pattern[i].unicode();
+        int close = 0;
         long times = 0;
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
-            continue;
         if (c == '\\') {
             ++i;
             atom(1);
         } else if (c == '[') {
-            i = class_end(pattern, end, i, syntax);
+            i = WZRegExpWork::class_end(pattern, i, syntax == WZRegExp::Syntax::Script);
             atom(1);
         } else if (c == '(') {
             levels.emplace_back();
@@ -150,12 +113,12 @@ Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
             atom(group);
         } else if (c == '|') {
             levels.back().last = 0;
-        } else if (c == '{' && (times = repetition_at(pattern, end, i, close)) > 0) {
+        } else if (c == '{' && (times = repetition_at(pattern, i, close)) > 0) {
             Level& level = levels.back();
             level.size = capped_sum(level.size, capped_product(level.last, times - 1));
             level.last = capped_product(level.last, times);
             i = close;
-        } else {
+        } else if (!pattern[i].isLowSurrogate()) {
             atom(1);
         }
         if (levels.back().size > WZRegExp::C_MaxSize)
@@ -170,19 +133,46 @@ Measure measure(const std::string& pattern, WZRegExp::Syntax syntax)
     m.size = levels.back().size;
     return m;
 }
+
+// What the check makes of a pattern: why it is refused (empty when it is
+// not), and the matcher's work on a text (WZRegExpWork) when it is not.
+struct Verdict
+{
+    std::string refusal;
+    double characterSteps = 0;
+    bool rereads = false;
+};
+
+Verdict judge(const QString& pattern, WZRegExp::Syntax syntax)
+{
+    Verdict v;
+    const Measure m = measure(pattern, syntax);
+    if (m.length > WZRegExp::C_MaxLength) {
+        v.refusal = "The pattern is longer than " + std::to_string(WZRegExp::C_MaxLength) + " characters.";
+    } else if (m.tooDeep) {
+        v.refusal = "The pattern nests groups deeper than " + std::to_string(WZRegExp::C_MaxNesting) + ".";
+    } else if (m.size > WZRegExp::C_MaxSize) {
+        v.refusal = "The pattern is larger than " + std::to_string(WZRegExp::C_MaxSize)
+                    + " characters with its counted repetitions written out.";
+    }
+    // The script engine's compiler does its work in the pattern's length.
+    if (!v.refusal.empty() || syntax == WZRegExp::Syntax::Script)
+        return v;
+    const WZRegExpWork work(pattern, syntax == WZRegExp::Syntax::Wildcard, WZRegExp::C_MaxSteps);
+    if (work.compile_steps() > WZRegExp::C_MaxSteps) {
+        v.refusal = "The pattern takes more than " + std::to_string(WZRegExp::C_MaxSteps) + " steps to compile.";
+        return v;
+    }
+    v.characterSteps = work.character_steps();
+    v.rereads = work.rereads_text();
+    return v;
+}
+
 } // namespace
 
 std::string WZRegExp::check_bounds(const std::string& pattern, Syntax syntax)
 {
-    const Measure m = measure(pattern, syntax);
-    if (m.length > C_MaxLength)
-        return "The pattern is longer than " + std::to_string(C_MaxLength) + " characters.";
-    if (m.tooDeep)
-        return "The pattern nests groups deeper than " + std::to_string(C_MaxNesting) + ".";
-    if (m.size > C_MaxSize)
-        return "The pattern is larger than " + std::to_string(C_MaxSize)
-               + " characters with its counted repetitions written out.";
-    return std::string();
+    return judge(QString::fromStdString(pattern), syntax).refusal;
 }
 
 WZRegExp::WZRegExp()
@@ -225,16 +215,20 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     m_pattern = pattern;
     m_wildcard = wildcard;
     m_caseSensitive = case_sensitive;
-    m_refusal = check_bounds(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp);
-    m_backReferences = !wildcard && m_refusal.empty() && has_back_references(pattern);
-    m_size = m_refusal.empty() ? measure(pattern, wildcard ? Syntax::Wildcard : Syntax::RegExp).size : 0;
+    const Syntax syntax = wildcard ? Syntax::Wildcard : Syntax::RegExp;
+    // The check reads the very text the compiler is given: all of it (a NUL
+    // byte is a character like any other), a byte that is no UTF-8 one
+    // character (U+FFFD).
+    const QString text = QString::fromStdString(pattern);
+    Verdict verdict = judge(text, syntax);
+    m_refusal = std::move(verdict.refusal);
+    m_characterSteps = verdict.characterSteps;
+    m_rereads = verdict.rereads;
     if (!m_refusal.empty()) {
         m_compiled = std::make_unique<QRegExp>();
         return;
     }
-    // The pattern ends at its first NUL byte, as a C string would.
-    m_compiled = std::make_unique<QRegExp>(QString::fromStdString(pattern),
-                                           case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
+    m_compiled = std::make_unique<QRegExp>(text, case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive,
                                            wildcard ? QRegExp::Wildcard : QRegExp::RegExp);
 }
 
@@ -242,7 +236,6 @@ bool WZRegExp::matches(const std::string& text) const
 {
     if (!m_refusal.empty())
         return false;
-    // The text ends at its first NUL byte, as the pattern does.
     return m_compiled->exactMatch(QString::fromStdString(text));
 }
 
@@ -251,8 +244,8 @@ double WZRegExp::match_cost(std::size_t length) const
     if (!m_refusal.empty())
         return 0;
     const double characters = static_cast<double>(length);
-    const double perCharacter = static_cast<double>(std::max(m_size, 1L));
-    return (m_backReferences ? characters * characters : characters) * perCharacter;
+    const double perCharacter = std::max(m_characterSteps, 1.0);
+    return (m_rereads ? characters * characters : characters) * perCharacter;
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)

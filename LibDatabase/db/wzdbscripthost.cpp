@@ -551,7 +551,8 @@ Reply host_call_id(const Caller* run, const Args& a)
 // document: the matcher's work is counted as a query's is (WZQuery's work
 // limit, WZRegExp::match_cost) before each match, and the run's time is
 // looked at between matches, so that neither a long pattern over long
-// values nor many values outlast the run's limit.
+// values nor many values outlast the run's limit. A pattern past the
+// compiler's bounds is refused before it compiles, and the script told so.
 Reply host_search_db(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
@@ -562,6 +563,11 @@ Reply host_search_db(const Caller* run, const Args& a)
     const std::string& specName = a.text[0];
     const std::string& tag = a.text[1];
     const WZRegExp pattern(a.text[2], /*wildcard=*/true, /*case_sensitive=*/false);
+    if (!pattern.get_refusal().empty()) {
+        reply.kind = Reply::Kind::RangeError;
+        reply.text = "WZSearchDB refused its pattern: " + pattern.get_refusal();
+        return reply;
+    }
     double work = 0;
     bool tooMuch = false;
     auto matches = [&](const WZVariable* variable) {

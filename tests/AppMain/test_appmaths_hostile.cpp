@@ -54,8 +54,17 @@ std::vector<Hostile> hostile_documents()
     const std::string deep = std::string(20000, '(') + std::string(20000, ')');
     // 100 000 nested groups, made as the script runs.
     const std::string built = "Array(100001).join('(') + Array(100001).join(')')";
+    std::string dots;
+    for (int i = 0; i < 4999; ++i)
+        dots += ".*";
     return {
         {"a query whose pattern nests 20 000 groups", "", deep, ""},
+        // Held every opening 20 to 50 s while the compiler joined a move from
+        // every star to every later one.
+        {"a query whose pattern is 4 999 \".*\" then x", "", dots + "x", ""},
+        // Held the window as long, then found nothing.
+        {"a search for 5 000 stars then x", "WZSearchDB('*', '*', Array(5001).join('*') + 'x');", "",
+         "WZSearchDB refused its pattern"},
         {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a);",
          "", "Arrays nested too deep"},
         {"a RegExp of 100 000 nested groups", "new RegExp(Array(100001).join('(') + Array(100001).join(')'));", "",

@@ -2,7 +2,8 @@
 //   WZDatabaseVarValues    - the values of a variable over every record, as a
 //                            text field's suggestions
 //   WZDatabaseParseQueries - every query compiled; what a query that does
-//                            not parse does to the pass, in both modes
+//                            not parse does to the pass, in both modes; a
+//                            pattern refused at the opening
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -11,6 +12,8 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
+
+#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +150,40 @@ TEST(WZDatabaseParseQueries, NotGoingOnTheFirstQueryThatDoesNotParseEndsThePassA
     ASSERT_EQ(get_wzerror()->get_num_pending(), 1);
     EXPECT_EQ(wzerrorvalue(), value);
     EXPECT_NE(dbtest::take_error_text().find("Unknown symbol"), std::string::npos);
+}
+
+// A stored query whose condition was 4 999 ".*" then "x" held every opening
+// of its document at "Loading..." 20 to 50 s: the queries' patterns were
+// compiled while they were parsed, and this one took the compiler cubic
+// time. It is refused there now, before any compile, and handed to the
+// handlers with its reason; the query keeps its text and the document
+// opens. The promise is an opening within a second: a loaded machine under
+// the sanitizers gets five.
+TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsRefusedAtTheOpening)
+{
+    wztest::TestClock clock;
+    std::string text = "Condition: From=a, Value=v, Regex=\"";
+    for (int i = 0; i < 4999; ++i)
+        text += ".*";
+    text += "x\";\n";
+    std::string path;
+    {
+        dbtest::Doc doc;
+        path = doc.path;
+        add_query(doc.db, "Hostile", text);
+        ASSERT_EQ(doc.db.save(true, false, false), WZErrC_ok);
+        get_wzerror()->clear_all();
+    }
+    DelayedHandler handler;
+    WZDatabase opened("T");
+    QElapsedTimer watch;
+    watch.start();
+    ASSERT_EQ(opened.read(path, false, false), WZErrC_ok);
+    EXPECT_LT(watch.elapsed(), 5000);
+    const std::vector<std::string> expected = {
+        "Hostile:1: error  Regex refused: The pattern takes more than 100000 steps to compile."};
+    EXPECT_EQ(handler.seen, expected);
+    const WZQuery* query = opened.get_query_by_name("Hostile");
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->get_text(), text);
 }

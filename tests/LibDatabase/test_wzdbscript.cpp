@@ -474,8 +474,11 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
 
 // One search of a long wildcard over long values ran for minutes in one
 // native call, with no work counted. The matcher's work is counted as a
-// query's: per value tested, 1 and its length times the pattern's size
-// (a wildcard's characters); one step past the limit is a RangeError.
+// query's: per value tested, 1 and its length times the automaton's moves;
+// one step past the limit is a RangeError. "*a" fifty times then "b": each
+// star's loop (50), its dot to its a (50), each a to the next star's dot and
+// to the next a (49 and 49), the start to the first dot and a (2), the last
+// a to b, b to the end.
 TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
 {
     struct Limit
@@ -494,7 +497,8 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     for (int i = 0; i < 50; ++i)
         pattern += "*a";
     pattern += "b";
-    const double work = values * (1 + static_cast<double>(length * pattern.size()));
+    const double perCharacter = 50 + 50 + 49 + 49 + 2 + 1 + 1;
+    const double work = values * (1 + static_cast<double>(length) * perCharacter);
     const std::string code = "var r; try { r = JSON.stringify(WZSearchDB('*', 'name', '" + pattern
                              + "')); } catch (e) { r = String(e); }\nthrow r;";
     {
@@ -506,6 +510,31 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
     std::snprintf(expected, sizeof expected,
                   "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
     EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
+}
+
+// A search for a wildcard of 5 000 stars held the window about 30 s while
+// the program compiled its pattern (every star joins a move to every later
+// one), and then found nothing. The pattern is refused before it compiles,
+// within its bound, and the script is told so; a pattern within the bounds
+// still searches. The promise is an answer within a second: a loaded
+// machine under the sanitizers gets five.
+TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerWouldChokeOnIsARangeError)
+{
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 2);
+    WZDBObject& object = *db.get_object_by_index(1);
+    object.add_var(new WZVariable("name", "ax", true));
+    const auto search = [](int stars) {
+        return "var r; try { r = JSON.stringify(WZSearchDB('*', '*', Array(" + std::to_string(stars + 1)
+               + ").join('*') + 'x')); } catch (e) { r = String(e); }\nthrow r;";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run(object, search(5000)),
+              "RangeError: WZSearchDB refused its pattern: The pattern takes more than 100000 steps to compile.");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(run(object, search(50)), "[" + std::to_string(object.get_id()) + "]");
 }
 
 namespace {

@@ -293,12 +293,19 @@ TEST_F(WZQueryExecuteTest, AQueryOfThousandsOfConditionsRunsAsItsRowsSay)
 // A pattern's work was counted as the characters of the value whatever the
 // pattern: the matcher carries every live state of the pattern from one
 // character to the next, and "(.*a){1000}b" (13 characters, 3 001 atoms
-// written out) took 250 times what was counted. Each row gives the
-// pattern's size with its repetitions written out, worked out by hand (an
-// atom, a class or an escape counts one; "{n,}" writes n + 1); a run of k
-// objects costs k * (1 bound + 1 tested + length * size), and must end
-// with the warning one step below that and without it at that.
-TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsWrittenOutSize)
+// written out) took 250 times what was counted. Then it was counted as the
+// atoms written out, but the matcher tries every move out of every live
+// state: twenty ".*" join 210 moves among 20 states, and 240 of them, which
+// compile, join 28 920. Each row gives the work of one character, worked
+// out by hand: the moves between the states (every atom written out, and
+// the start and end). A piece that may be passed over lends its neighbours
+// its states, so every state a text may leave a piece by has a move to
+// every state it may enter the next by; "*" adds a move of a piece to
+// itself; a move into a class costs a sixteenth more for each character of
+// the class ("[ab]": 1.25); a back-reference may be passed over. A run of k
+// objects costs k * (1 bound + 1 tested + length * that), and must end with
+// the warning one step below that and without it at that.
+TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsMoves)
 {
     struct Limit
     {
@@ -309,18 +316,35 @@ TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsWrittenOutSize)
     const std::size_t length = 60;
     for (int i = 0; i < objects; ++i)
         add("a", std::string(length, 'a'), "");
+    std::string dots;
+    for (int i = 0; i < 20; ++i)
+        dots += ".*";
     const struct
     {
-        const char* pattern;
-        double size;
+        std::string pattern;
+        double moves;
         double squared; // back-references: every start against every length
     } rows[] = {
-        {"a*b", 3, 1},   {"(.*a){20}b", 3 * 20 + 1, 1}, {"(([ab]x){5}c){4}", (2 * 5 + 1) * 4, 1},
-        {"x{2,}", 3, 1}, {"(a*)\\\\1b", 4, length},
+        // a->a; start->a, start->b; a->b; b->end.
+        {"a*b", 5, 1},
+        // In each ".*a": the loop and dot->a; the a of one to the dot and
+        // the a of the next (19 times); start to the first dot and a; a->b;
+        // b->end.
+        {"(.*a){20}b", 20 * 2 + 19 * 2 + 2 + 1 + 1, 1},
+        // "[ab]x" five times: [ab]->x 5, x->[ab] 4 (1.25 each), x->c 1; that
+        // four times, c->[ab] 3 (1.25 each); start->[ab] 1.25; c->end.
+        {"(([ab]x){5}c){4}", (5 + 4 * 1.25 + 1) * 4 + 3 * 1.25 + 1.25 + 1, 1},
+        // "x{2,}" is x then x+: start->x, x->x', the loop, x'->end.
+        {"x{2,}", 4, 1},
+        // The loop; a->\1; a and \1 to b; start to a, \1 and b; b->end.
+        {"(a*)\\\\1b", 1 + 1 + 2 + 3 + 1, length},
+        // start to every dot and x (21); each dot to itself, the later dots
+        // and x (20 + 19 * 20 / 2 + 20); x->end.
+        {dots + "x", 21 + 20 + 190 + 20 + 1, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pattern);
-        const double work = objects * (2 + static_cast<double>(length) * row.squared * row.size);
+        const double work = objects * (2 + static_cast<double>(length) * row.squared * row.moves);
         const std::string text = std::string("Condition: From=a, Value=name, Regex=\"") + row.pattern + "\";";
         {
             const Limit limit(work);
