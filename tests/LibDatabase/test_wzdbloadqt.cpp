@@ -962,6 +962,18 @@ bool kept_under(const std::string& folder, const std::string& bytes)
     return false;
 }
 
+// Whether a step that is not in the document reaches the user: told by
+// its name (a journal kept aside), or in a copy the user is told is kept
+// (the auto-saved copy passed over for the damaged text).
+bool step_told_or_kept(const std::string& told, const std::string& note)
+{
+    if (told.find("\"Add " + note + "\"") != std::string::npos)
+        return true;
+    std::smatch kept;
+    return std::regex_search(told, kept, std::regex("copy is kept as (\\S+)\\."))
+           && wztest::read_file(kept[1].str()).find("!t!" + note + "\n") != std::string::npos;
+}
+
 // What the user was told: the error dialogs shown and the error still
 // pending for the window to show, cleared.
 std::string told_and_cleared()
@@ -1180,18 +1192,9 @@ TEST_F(LoadOverlay, ALeftOverOfAnInterruptedSaveIsToldInWordsAndNoStepIsLost)
                 << "left pending, where nothing shows it: " << get_wzerror()->get_details(WZErrAspectUser);
             const std::string told = told_and_cleared();
             const std::vector<std::string> notes = overlaytest::notes_of(db());
-            // A step not in the document is told by its name, or is in a copy
-            // the user is told is kept (the copy passed over for the text).
-            std::smatch keptCopy;
-            const std::string copyText = std::regex_search(told, keptCopy, std::regex("copy is kept as (\\S+)\\."))
-                                             ? wztest::read_file(keptCopy[1].str())
-                                             : std::string();
             for (const std::string& text : all)
                 if (std::find(notes.begin(), notes.end(), text) == notes.end()) {
-                    EXPECT_TRUE(told.find("\"Add " + text + "\"") != std::string::npos
-                                || copyText.find("!t!" + text + "\n") != std::string::npos)
-                        << text << " was lost untold\n"
-                        << told;
+                    EXPECT_TRUE(step_told_or_kept(told, text)) << text << " was lost untold\n" << told;
                 }
             EXPECT_EQ(std::string::npos, told.find("Internal program error.")) << told;
             EXPECT_FALSE(dbtest::exists(path + ".old"));
@@ -1849,8 +1852,10 @@ namespace {
 // third, and is killed at a random point; then the reopen as a user goes
 // through it, the question about left-over files answered Delete. With
 // damaged, the document is then damaged too (each kind in turn) and the
-// user restores it: Auto-Saved. No completed step is lost or untold: each
-// is in the document, or kept aside and told by its step's name.
+// user restores it: Auto-Saved (and, when the damaged text is newer than
+// the copy, Return). No completed step is lost or untold: each is in the
+// document, or kept aside and told by its step's name, or in the copy the
+// user is told is kept.
 void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
 {
     const std::string path = file("killed");
@@ -1924,7 +1929,7 @@ void LoadOverlay::kill_and_reopen(int rounds, bool damaged)
             if (std::find(notes.begin(), notes.end(), text) != notes.end())
                 continue;
             ASSERT_TRUE(damaged) << text << " was lost";
-            ASSERT_NE(std::string::npos, told.find("\"Add " + text + "\"")) << text << " was lost untold\n" << told;
+            ASSERT_TRUE(step_told_or_kept(told, text)) << text << " was lost untold\n" << told;
             ++keptAside;
         }
         // What the load gave (a note under way may have completed) is what
