@@ -145,23 +145,9 @@ int create_unique(const std::string& path, unsigned int mode, std::string& name)
     return -1;
 }
 
-// Flushes a folder's entries (a rename into it) to the disk: 0, or the
-// cause it failed with. File systems that cannot sync a folder say so with
-// EINVAL; there is nothing to wait for.
-int sync_folder_cause(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno != 0 ? errno : EIO;
-    int cause = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-    if (::close(fd) != 0 && cause == 0)
-        cause = errno;
-    return cause;
-}
-
 bool sync_folder(const std::string& folder)
 {
-    return sync_folder_cause(folder) == 0;
+    return wz_sync_folder(folder) == 0;
 }
 
 // Copies `from` over `to` through the durable write, so `to` is either its
@@ -455,7 +441,7 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
         // would count as made by the next call, which flushes nothing.
         for (auto it = made.rbegin(); durable && it != made.rend(); ++it) {
             const std::string parent = wz_dirname(*it);
-            const int unsynced = sync_folder_cause(parent);
+            const int unsynced = wz_sync_folder(parent);
             if (unsynced == 0)
                 continue;
             for (const std::string& folder : made)
@@ -556,7 +542,7 @@ AppendFailure append_durably(const std::string& path, const std::string& text, b
         ok = false;
     }
     if (created && durableName && ok) {
-        const int unsynced = sync_folder_cause(wz_dirname(path));
+        const int unsynced = wz_sync_folder(wz_dirname(path));
         if (unsynced != 0) {
             failed = unsynced;
             ::unlink(path.c_str());
@@ -609,7 +595,7 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     std::string unsynced;
     int unsyncedCause = 0;
     const auto flush = [&](const std::string& folder) {
-        const int cause = sync_folder_cause(folder);
+        const int cause = wz_sync_folder(folder);
         if (cause != 0 && unsynced.empty()) {
             unsynced = folder;
             unsyncedCause = cause;
@@ -724,7 +710,7 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         return {WriteFailure::Rename, "Could not rename " + temp + " to " + path, cause};
     }
     if (options.syncFolder) {
-        const int cause = sync_folder_cause(wz_dirname(path));
+        const int cause = wz_sync_folder(wz_dirname(path));
         if (cause != 0)
             return {WriteFailure::FolderSync, "Could not sync the folder " + wz_dirname(path), cause};
     }
@@ -844,4 +830,15 @@ int store_security_bookmark(const std::string&, const std::string&)
 int access_security_bookmark(const std::string&)
 {
     return WZErrC_ok;
+}
+
+int wz_sync_folder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno != 0 ? errno : EIO;
+    int cause = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    if (::close(fd) != 0 && cause == 0)
+        cause = errno;
+    return cause;
 }

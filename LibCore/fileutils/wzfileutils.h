@@ -62,6 +62,12 @@ std::string wz_errno_words(int number);
 [[nodiscard]] int wz_file_failure(int code, WZErrSeverity severity, const std::string& location,
                                   const std::string& what, int number, bool causeInDetails = false);
 
+// Flushes a folder's entries (a rename into it) to the disk: 0, or the
+// cause it failed with (an errno), raising nothing. A file system that
+// cannot sync a folder says so with EINVAL and counts as flushed: there is
+// nothing to wait for.
+[[nodiscard]] int wz_sync_folder(const std::string& folder);
+
 // Operations; each returns WZErrC_ok or the value of the error it raised,
 // which the caller must look at.
 // Creates the folder with all missing parents. Durable, each new name is

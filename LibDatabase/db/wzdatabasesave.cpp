@@ -124,7 +124,7 @@ struct WZDatabase::Saver
             // its failure is the one told.
             for (const std::string* dir : {&folder, &scratchFolder})
                 if (!dir->empty())
-                    (void)WZDBFileSet::sync_dir(*dir);
+                    (void)wz_sync_folder(*dir);
         }
     };
 
@@ -396,7 +396,7 @@ int WZDatabase::Saver::verify()
         // The previous text's name is flushed now; when the folder cannot
         // be flushed this is told and the flush is left due, to be tried
         // again on the way out.
-        if (WZDBFileSet::sync_dir(due.folder))
+        if (wz_sync_folder(due.folder) == 0)
             due.folder.clear();
         else
             wzsysinfo_append(WZ_HERE, "Could not sync the folder %s", due.folder.c_str());
@@ -455,7 +455,7 @@ int WZDatabase::Saver::move_previous()
     // The scratch folder holds copies (backups, the last-known-good copy);
     // the document's own folder is the flush a save stands on.
     if (scratchDue)
-        (void)WZDBFileSet::sync_dir(wz_dirname(scratch));
+        (void)wz_sync_folder(wz_dirname(scratch));
     if (iswzwarn(rotated)) {
         // The previous text has nowhere to go; it is not left beside the
         // document, where the next open would find it.
@@ -477,16 +477,14 @@ int WZDatabase::Saver::move_previous()
 int WZDatabase::Saver::flush_folders()
 {
     if (!due.scratchFolder.empty()) {
-        (void)WZDBFileSet::sync_dir(due.scratchFolder); // copies only, as in move_previous
+        (void)wz_sync_folder(due.scratchFolder); // copies only, as in move_previous
         due.scratchFolder.clear();
     }
     const std::string docFolder = due.folder;
     due.folder.clear();
-    if (!WZDBFileSet::sync_dir(docFolder)) {
-        const int cause = errno;
+    if (const int cause = wz_sync_folder(docFolder))
         return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, WZ_HERE,
                                "Could not sync the folder " + docFolder, cause);
-    }
     return WZErrC_ok;
 }
 
@@ -952,7 +950,7 @@ int WZDatabase::SaveAs::finish()
 {
     for (const Placed& each : placed)
         if (!each.kept.empty() && ::unlink(each.kept.c_str()) == 0)
-            (void)WZDBFileSet::sync_dir(wz_dirname(each.kept)); // a kept file back after a power cut is only a stray
+            (void)wz_sync_folder(wz_dirname(each.kept)); // a kept file back after a power cut is only a stray
     placed.clear();
     // The last-known-good copy of the text read back, among N's own scratch
     // files only (where they are another document's, none is made).
@@ -979,7 +977,7 @@ int WZDatabase::SaveAs::put_back()
         if (!back)
             notBack += "\nCould not put back " + each->name + " (" + wz_errno_text(cause) + ")";
         // A name put back that a power cut undoes is told by the next open.
-        (void)WZDBFileSet::sync_dir(wz_dirname(each->name));
+        (void)wz_sync_folder(wz_dirname(each->name));
     }
     placed.clear();
     if (textPlaced) {
@@ -989,7 +987,7 @@ int WZDatabase::SaveAs::put_back()
         if (!back)
             notBack += "\nCould not put back " + to.file + " (" + wz_errno_text(cause) + ")";
         saver.previous.made = saver.previous.made && !back;
-        (void)WZDBFileSet::sync_dir(wz_dirname(to.file)); // as above
+        (void)wz_sync_folder(wz_dirname(to.file)); // as above
     }
     impl.m_textIdentity = textIdentity;
     (void)newLock.unlock();

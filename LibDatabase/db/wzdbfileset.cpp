@@ -284,19 +284,6 @@ std::string WZDBFileSet::first_leftover(const std::string& doc)
     return std::string();
 }
 
-bool WZDBFileSet::sync_dir(const std::string& dir)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int cause = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!ok)
-        errno = cause;
-    return closed && ok;
-}
-
 // ---------------------------------------------------------------- scratch owner
 
 namespace {
@@ -441,7 +428,7 @@ int move_all_or_none(const std::vector<std::pair<std::string, std::string>>& mov
     const auto flush = [&](const std::string& dir) {
         if (std::find(flushed.begin(), flushed.end(), dir) == flushed.end()) {
             flushed.push_back(dir);
-            (void)WZDBFileSet::sync_dir(dir); // the files keep either name until it is on the disk
+            (void)wz_sync_folder(dir); // the files keep either name until it is on the disk
         }
     };
     for (const auto* move : done)
@@ -514,7 +501,7 @@ int WZDBFileSet::take_former_names(const std::string& doc)
     if (iswzwarn(moved))
         return moved;
     ::unlink(formerOwner.c_str());
-    (void)sync_dir(wz_dirname(formerOwner)); // a stale record names nothing it could take
+    (void)wz_sync_folder(wz_dirname(formerOwner)); // a stale record names nothing it could take
     return told;
 }
 
@@ -739,7 +726,7 @@ int take_set(const MovedSet& set, const std::string& doc)
     (void)lock.unlock(); // let go whether the files moved or not
     WZ_RETURN_ON_WARN(moved);
     ::unlink((set.scratch + WZDBFileSet::C_OwnerExtension).c_str());
-    (void)WZDBFileSet::sync_dir(wz_dirname(set.scratch)); // a stale record names nothing it could take
+    (void)wz_sync_folder(wz_dirname(set.scratch)); // a stale record names nothing it could take
     // They are looked at in this same open: their steps are brought back or
     // told now, not left to an open that may never come.
     const int waited = bringsWaiting && WZDBFileSet::path_taken(waiting)

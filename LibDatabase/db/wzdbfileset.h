@@ -107,9 +107,6 @@ public:
     // The first file an interrupted save left beside the document's file
     // (file_of: D.new, then D.old), whatever it is, a link included; empty when there is none.
     static std::string first_leftover(const std::string& doc);
-    // Flushes a folder's entries (a rename into it) to the disk; on false,
-    // errno holds the cause.
-    [[nodiscard]] static bool sync_dir(const std::string& dir);
 
     // True unless the scratch files of the document's names are recorded as
     // those of another document (a key two paths share): files from before

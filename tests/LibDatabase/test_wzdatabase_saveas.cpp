@@ -326,6 +326,28 @@ TEST(WZDatabaseSaveAsFailure, OntoNamesOfAnotherDocumentLeavesThemAlone)
     EXPECT_EQ(show(scene.model.now), show(notes_of(reread)));
 }
 
+// Some file systems (shared and user-space mounts) cannot flush a folder
+// and say so with EINVAL: there is nothing to wait for, and a Save As and
+// the saves after it go through as anywhere else.
+TEST(WZDatabaseSaveAsFailure, OntoAFileSystemThatCannotFlushFoldersGoesThrough)
+{
+    wztest::TestClock clock;
+    Scene scene(wztest::temp_dir());
+    const syscallfaults::Fault unsyncable(syscallfaults::Call::Sync, EINVAL,
+                                          [](const std::string&, bool isFolder) { return isFolder; });
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return scene.db.save_as(scene.to, false, scene.lock); }))
+        << dbtest::take_error_text();
+    EXPECT_GT(unsyncable.failed(), 0) << "no folder was flushed";
+    EXPECT_EQ(scene.to, scene.db.get_filename());
+    const Step after{'a', scene.db.next_id(), "after"};
+    ASSERT_EQ(WZErrC_ok, dbtest::run_step(scene.db, after)) << dbtest::take_error_text();
+    scene.model.apply(after);
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return scene.db.save(true, false, true); })) << dbtest::take_error_text();
+    WZDatabase reread("T");
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return reread.read(scene.to, true, false); })) << dbtest::take_error_text();
+    EXPECT_EQ(show(scene.model.now), show(notes_of(reread)));
+}
+
 // A Save As onto a link writes the file the link leads to and leaves the
 // link a link; the document takes the lock of that file, which a second
 // program meets by any spelling of its path.
