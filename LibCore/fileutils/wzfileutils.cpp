@@ -458,9 +458,11 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
 int wz_delete_file(const std::string& path, bool must_exist)
 {
     if (wz_file_exists(path)) {
-        if (::unlink(path.c_str()) != 0)
+        if (::unlink(path.c_str()) != 0) {
+            const int cause = errno; // before the arguments below, which may change it
             return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
-                                   "Could not delete " + path, errno, /*causeInDetails=*/true);
+                                   "Could not delete " + path, cause, /*causeInDetails=*/true);
+        }
         // The name's going reaches the disk now: a power cut must not bring
         // back a file the program has let go of (a journal that a save has
         // taken up, a scratch file of an earlier history).
