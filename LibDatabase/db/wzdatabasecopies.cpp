@@ -780,14 +780,14 @@ int WZDatabase::pull_all(bool allowReplace)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
     // A clock found running ahead of the reference is told once, in the
-    // log and beside every copy's details.
+    // log and after every copy's details (what they say of this pull, or of
+    // a copy that did not read, stays).
     const std::string clock = WZReferenceClock::take_news();
     if (!clock.empty()) {
         cloud_log(clock);
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr)
-                impl->m_external[j]->set_details(
-                    (impl->m_external[j]->get_name() == lastName ? lastDetails + told : std::string()) + clock + "\n");
+                impl->m_external[j]->set_details(impl->m_external[j]->get_details() + clock + "\n");
     }
     return WZ_PASS_ON(tell_unread_copies());
 }

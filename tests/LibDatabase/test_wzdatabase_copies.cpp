@@ -46,6 +46,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDate/date/wzdateutils.h"
 
+#include "tests/LibComms/cloudtest.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
 #include "tests/common/wztestsum.h"
@@ -558,6 +559,26 @@ TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
     EXPECT_NE(log_text().find("Could not read the copy of host alpha: "), std::string::npos);
     EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
     EXPECT_EQ(beta->get_nobjects(), before);
+}
+
+// A clock found running ahead is told after what the copies' details say
+// of the same pull, a copy that did not read among it: neither hides the
+// other.
+TEST_F(Copies, AClockAheadIsToldBesideACopyThatDidNotRead)
+{
+    std::unique_ptr<WZDatabase> beta = document("beta", 1);
+    list_copy("alpha", "not a database\n");
+    as_host("beta");
+    ASSERT_TRUE(has_news(*beta));
+    get_wzerror()->clear_all(); // what the loads above left
+    const cloudtest::ReferenceReset reset;
+    const WZDate now = WZDateUtils::now();
+    WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
+    (void)beta->pull_all(true); // the copy that does not read is told as a warning
+    get_wzerror()->clear_all();
+    const std::string details = beta->get_external_no(0)->get_details();
+    EXPECT_NE(details.find("Could not read the copy of host alpha: "), std::string::npos) << details;
+    EXPECT_NE(details.find("The clock of this device is "), std::string::npos) << details;
 }
 
 TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
