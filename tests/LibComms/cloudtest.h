@@ -2,6 +2,7 @@
 // private folders, the application's identity, file times and the zone.
 #pragma once
 
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibDate/date/wzdate.h"
 
 #include <string>
@@ -34,6 +35,19 @@ public:
     ~ZoneGuard();
     ZoneGuard(const ZoneGuard&) = delete;
     ZoneGuard& operator=(const ZoneGuard&) = delete;
+};
+
+// The reference of this computer's clock (WZReferenceClock, one for the
+// process) forgotten as the guard is made and again as it goes, also when a
+// failed assertion leaves the test early: no test's reference reaches the
+// next.
+class ReferenceReset
+{
+public:
+    ReferenceReset() { WZReferenceClock::reset(); }
+    ~ReferenceReset() { WZReferenceClock::reset(); }
+    ReferenceReset(const ReferenceReset&) = delete;
+    ReferenceReset& operator=(const ReferenceReset&) = delete;
 };
 
 } // namespace cloudtest

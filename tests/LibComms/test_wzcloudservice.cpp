@@ -286,7 +286,7 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
 // fresh start of the reads forgets the looks.
 TEST_F(SharedFolder, TwoLooksThatAgreeOnAnotherHostsNewWritesMakeItsClockTheReference)
 {
-    WZReferenceClock::reset();
+    const cloudtest::ReferenceReset reset;
     const long hour = WZReferenceClock::C_AheadLimitSecs;
     const struct
     {
@@ -324,7 +324,6 @@ TEST_F(SharedFolder, TwoLooksThatAgreeOnAnotherHostsNewWritesMakeItsClockTheRefe
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
         EXPECT_FALSE(WZReferenceClock::ahead()) << at_;
     }
-    WZReferenceClock::reset();
 }
 
 TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)

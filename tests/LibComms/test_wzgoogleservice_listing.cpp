@@ -71,7 +71,7 @@ TEST_F(WZGoogleListing, OfTwoListingsInQuickSuccessionOnlyTheSecondIsTaken)
 // not. An answer without one observes nothing.
 TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
 {
-    WZReferenceClock::reset();
+    const cloudtest::ReferenceReset reset;
     store_valid_token();
     start_listed();
     EXPECT_FALSE(WZReferenceClock::ahead()) << "the stand-in gave no time";
@@ -94,5 +94,4 @@ TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
                   now - WZDuration(ahead ? row.ahead - WZReferenceClock::C_AheadLimitSecs : 0));
     }
     m_server.set_date(QDateTime());
-    WZReferenceClock::reset();
 }

@@ -2,6 +2,7 @@
 // observations, each bound and telling worked out from the offset alone.
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibDate/date/wzduration.h"
+#include "tests/LibComms/cloudtest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,6 @@ namespace {
 
 const WZDate C_Clock = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
 
-struct ResetReference
-{
-    ResetReference() { WZReferenceClock::reset(); }
-    ~ResetReference() { WZReferenceClock::reset(); }
-};
-
 } // namespace
 
 // Observations one after the other, as a device meets its reference: the
@@ -26,7 +21,7 @@ struct ResetReference
 // hour past the reference and says so once, until it is found right again.
 TEST(WZReferenceClock, TheLatestObservationBoundsThePlacesAndAClockAheadIsToldOnce)
 {
-    const ResetReference reset;
+    const cloudtest::ReferenceReset reset;
     EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock) << "no reference: nothing is bounded";
     EXPECT_FALSE(WZReferenceClock::ahead());
     EXPECT_EQ(WZReferenceClock::take_news(), "");
@@ -73,7 +68,7 @@ TEST(WZReferenceClock, TheLatestObservationBoundsThePlacesAndAClockAheadIsToldOn
 // clock or the bound of one of the observations, never anything between.
 TEST(WZReferenceClock, ObservationsOnAnotherThreadGiveWholeAnswers)
 {
-    const ResetReference reset;
+    const cloudtest::ReferenceReset reset;
     const long year = 365L * 86400;
     std::thread observer([&] {
         for (int i = 0; i < 2000; ++i)

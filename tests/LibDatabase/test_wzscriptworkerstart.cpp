@@ -820,6 +820,37 @@ TEST(WZScriptWorkerStall, AnOpeningWithTheProgramHeldAtEveryStepWorksOutEveryVal
     }
 }
 
+namespace {
+
+// The worker's use of the processors read as unknown (a system that gives
+// no clock for it), each reading a second later on the worker's clock.
+WZProcessUsage usage_unread(long long pid)
+{
+    WZProcessUsage usage = WZProcessInfo::usage(pid);
+    usage.ranMs = -1;
+    usage.queuedMs = -1;
+    dbtest::WorkerClock::pass(1000);
+    return usage;
+}
+
+} // namespace
+
+// A worker whose use of the processors cannot be read was waited for
+// without end: only its own time was charged, and there was none to read.
+// The real time that passes is charged then, and a loop is stopped at its
+// limit.
+TEST(WZScriptWorkerEnding, AWorkerWhoseTimeCannotBeReadIsStoppedByTheRealTime)
+{
+    const ShortLimits limits(WZScriptWatch::C_RunLimitMs, WZScriptWatch::C_ExpressionLimitMs);
+    const dbtest::WorkerClock clock;
+    WZDBObject object;
+    WZDBScript script("looping", "while (true) {}");
+    const WZScriptWorker::UsageSource previous = WZScriptWorker::set_usage_source(&usage_unread);
+    (void)script.run(object, false);
+    WZScriptWorker::set_usage_source(previous);
+    EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+}
+
 // A worker that only shares a busy processor gathered "stall" (the real
 // time it did not run): at load 28 a script that should end at its 10 s
 // limit ended after 41 s as "the system did not let the script engine run

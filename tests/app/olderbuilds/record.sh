@@ -30,5 +30,7 @@ driver=$(realpath "$2")
 build=$3
 # The earlier build's driver keeps its application objects to the end.
 WZTEST_EARLIER_BUILD="$build" WZTEST_EARLIER_DRIVER="$driver" ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
-  "$tests" --gtest_filter="SharedPractice.EarlierBuild${build}*" || true
+  "$tests" --gtest_filter="SharedPractice.EarlierBuild${build}*" && status=0 || status=$?
 ls "$(dirname "$0")/$build"
+# A recording that failed part-way is no fixture.
+exit "$status"
