@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <memory>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -108,8 +110,9 @@ int fault_for_any(const char* path, bool isFolder)
     return fault_for(Call::Any, path != nullptr ? path : "", isFolder);
 }
 
-// The faults of a call on an open file: its own kind's, then Any's. Only
-// regular files count: a write to a pipe or a terminal is no file's.
+// The faults of a call on an open file: its own kind's, then, for a call
+// that changes the file, Any's. Only regular files count: a write to a pipe
+// or a terminal is no file's.
 int fault_for_file(Call call, int fd)
 {
     if (s_active.load() == 0 || t_inside)
@@ -121,11 +124,12 @@ int fault_for_file(Call call, int fd)
     const std::string path = path_of(fd);
     if (const int error = fault_for(call, path, false))
         return error;
-    return fault_for(Call::Any, path, false);
+    return call == Call::Read ? 0 : fault_for(Call::Any, path, false);
 }
 
 // The fault of an open: a name made in a folder, then an open that writes
-// (or makes) the file.
+// (or makes) the file, or one that only reads it (a folder opened as such
+// is no file's read).
 int open_fault(const char* path, int flags)
 {
     if ((flags & O_CREAT) != 0)
@@ -133,6 +137,8 @@ int open_fault(const char* path, int flags)
             return error;
     if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0)
         return fault_for_any(path, false);
+    if ((flags & O_DIRECTORY) == 0 && s_active.load() != 0 && !t_inside)
+        return fault_for(Call::OpenRead, path != nullptr ? path : "", false);
     return 0;
 }
 
@@ -271,6 +277,30 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     return next(fd, data, size, offset);
 }
 
+ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto next = syscallfaults::real<ssize_t (*)(int, void*, size_t)>("read");
+    if (const int error = syscallfaults::fault_for_file(Call::Read, fd))
+        return syscallfaults::fail(error);
+    return next(fd, data, size);
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset)
+{
+    static const auto next = syscallfaults::real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (const int error = syscallfaults::fault_for_file(Call::Read, fd))
+        return syscallfaults::fail(error);
+    return next(fd, data, size, offset);
+}
+
+ssize_t readv(int fd, const struct iovec* parts, int count)
+{
+    static const auto next = syscallfaults::real<ssize_t (*)(int, const struct iovec*, int)>("readv");
+    if (const int error = syscallfaults::fault_for_file(Call::Read, fd))
+        return syscallfaults::fail(error);
+    return next(fd, parts, count);
+}
+
 int flock(int fd, int operation)
 {
     static const auto next = syscallfaults::real<int (*)(int, int)>("flock");
@@ -298,6 +328,29 @@ int open64(const char* path, int flags, ...)
     const mode_t mode = syscallfaults::mode_of(flags, args);
     va_end(args);
     return syscallfaults::open_or_fail(next, path, flags, mode);
+}
+
+// The file utilities ask whether a file is there by opening it to read.
+FILE* fopen(const char* path, const char* mode)
+{
+    static const auto next = syscallfaults::real<FILE* (*)(const char*, const char*)>("fopen");
+    if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr)
+        if (const int error = syscallfaults::open_fault(path, O_RDONLY)) {
+            errno = error;
+            return nullptr;
+        }
+    return next(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    static const auto next = syscallfaults::real<FILE* (*)(const char*, const char*)>("fopen64");
+    if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr)
+        if (const int error = syscallfaults::open_fault(path, O_RDONLY)) {
+            errno = error;
+            return nullptr;
+        }
+    return next(path, mode);
 }
 
 int link(const char* from, const char* to)

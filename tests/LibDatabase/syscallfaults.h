@@ -17,6 +17,10 @@
 //               source): the calls of a step in the order it makes them,
 //               so that a test fails (or ends the process before) each
 //               in turn
+//   Read        read, pread and readv of the file (a device that fails a
+//               read part-way, a stick pulled out)
+//   OpenRead    open or fopen of the file for reading only (too many open files,
+//               a file that may not be read, a device gone)
 // Usage:
 //   const syscallfaults::Fault fault(syscallfaults::Call::Sync, EIO, syscallfaults::ends_with(".wzdbindex"));
 //   ... // every sync of a file whose name ends so fails with EIO
@@ -30,7 +34,7 @@
 
 namespace syscallfaults {
 
-enum class Call { Sync, Flock, CreateName, Write, Any };
+enum class Call { Sync, Flock, CreateName, Write, Any, Read, OpenRead };
 
 // Whether the fault applies to the path; isFolder tells a folder from a file
 // (for CreateName the path is the folder the name is made in).
