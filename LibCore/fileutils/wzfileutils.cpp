@@ -72,9 +72,10 @@ bool read_whole(const std::string& path, std::string& text, unsigned int& mode, 
     }
     struct stat info
     {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool stated = ::fstat(fd, &info) == 0;
+    bool ok = stated && S_ISREG(info.st_mode);
     if (!ok && cause != nullptr)
-        *cause = S_ISDIR(info.st_mode) ? EISDIR : 0;
+        *cause = !stated ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     if (ok) {
         mode = info.st_mode & 07777;
         text.clear();
@@ -176,9 +177,18 @@ int check_move(const std::string& from, const std::string& to, bool replace, boo
                int line)
 {
     const WZErrSeverity severity = as_error ? WZErrSeverityError : WZErrSeverityWarning;
-    if (!wz_file_exists(from))
+    if (!wz_file_exists(from)) {
+        // Only a file that is not there does not exist: one that cannot be
+        // opened (a device gone, too many open files) says why.
+        const int cause = errno;
+        struct stat info
+        {};
+        if (::lstat(from.c_str(), &info) == 0)
+            return wz_read_failure(from, cause != 0 && cause != ENOENT ? cause : EIO, severity,
+                                   wzlocation(__FILE__, line));
         return wz_file_failure(WZErrC_FileNotExist, severity, wzlocation(__FILE__, line),
                                "The file " + from + " does not exist.", 0);
+    }
     const std::string folder = wz_dirname(to);
     if (!wz_dir_exists(folder)) {
         if (!create_folder)
@@ -210,9 +220,9 @@ bool wz_file_exists(const std::string& path)
     return wz_file_exists(path.c_str());
 }
 
-bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode)
+bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode, int* cause)
 {
-    return read_whole(path, text, mode);
+    return read_whole(path, text, mode, cause);
 }
 
 bool wz_dir_exists(const std::string& path)
@@ -410,6 +420,29 @@ int wz_file_failure(int code, WZErrSeverity severity, const std::string& locatio
     if (!told.empty() && told.back() == '.')
         told.pop_back();
     return wzsysreport(code, severity, location, text, told + ": " + words + ".");
+}
+
+int wz_read_failure(const std::string& path, int number, WZErrSeverity severity, const std::string& location)
+{
+    const std::string what = path + " could not be read";
+    // The words of wz_errno_words for these speak of a folder and writing.
+    const char* words = number == EACCES || number == EPERM ? "this user may not read it"
+                        : number == ENOENT                  ? "it is not there"
+                                                            : nullptr;
+    if (words == nullptr)
+        return wz_file_failure(WZErrC_FileRead, severity, location, what, number, /*causeInDetails=*/true);
+    return wzsysreport(WZErrC_FileRead, severity, location, what + " (" + wz_errno_text(number) + ")",
+                       what + ": " + words + ".");
+}
+
+int wz_read_file(const std::string& path, std::string& text, WZErrSeverity severity)
+{
+    unsigned int mode = 0;
+    int cause = 0;
+    if (read_whole(path, text, mode, &cause))
+        return WZErrC_ok;
+    text.clear();
+    return wz_read_failure(path, cause != 0 ? cause : EIO, severity, wzlocation(__FILE__, __LINE__));
 }
 
 int wz_create_dir(const std::string& path, bool existing_ok, bool durable)

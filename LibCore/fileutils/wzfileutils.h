@@ -15,8 +15,10 @@ bool wz_file_exists(const std::string& path);
 bool wz_file_exists(const char* path);
 // Reads the whole of a regular file into `text` and gives its permission
 // bits in `mode`; false, raising nothing, when the path is missing, is not a
-// regular file or cannot be read to its end.
-[[nodiscard]] bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode);
+// regular file or cannot be read to its end, with the cause (an errno: EISDIR
+// for a folder) in *cause when given.
+[[nodiscard]] bool wz_read_file_quietly(const std::string& path, std::string& text, unsigned int& mode,
+                                        int* cause = nullptr);
 // True when the path names an existing folder.
 bool wz_dir_exists(const std::string& path);
 // True when a test file "ABCDEFFFED-test.txt" can be written into the folder
@@ -61,6 +63,21 @@ std::string wz_errno_words(int number);
 // (an error severity throws as usual).
 [[nodiscard]] int wz_file_failure(int code, WZErrSeverity severity, const std::string& location,
                                   const std::string& what, int number, bool causeInDetails = false);
+
+// Raises the failure of a read of `path` (its open, or one of its reads; a
+// folder at the path is EISDIR) as WZErrC_FileRead at the severity given:
+// the user reads "<path> could not be read: <the cause in words>." (a file
+// this user may not read: "this user may not read it"), the system text
+// adds the system's own. A read that fails is never the end of a file:
+// every reader that meets one raises it through here and acts on nothing
+// it read. Returns what was raised (an error severity throws as usual).
+[[nodiscard]] int wz_read_failure(const std::string& path, int number, WZErrSeverity severity,
+                                  const std::string& location);
+// Reads the whole of a regular file into `text`; a file that cannot be
+// opened (ENOENT included) or read to its end is wz_read_failure at the
+// severity given, and `text` is then empty.
+[[nodiscard]] int wz_read_file(const std::string& path, std::string& text,
+                               WZErrSeverity severity = WZErrSeverityWarnUser);
 
 // Flushes a folder's entries (a rename into it) to the disk: 0, or the
 // cause it failed with (an errno), raising nothing. A file system that

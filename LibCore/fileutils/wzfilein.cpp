@@ -1,0 +1,185 @@
+#include "LibCore/fileutils/wzfilein.h"
+
+#include "LibCore/fileutils/wzfileutils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+int wz_read_failure_of(const std::streambuf* buffer, std::string* source)
+{
+    const auto* failing = dynamic_cast<const WZReadFailing*>(buffer);
+    if (failing == nullptr || failing->read_failure() == 0)
+        return 0;
+    if (source != nullptr)
+        *source = failing->read_source();
+    return failing->read_failure();
+}
+
+int wz_stream_read_failure(const std::istream& in, std::string* source)
+{
+    return wz_read_failure_of(in.rdbuf(), source);
+}
+
+// The file's bytes through a buffer of its own; large reads go straight
+// into the reader's memory.
+class WZFileIn::Buffer : public std::streambuf, public WZReadFailing
+{
+public:
+    Buffer(const std::string& path, std::istream& owner)
+        : m_path(path)
+        , m_owner(owner)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            m_openFailure = errno != 0 ? errno : EIO;
+            return;
+        }
+        struct stat info
+        {};
+        const bool stated = ::fstat(m_fd, &info) == 0;
+        if (!stated || !S_ISREG(info.st_mode)) {
+            m_openFailure = !stated ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Buffer() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool is_open() const { return m_fd >= 0; }
+    int open_failure() const { return m_openFailure; }
+    int read_failure() const override { return m_readFailure; }
+    const std::string& read_source() const override { return m_path; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        const ssize_t got = fetch(m_block.data(), m_block.size());
+        if (got <= 0)
+            return traits_type::eof();
+        setg(m_block.data(), m_block.data(), m_block.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    std::streamsize xsgetn(char* to, std::streamsize count) override
+    {
+        std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
+        if (done > 0) {
+            std::memcpy(to, gptr(), static_cast<size_t>(done));
+            gbump(static_cast<int>(done));
+        }
+        // Short only at the end or at a failure, as a stream's read expects.
+        while (done < count) {
+            const std::streamsize left = count - done;
+            if (left < static_cast<std::streamsize>(m_block.size())) {
+                if (underflow() == traits_type::eof())
+                    break;
+                const std::streamsize part = std::min<std::streamsize>(left, egptr() - gptr());
+                std::memcpy(to + done, gptr(), static_cast<size_t>(part));
+                gbump(static_cast<int>(part));
+                done += part;
+                continue;
+            }
+            const ssize_t got = fetch(to + done, static_cast<size_t>(left));
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override
+    {
+        if (m_fd < 0 || m_readFailure != 0 || (which & std::ios_base::in) == 0)
+            return pos_type(off_type(-1));
+        const off_type held = egptr() - gptr();
+        if (offset == 0 && from == std::ios_base::cur) {
+            const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+            return at < 0 ? pos_type(off_type(-1)) : pos_type(off_type(at) - held);
+        }
+        const int whence = from == std::ios_base::beg ? SEEK_SET : from == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = ::lseek(m_fd, static_cast<off_t>(from == std::ios_base::cur ? offset - held : offset), whence);
+        if (at < 0)
+            return pos_type(off_type(-1));
+        setg(m_block.data(), m_block.data(), m_block.data());
+        return pos_type(off_type(at));
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    // One read(2); 0 at the end, -1 at a failure, which ends the input for
+    // good and marks the stream bad.
+    ssize_t fetch(char* to, size_t count)
+    {
+        if (m_fd < 0 || m_readFailure != 0)
+            return -1;
+        for (;;) {
+            const ssize_t got = ::read(m_fd, to, count);
+            if (got >= 0)
+                return got;
+            if (errno == EINTR)
+                continue;
+            m_readFailure = errno != 0 ? errno : EIO;
+            m_owner.setstate(std::ios_base::badbit);
+            return -1;
+        }
+    }
+
+    std::string m_path;
+    std::istream& m_owner;
+    int m_fd = -1;
+    int m_openFailure = 0;
+    int m_readFailure = 0;
+    // On the heap: a file may be read on a thread of a small stack.
+    std::vector<char> m_block = std::vector<char>(65536);
+};
+
+WZFileIn::WZFileIn(const std::string& path)
+    : std::istream(nullptr)
+    , m_buffer(std::make_unique<Buffer>(path, *this))
+{
+    rdbuf(m_buffer.get());
+    if (!m_buffer->is_open())
+        setstate(std::ios_base::failbit);
+}
+
+WZFileIn::~WZFileIn() = default;
+
+bool WZFileIn::is_open() const
+{
+    return m_buffer->is_open();
+}
+
+int WZFileIn::failure() const
+{
+    return m_buffer->open_failure() != 0 ? m_buffer->open_failure() : m_buffer->read_failure();
+}
+
+bool WZFileIn::read_failed() const
+{
+    return m_buffer->read_failure() != 0;
+}
+
+const std::string& WZFileIn::path() const
+{
+    return m_buffer->read_source();
+}
+
+int WZFileIn::raise_failure(WZErrSeverity severity, const std::string& location) const
+{
+    return wz_read_failure(path(), failure(), severity, location);
+}

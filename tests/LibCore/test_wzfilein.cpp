@@ -1,0 +1,176 @@
+// Reading a file so that a read that fails is a failure, never its end:
+//   WZFileIn - a file read through the stream and straight from its buffer
+//              to its end; a folder, a missing file and a read that fails
+//              (every later read ends at once, nothing throws); seeks.
+//   WZFileUtilsRead - the whole-file read and the failure a reader raises,
+//              the cause in words.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfilein.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file whose first read fails with EIO: the process's memory from address
+// 0, which is never mapped.
+const char* const C_FailingFile = "/proc/self/mem";
+
+std::string whole_of(std::istream& in)
+{
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line))
+        out << line << (in.eof() ? "" : "\n");
+    return out.str();
+}
+
+} // namespace
+
+TEST(WZFileIn, ReadsAFileToItsEndThroughTheStreamOrItsBuffer)
+{
+    // Longer than the buffer, so that reads go past its end.
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    text += "last";
+    const std::string path = wztest::temp_dir() + "/text";
+    wztest::write_file(path, text);
+    {
+        WZFileIn in(path);
+        ASSERT_TRUE(in.is_open());
+        EXPECT_EQ(text, whole_of(in));
+        EXPECT_TRUE(in.eof());
+        EXPECT_FALSE(in.bad());
+        EXPECT_EQ(0, in.failure());
+        EXPECT_FALSE(in.read_failed());
+        EXPECT_EQ(0, wz_stream_read_failure(in));
+    }
+    {
+        WZFileIn in(path);
+        std::string got(text.size() + 10, '\0');
+        EXPECT_EQ(static_cast<std::streamsize>(text.size()),
+                  in.rdbuf()->sgetn(&got[0], static_cast<std::streamsize>(got.size())));
+        got.resize(text.size());
+        EXPECT_EQ(text, got);
+    }
+    {
+        // Seeks, as a reader of a file's end makes them.
+        WZFileIn in(path);
+        char first[5] = {};
+        in.read(first, 4);
+        EXPECT_EQ(std::string("line"), std::string(first));
+        EXPECT_EQ(4, static_cast<long>(in.tellg()));
+        in.seekg(-4, std::ios::end);
+        std::string end;
+        in >> end;
+        EXPECT_EQ("last", end);
+        in.clear();
+        in.seekg(5);
+        in >> end;
+        EXPECT_EQ("0", end);
+    }
+}
+
+TEST(WZFileIn, AFileThatIsNotThereOrAFolderIsNotOpened)
+{
+    const std::string dir = wztest::temp_dir();
+    const struct
+    {
+        std::string path;
+        int cause;
+    } rows[] = {{dir + "/missing", ENOENT}, {dir, EISDIR}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        WZFileIn in(row.path);
+        EXPECT_FALSE(in.is_open());
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(row.cause, in.failure());
+        EXPECT_FALSE(in.read_failed());
+        std::string line;
+        EXPECT_FALSE(static_cast<bool>(std::getline(in, line)));
+        char byte = 0;
+        EXPECT_EQ(0, in.rdbuf()->sgetn(&byte, 1));
+    }
+}
+
+TEST(WZFileIn, AReadThatFailsEndsTheInputForGoodAndThrowsNothing)
+{
+    struct stat info
+    {};
+    if (::stat(C_FailingFile, &info) != 0 || !S_ISREG(info.st_mode))
+        GTEST_SKIP() << C_FailingFile << " is not there as a file on this system";
+    WZFileIn in(C_FailingFile);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    EXPECT_FALSE(static_cast<bool>(std::getline(in, line)));
+    EXPECT_TRUE(in.bad());
+    EXPECT_TRUE(in.read_failed());
+    EXPECT_EQ(EIO, in.failure());
+    EXPECT_EQ(EIO, wz_stream_read_failure(in));
+    std::string named;
+    EXPECT_EQ(EIO, wz_read_failure_of(in.rdbuf(), &named));
+    EXPECT_EQ(C_FailingFile, named);
+    // Straight from the buffer too, as a reader of blocks reads: the end,
+    // and no exception; and no read after the failure is tried again.
+    char block[64];
+    EXPECT_EQ(0, in.rdbuf()->sgetn(block, sizeof block));
+    EXPECT_EQ(std::char_traits<char>::eof(), in.rdbuf()->sgetc());
+    EXPECT_EQ(-1, static_cast<long>(in.rdbuf()->pubseekoff(0, std::ios::beg)));
+    EXPECT_EQ(EIO, in.failure());
+
+    const int raised = in.raise_failure(WZErrSeverityWarning, "here:1");
+    EXPECT_TRUE(iswzwarn(raised));
+    EXPECT_EQ(WZErrC_FileRead, get_wzerror()->get_code());
+    EXPECT_EQ(std::string(C_FailingFile) + " could not be read: the device is gone.",
+              get_wzerror()->get_details(WZErrAspectUser));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZFileUtilsRead, AWholeReadTellsTheCauseOfItsFailureInWords)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string file = dir + "/text";
+    wztest::write_file(file, "one\ntwo");
+    std::string text = "before";
+    ASSERT_EQ(WZErrC_ok, wz_read_file(file, text));
+    EXPECT_EQ("one\ntwo", text);
+
+    struct stat info
+    {};
+    const bool failing = ::stat(C_FailingFile, &info) == 0 && S_ISREG(info.st_mode);
+    const struct
+    {
+        std::string path;
+        const char* words;
+    } rows[] = {
+        {dir, "a folder has that name"},
+        {dir + "/missing", "it is not there"},
+        {C_FailingFile, "the device is gone"},
+    };
+    for (const auto& row : rows) {
+        if (row.path == C_FailingFile && !failing)
+            continue;
+        SCOPED_TRACE(row.path);
+        text = "before";
+        const int read = wz_read_file(row.path, text, WZErrSeverityWarning);
+        EXPECT_TRUE(iswzwarn(read));
+        EXPECT_FALSE(iswzerr(read));
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(WZErrC_FileRead, get_wzerror()->get_code());
+        EXPECT_EQ(row.path + " could not be read: " + row.words + ".", get_wzerror()->get_details(WZErrAspectUser));
+        get_wzerror()->clear_all();
+    }
+    // A file this user may not read: told so, not as a folder that cannot
+    // be written.
+    EXPECT_TRUE(iswzwarn(wz_read_failure("/a/b", EACCES, WZErrSeverityWarning, "here:1")));
+    EXPECT_EQ("/a/b could not be read: this user may not read it.", get_wzerror()->get_details(WZErrAspectUser));
+    get_wzerror()->clear_all();
+}
