@@ -1,5 +1,6 @@
 #include "LibObject/object/wzlinereader.h"
 
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
@@ -105,6 +106,7 @@ bool WZLineReader::fill()
     if (got <= 0) {
         m_drained = true;
         m_in.setstate(std::ios::eofbit);
+        failed_here();
         return false;
     }
     const size_t n = static_cast<size_t>(got);
@@ -133,7 +135,12 @@ __attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_
 {
     m_noBackslash = false;
     if (m_line != nullptr) {
-        if (!WZSerialisationEntry::read_line(m_in, *m_line))
+        if (m_failed || !WZSerialisationEntry::read_line(m_in, *m_line)) {
+            failed_here();
+            return false;
+        }
+        // A line cut by a failed read is no line.
+        if (m_in.eof() && failed_here())
             return false;
         text = m_line->data();
         size = m_line->size();
@@ -161,7 +168,7 @@ __attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_
         scanned = pending;
         if (!fill()) {
             m_atEnd = true;
-            if (m_begin == m_end)
+            if (m_begin == m_end || m_failed)
                 return false;
             char* last = &m_block[m_begin];
             size_t length = m_end - m_begin;
@@ -187,7 +194,16 @@ bool WZLineReader::next(std::string& line)
 
 bool WZLineReader::at_end() const
 {
-    return m_line != nullptr ? m_in.eof() : m_atEnd;
+    return m_failed || (m_line != nullptr ? m_in.eof() : m_atEnd);
+}
+
+bool WZLineReader::failed_here()
+{
+    if (!m_failed && wz_stream_read_failure(m_in) != 0) {
+        m_failed = true;
+        m_in.setstate(std::ios::badbit);
+    }
+    return m_failed;
 }
 
 bool WZLineReader::ends_with_close_line()

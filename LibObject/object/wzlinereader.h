@@ -14,7 +14,10 @@
 
 // The lines of an object text as its reader takes them: each up to a LF (a
 // last line without LF counts), with every NUL and CR removed (the writer
-// writes neither; one that came in some other way never cuts a line). Two ways to get them from a stream:
+// writes neither; one that came in some other way never cuts a line). A
+// read of the stream that fails (its buffer a WZReadFailing that says so,
+// as a file's does) ends the lines: the line it cut is not handed out, and
+// the stream is marked bad. Two ways to get them from a stream:
 //  - line by line (std::getline into a buffer), never reading past the line
 //    handed out, so that the stream can be read on afterwards;
 //  - in large blocks, each line handed out where it lies in the block,
@@ -45,8 +48,11 @@ public:
 
     // True when the last call reached the end of the input: its line had
     // no LF after it, or there was nothing more (the stream's eof flag
-    // after a line was read from it).
+    // after a line was read from it), or a read failed.
     bool at_end() const;
+    // True once a read of the stream failed: what was handed out is all
+    // that was read, and the input did not end there.
+    bool read_failed() const { return m_failed; }
     // True when the last line of the whole input, trailing CR and LF left
     // out, is a "}" line, as seen in the input's last four bytes. Only
     // meaningful once at_end() holds; a line-by-line reader looks at the
@@ -74,6 +80,9 @@ private:
     // next() for every line but a whole clean one in the bytes read.
     bool next_other(const char*& text, size_t& size);
     bool fill();
+    // Whether a read of the stream has failed; the first time it is seen
+    // the stream is marked bad.
+    bool failed_here();
     static void clean(char* text, size_t& size);
 
     std::istream& m_in;
@@ -83,6 +92,7 @@ private:
     size_t m_end = 0;       // end of the bytes read into m_block
     bool m_drained = false; // the stream has nothing more
     bool m_atEnd = false;
+    bool m_failed = false; // a read of the stream failed
     bool m_noBackslash = false;
     long long m_consumed = 0; // bytes taken from the stream before and by this reader
     char m_tail[4] = {};      // the last bytes taken from the stream
