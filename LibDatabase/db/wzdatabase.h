@@ -807,8 +807,33 @@ private:
     // Undoes or redoes the step of a transaction from its images; applied
     // false when memory does not hold them (the caller rebuilds).
     [[nodiscard]] int apply_undo_images(bool undo, int transaction, bool& applied);
-    [[nodiscard]] int rebuild_for_undo();
+    [[nodiscard]] int rebuild_for_undo(bool& emptied);
+    // Gives the step an undo (undone set) or redo stopped on its status
+    // back, before anything else changed.
+    void put_back_step(bool undone);
     [[nodiscard]] int set_aside_journal();
+    // What a journal replay reads, read whole before any of it takes
+    // effect: the undo index and the journal (each with whether it is
+    // there at all).
+    struct ReplayTexts
+    {
+        bool indexThere = false;
+        std::string index;
+        bool journalThere = false;
+        std::string journal;
+    };
+    // Reads them. A file that is there and cannot be read (its open or a
+    // read fails) is wz_read_failure, and nothing has changed: a journal or
+    // an index that was not read is neither replayed, cut nor set aside.
+    [[nodiscard]] int read_replay_texts(ReplayTexts& texts) const;
+    // load_partial of the texts read_replay_texts read: the index taken
+    // from its text, the journal's text replayed. A failure here is one of
+    // what was read.
+    [[nodiscard]] int replay_texts(ReplayTexts& texts, bool skipSaved);
+    // load_base; emptied is set once the database was emptied for the
+    // rebuild: a failure before (a file that could not be read) changed
+    // nothing in memory.
+    [[nodiscard]] int load_base(bool& emptied);
     // WZErrC_Intermediate naming the first intermediate file found: D.new and
     // D.old (with saveFiles), the journal and the undo index (without
     // keepPartial). Scratch files of another document of the same file name

@@ -72,6 +72,11 @@ inline const size_t C_MaxIdentifierLine = 256;
 // Reads the identifier line, with that bound; trailing blanks and a
 // carriage return are not part of it. True when it is the database's.
 bool read_identifier(std::istream& is);
+// The class name of the first object block of a database file (see
+// WZDatabase::first_object), empty when there is none; failure is the cause
+// (an errno) of an open or read that failed (ENOENT for a missing file), 0
+// when the file read as far as the name was looked for.
+std::string first_block_class(const std::string& fileName, int& failure);
 
 // The room set aside for a text made in memory that is expected to take
 // `expected` bytes: a sixteenth more, for records that come out longer than

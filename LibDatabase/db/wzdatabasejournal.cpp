@@ -281,7 +281,9 @@ bool WZDatabase::has_partial(const std::string& name) const
     // document's, and so do one the build before named after the path as
     // spelt and the journal of a set the document left under another path
     // (the open takes each over, or keeps it aside, first).
-    return (!journal.empty() && wz_file_exists(journal))
+    // Whether it is there is asked of the name itself: a journal that cannot
+    // be opened now (too many open files, a device gone) is not missing.
+    return (!journal.empty() && WZDBFileSet::path_taken(journal))
            || (!name.empty()
                && (WZDBFileSet::has_former_journal(name) || WZDBFileSet::has_spelt_journal(name)
                    || WZDBFileSet::has_moved_journal(name)));
@@ -310,11 +312,40 @@ int WZDatabase::load_partial(bool skipSaved)
     if (!impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     // A journal recorded as another document's is never replayed here.
-    if (impl->m_names.doc.empty() || impl->m_scratchRefusal != 0 || !wz_file_exists(impl->m_names.journal))
+    if (impl->m_names.doc.empty() || impl->m_scratchRefusal != 0 || !WZDBFileSet::path_taken(impl->m_names.journal))
+        return WZErrC_ok;
+    ReplayTexts texts;
+    WZ_RETURN_ON_WARN(read_replay_texts(texts));
+    WZ_RETURN_ON_WARN(replay_texts(texts, skipSaved));
+    return WZErrC_ok;
+}
+
+int WZDatabase::read_replay_texts(ReplayTexts& texts) const
+{
+    texts = ReplayTexts();
+    if (impl->m_names.doc.empty() || impl->m_scratchRefusal != 0)
+        return WZErrC_ok;
+    const std::string& journal = impl->m_names.journal;
+    WZ_RETURN_ON_WARN(impl->m_dbIndex.read_file(texts.index, texts.indexThere));
+    // Whether it is there is asked of the name itself: a journal that cannot
+    // be opened (too many open files, a device gone) is not missing.
+    texts.journalThere = WZDBFileSet::path_taken(journal);
+    if (texts.journalThere)
+        WZ_RETURN_ON_WARN(wz_read_file(journal, texts.journal));
+    return WZErrC_ok;
+}
+
+int WZDatabase::replay_texts(ReplayTexts& texts, bool skipSaved)
+{
+    if (!impl->m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
+    if (!texts.journalThere)
         return WZErrC_ok;
     const std::string& journal = impl->m_names.journal;
     try {
-        WZ_RETURN_ON_WARN(impl->m_dbIndex.load(!impl->m_readOnly));
+        // An index without a file is left as it is.
+        if (texts.indexThere)
+            WZ_RETURN_ON_WARN(impl->m_dbIndex.load_text(std::move(texts.index), !impl->m_readOnly));
         // The document's own mark is the truth about what it holds when it
         // belongs to this history. An index that has no history at all was
         // lost (with the cache folder), or never made (the journal holds no
@@ -332,13 +363,7 @@ int WZDatabase::load_partial(bool skipSaved)
             else if (held >= 0 && token.empty())
                 lostHistory = impl->m_savedMark.substr(0, colon);
         }
-        std::ifstream file(journal, std::ios::in | std::ios::binary);
-        if (!file.is_open())
-            return wzerror(WZErrC_CorruptPartial, WZ_HERE, "Could not open the file %s", journal.c_str());
-        std::ostringstream whole;
-        whole << file.rdbuf();
-        file.close();
-        std::string text = whole.str();
+        std::string& text = texts.journal;
         // A chunk after the last end line was cut short by a kill: its
         // operation never completed, so it is left out, and cut off the file
         // so that the next chunk starts on a line of its own. (A journal of
@@ -505,30 +530,44 @@ int WZDatabase::set_aside_journal()
 
 int WZDatabase::load_base()
 {
+    bool emptied = false;
+    return WZ_PASS_ON(load_base(emptied));
+}
+
+// The rebuild reads every file it needs whole first (the base, the undo
+// index, the journal): one that cannot be read stops it before anything in
+// memory changes, and the document stays as it was.
+int WZDatabase::load_base(bool& emptied)
+{
+    emptied = false;
     try {
         WZ_RETURN_ON_WARN(save_partial(""));
+        const std::string base = impl->m_baseFile.empty() ? impl->m_names.file : impl->m_baseFile;
+        std::string baseText;
+        WZ_RETURN_ON_WARN(wz_read_file(base, baseText));
+        ReplayTexts texts;
+        WZ_RETURN_ON_WARN(read_replay_texts(texts));
         // The texts memory knew of the objects may no longer be theirs.
         impl->m_undoImages.forget_known();
         std::unordered_map<int, long> stamps;
         stamps.reserve(static_cast<size_t>(impl->m_object.size()));
         for (int i = 0; i < impl->m_object.size(); ++i)
             stamps.emplace(impl->m_object[i]->get_id(), impl->m_object[i]->get_last_update());
+        emptied = true;
         WZ_RETURN_ON_WARN(clear_containers());
         impl->m_object.clear();
         impl->m_isLoaded = false;
         impl->m_isResolved = false;
-        const std::string base = impl->m_baseFile.empty() ? impl->m_names.file : impl->m_baseFile;
-        std::ifstream file(base, std::ios::in | std::ios::binary);
-        if (!file.is_open())
-            return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
-        const int readRet = WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/false));
-        if (iswzwarn(readRet)) {
-            wzuserinfo_set("%s contains invalid data.", base.c_str());
-            get_wzerror()->perform_action();
+        {
+            std::istringstream file(std::move(baseText));
+            const int readRet = WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/false));
+            if (iswzwarn(readRet)) {
+                wzuserinfo_set("%s contains invalid data.", base.c_str());
+                get_wzerror()->perform_action();
+            }
         }
-        file.close();
         impl->m_isLoaded = true;
-        WZ_RETURN_ON_WARN(load_partial(false));
+        WZ_RETURN_ON_WARN(replay_texts(texts, /*skipSaved=*/false));
         for (int i = 0; i < impl->m_object.size(); ++i) {
             const auto it = stamps.find(impl->m_object[i]->get_id());
             if (it != stamps.end())
@@ -547,13 +586,15 @@ int WZDatabase::load_base()
 
 namespace {
 
-// Whether the rebuild of an undo or redo can start: its base is readable
+// Whether the rebuild of an undo or redo can start: its base can be read
 // and holds a database.
-int check_undo_base(const WZDatabase& db, const std::string& base)
+int check_undo_base(const std::string& base)
 {
-    if (!QFileInfo(QString::fromStdString(base)).isReadable())
-        return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
-    if (db.first_object(base).empty()) {
+    int failure = 0;
+    const std::string first = first_block_class(base, failure);
+    if (failure != 0)
+        return wz_read_failure(base, failure, WZErrSeverityWarnUser, WZ_HERE);
+    if (first.empty()) {
         const int damaged = wzwarnuser(WZDatabase::WZErrC_NotADatabase, WZ_HERE, "%s contains invalid data.",
                                        base.c_str());
         wzuserinfo_set("%s contains invalid data.", base.c_str());
@@ -825,18 +866,24 @@ int WZDatabase::undo_redo(bool undo)
                     if (get_wzerror()->is_error())
                         get_wzerror()->clear_last_error();
                     // The rebuild begins by emptying the database: with a
-                    // base it cannot read, what the images changed is read
+                    // file it cannot read, what the images changed is read
                     // back and the step keeps its status.
-                    const int unreadable = WZ_CATCH_VALUE(check_undo_base(*this, base));
+                    int unreadable = WZ_CATCH_VALUE(check_undo_base(base));
+                    bool emptied = false;
+                    if (!iswzwarn(unreadable)) {
+                        const int rebuilt = WZ_CATCH_VALUE(rebuild_for_undo(emptied));
+                        if (iswzwarn(rebuilt) && emptied)
+                            return rebuilt;
+                        unreadable = rebuilt;
+                    }
                     if (iswzwarn(unreadable)) {
                         bool back = false;
-                        // The base's failure is the one told; the images go
+                        // The read's failure is the one told; the images go
                         // back as far as they can.
                         (void)WZ_CATCH_VALUE(apply_undo_images(!undo, transaction, back));
-                        WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.redo() : impl->m_dbIndex.undo());
+                        put_back_step(undo);
                         return unreadable;
                     }
-                    WZ_RETURN_ON_WARN(rebuild_for_undo());
                 }
                 impl->m_undoImages.end_step();
                 mark_changed(WZ_HERE, true);
@@ -844,11 +891,18 @@ int WZDatabase::undo_redo(bool undo)
                 WZ_RETURN_ON_WARN(push_all(/*includeManual=*/true, /*force=*/true));
                 return WZErrC_ok;
             }
-        // The rebuild begins by emptying the database: a base that cannot be
-        // read is found before anything changes, so the document stays.
-        WZ_RETURN_ON_WARN(check_undo_base(*this, base));
+        // The rebuild begins by emptying the database: a file that cannot be
+        // read is found before anything changes, so the document stays, and
+        // the step keeps its status.
+        WZ_RETURN_ON_WARN(check_undo_base(base));
         WZ_RETURN_ON_WARN(undo ? impl->m_dbIndex.undo() : impl->m_dbIndex.redo());
-        WZ_RETURN_ON_WARN(rebuild_for_undo());
+        bool emptied = false;
+        const int rebuilt = WZ_CATCH_VALUE(rebuild_for_undo(emptied));
+        if (iswzwarn(rebuilt)) {
+            if (!emptied)
+                put_back_step(undo);
+            return rebuilt;
+        }
         // The next full save writes the rebuilt state; the journal already
         // holds it, so the mark is not a change still to be journalled.
         mark_changed(WZ_HERE, true);
@@ -861,11 +915,21 @@ int WZDatabase::undo_redo(bool undo)
 }
 
 // The rebuild of an undo or redo that memory does not hold.
-int WZDatabase::rebuild_for_undo()
+int WZDatabase::rebuild_for_undo(bool& emptied)
 {
     impl->m_undoImages.end_step();
-    WZ_RETURN_ON_WARN(load_base());
+    WZ_RETURN_ON_WARN(load_base(emptied));
     return WZErrC_ok;
+}
+
+void WZDatabase::put_back_step(bool undone)
+{
+    // The failure that stopped the step is the one told; a put-back that
+    // cannot be recorded stays in memory, as an index entry that cannot be
+    // written does.
+    const int pending = get_wzerror()->get_num_pending();
+    (void)WZ_CATCH_VALUE(undone ? impl->m_dbIndex.redo() : impl->m_dbIndex.undo());
+    get_wzerror()->clear_since(pending);
 }
 
 int WZDatabase::journal_pending()

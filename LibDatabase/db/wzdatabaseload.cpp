@@ -2,6 +2,7 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -75,7 +76,7 @@ struct WZDatabase::Loader
     bool read_document(int& ended);
     void document_read();
     int replay_journal();
-    bool journal_continues();
+    [[nodiscard]] int journal_continues(bool& continues);
     int take_undo_base();
     int finish();
 
@@ -100,6 +101,10 @@ int WZDatabase::Loader::run()
 {
     // The document's file, found as its path was set: read, or made, there.
     const std::string& doc = impl.m_names.file;
+    // A folder of the document's name is no document: nothing is claimed,
+    // made or read for it.
+    if (wz_dir_exists(doc))
+        return wz_read_failure(impl.m_names.doc, EISDIR, WZErrSeverityWarnUser, WZ_HERE);
     // The scratch files of the document's names are claimed before anything
     // looks at them: those an earlier build named after the file name alone
     // come to them. A claim refused (they are another document's) leaves
@@ -149,7 +154,11 @@ int WZDatabase::Loader::remake_from_journal()
     // undo base that is still there: undo rebuilds from it.
     std::ostringstream empty;
     WZ_RETURN_ON_WARN(db.write(empty, 0, false, "", -1));
-    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+    // A journal or undo index that cannot be read now stops the open, every
+    // file as it is.
+    ReplayTexts texts;
+    WZ_RETURN_ON_WARN(db.read_replay_texts(texts));
+    if (iswzwarn(WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true)))) {
         // The warning that says where the journal went stays pending; the
         // document opens with what could be read.
         (void)db.set_aside_journal();
@@ -157,7 +166,12 @@ int WZDatabase::Loader::remake_from_journal()
         impl.journal_caught_up();
         const std::string& base = impl.m_names.base;
         int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
-        if (floor < 0 || !WZDBFileSet::is_named_base(base, impl.m_journalBase)) {
+        int failure = 0;
+        const bool named = floor >= 0 && WZDBFileSet::is_named_base(base, impl.m_journalBase, &failure);
+        // A base that cannot be read is not replaced by a new one.
+        if (failure != 0)
+            return wz_read_failure(base, failure, WZErrSeverityWarnUser, WZ_HERE);
+        if (!named) {
             floor = 0;
             WZ_RETURN_ON_WARN(WZDBFileSet::write_small_file(base, empty.str()));
         }
@@ -207,7 +221,7 @@ int WZDatabase::Loader::clear_intermediate()
 bool WZDatabase::Loader::read_document(int& ended)
 {
     const std::string& doc = impl.m_names.doc;
-    std::ifstream file(impl.m_names.file, std::ios::in | std::ios::binary);
+    WZFileIn file(impl.m_names.file);
     int readRet = WZErrC_ok;
     bool changed = false;
     if (file.is_open()) {
@@ -216,11 +230,27 @@ bool WZDatabase::Loader::read_document(int& ended)
         // and for the identity a journal names its start by: no second read.
         WZDBTextSum reader(*file.rdbuf());
         std::istream text(&reader);
+        const int pending = get_wzerror()->get_num_pending();
         readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
-        if (!iswzwarn(readRet))
+        if (!iswzwarn(readRet) && !file.read_failed())
             impl.m_textIdentity = reader.identity();
-        else
+        else if (!file.read_failed())
             changed = reader.finish() == WZDBTextSum::Verdict::Wrong;
+        if (file.read_failed()) {
+            // A read that failed is no damage: the document stays as it is
+            // (no left-over is asked about, no copy offered for it), and
+            // what the text seemed to say where it stopped is not told.
+            get_wzerror()->clear_since(pending);
+            ended = file.raise_failure(WZErrSeverityWarnUser, WZ_HERE);
+            return false;
+        }
+    }
+    // A file that could not be opened, for another cause than not being
+    // there (a folder of that name, too many open files, a device gone),
+    // says so.
+    if (!file.is_open() && file.failure() != ENOENT) {
+        ended = file.raise_failure(WZErrSeverityWarnUser, WZ_HERE);
+        return false;
     }
     if (!file.is_open() || iswzwarn(readRet)) {
         const std::string leftover = checkLeftovers ? WZDBFileSet::first_leftover(impl.m_names.file) : std::string();
@@ -274,10 +304,18 @@ int WZDatabase::Loader::replay_journal()
 {
     if (!db.scratch_files_owned())
         return WZErrC_ok;
-    if (!journal_continues())
+    bool continues = false;
+    WZ_RETURN_ON_WARN(journal_continues(continues));
+    if (!continues)
         return WZErrC_ok;
+    // What the replay reads is read whole first: a journal or undo index
+    // that cannot be read now stops the open, and every file of the set
+    // stays as it is for the next open. Only what was read and does not
+    // replay sets the journal aside.
+    ReplayTexts texts;
+    WZ_RETURN_ON_WARN(db.read_replay_texts(texts));
     WZ_RETURN_ON_WARN(db.resolve_containers());
-    if (iswzwarn(WZ_CATCH_VALUE(db.load_partial(true)))) {
+    if (iswzwarn(WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true)))) {
         // The warning that says where the journal went stays pending; the
         // document opens with what could be read.
         (void)db.set_aside_journal();
@@ -296,18 +334,32 @@ int WZDatabase::Loader::replay_journal()
 // replayed as that build replayed it: it was named after this document's
 // path. A viewer replays only what is not shown to belong elsewhere, and
 // moves nothing.
-bool WZDatabase::Loader::journal_continues()
+int WZDatabase::Loader::journal_continues(bool& continues)
 {
+    continues = false;
     const std::string& doc = impl.m_names.file;
     const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_names.journal);
+    // What cannot be read now is not judged: the open stops, the journal
+    // as it is.
+    if (journal.failure != 0)
+        return wz_read_failure(impl.m_names.journal, journal.failure, WZErrSeverityWarnUser, WZ_HERE);
     // A journal without its header holds nothing: the replay drops it.
-    if (!journal.readable)
-        return true;
-    const std::string indexToken = WZDBLineage::index_token(impl.m_names.index);
+    if (!journal.readable) {
+        continues = true;
+        return WZErrC_ok;
+    }
+    int failure = 0;
+    const std::string indexToken = WZDBLineage::index_token(impl.m_names.index, &failure);
+    if (failure != 0)
+        return wz_read_failure(impl.m_names.index, failure, WZErrSeverityWarnUser, WZ_HERE);
     bool asStart = false;
-    const std::string identity = !impl.m_textIdentity.empty() ? impl.m_textIdentity : WZDBFileSet::file_identity(doc);
+    const std::string identity = !impl.m_textIdentity.empty() ? impl.m_textIdentity
+                                                              : WZDBFileSet::file_identity(doc, &failure);
+    const std::string earlier = failure != 0 ? std::string() : WZDBLineage::earlier_identity(doc, journal, &failure);
+    if (failure != 0)
+        return wz_read_failure(impl.m_names.doc, failure, WZErrSeverityWarnUser, WZ_HERE);
     const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart,
-                                                            WZDBLineage::earlier_identity(doc, journal));
+                                                            earlier);
     if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a
         // copy put back from before them): the replay skips none, whatever
@@ -317,10 +369,11 @@ bool WZDatabase::Loader::journal_continues()
                                                                 : journal.histories.back();
         if (asStart && !history.empty())
             impl.m_savedMark = history + ":0";
-        return true;
+        continues = true;
+        return WZErrC_ok;
     }
     if (readOnly)
-        return false;
+        return WZErrC_ok;
     std::string kept;
     const int told = WZDBFileSet::keep_journal_aside(
         impl.m_names.journal, impl.m_names.index, doc,
@@ -332,7 +385,7 @@ bool WZDatabase::Loader::journal_continues()
         // replays it; its changes are kept in memory until it is saved.
         impl.m_scratchRefusal = told;
         impl.m_dbIndex.initialise("");
-        return false;
+        return WZErrC_ok;
     }
     // Its history goes with it; the told warning stays pending.
     if (!impl.m_names.index.empty())
@@ -342,7 +395,7 @@ bool WZDatabase::Loader::journal_continues()
     impl.m_baseIdentity.clear();
     impl.forget_history();
     impl.m_firstPartialWrite = true;
-    return false;
+    return WZErrC_ok;
 }
 
 // After a replay: the undo base that the journal names lies before its
@@ -355,8 +408,15 @@ int WZDatabase::Loader::take_undo_base()
 {
     const std::string& base = impl.m_names.base;
     const int floor = WZDBFileSet::identity_floor(impl.m_journalBase);
-    if (impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
-        && WZDBFileSet::is_named_base(base, impl.m_journalBase) && !db.first_object(base).empty()) {
+    // A base that is there and cannot be read now is not judged: the open
+    // stops, the base as it is.
+    int failure = 0;
+    const bool named = impl.m_baseFile.empty() && db.has_partial("") && floor >= 0
+                       && WZDBFileSet::is_named_base(base, impl.m_journalBase, &failure)
+                       && !first_block_class(base, failure).empty();
+    if (failure != 0)
+        return wz_read_failure(base, failure, WZErrSeverityWarnUser, WZ_HERE);
+    if (named) {
         impl.m_baseFile = base;
         impl.m_baseIdentity = impl.m_journalBase;
         impl.m_dbIndex.set_undo_floor(floor);

@@ -4,6 +4,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
@@ -492,6 +493,7 @@ struct WZDatabase::TextReader
 
     int run();
     int check_sum();
+    int read_failure();
     int header_line(const char* data, size_t size);
     int read_record();
     WZDBObject* as_record(WZObject& created, bool& isDatabase);
@@ -566,8 +568,19 @@ int WZDatabase::TextReader::run()
         }
         WZ_RETURN_ON_WARN(read_record());
     }
+    if (reader.read_failed())
+        return read_failure();
     WZ_RETURN_ON_WARN(check_sum());
     return finish();
+}
+
+// A read of the text that failed ends it: what came before is not the
+// whole text, and where it stopped is no damage of it.
+int WZDatabase::TextReader::read_failure()
+{
+    std::string source;
+    const int cause = wz_stream_read_failure(reader.stream(), &source);
+    return wz_read_failure(source, cause != 0 ? cause : EIO, WZErrSeverityWarnUser, WZ_HERE);
 }
 
 // A text changed after it was written (in place by a disk or a syncing
@@ -662,6 +675,8 @@ int WZDatabase::TextReader::read_record()
     const int made = WZ_PASS_ON(WZObject::read_class(reader, created, appFileVersion));
     if (made != WZErrC_ok && iswzwarn(made))
         return made;
+    if (reader.read_failed())
+        return read_failure();
     if (made == WZErrC_okEndOfFile || !block_was_closed(reader))
         return wzerror(WZErrC_FileTooShort, WZ_HERE, "Could not find the end of the class marker.");
     bool isDatabase = false;
@@ -790,12 +805,30 @@ int WZDatabase::TextReader::finish()
 
 int WZDatabase::read(std::istream& is, bool isPartial, bool skipSaved)
 {
-    // A journal chunk carries no sum.
-    if (isPartial || is.rdbuf() == nullptr)
-        return WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
-    WZDBTextSum summed(*is.rdbuf());
-    std::istream whole(&summed);
-    return WZ_PASS_ON(read_text(whole, isPartial, skipSaved, &summed));
+    // A read of the stream that failed (a file's) is the failure: what the
+    // text seemed to say where it stopped (cut short, no database) is no
+    // damage of it.
+    const int pending = get_wzerror()->get_num_pending();
+    try {
+        int ret = WZErrC_ok;
+        // A journal chunk carries no sum.
+        if (isPartial || is.rdbuf() == nullptr) {
+            ret = WZ_PASS_ON(read_text(is, isPartial, skipSaved, nullptr));
+        } else {
+            WZDBTextSum summed(*is.rdbuf());
+            std::istream whole(&summed);
+            ret = WZ_PASS_ON(read_text(whole, isPartial, skipSaved, &summed));
+        }
+        if (wz_stream_read_failure(is) == 0)
+            return ret;
+    } catch (WZErrDetails& caught) {
+        if (wz_stream_read_failure(is) == 0)
+            wz_throw_on(caught, WZ_HERE);
+    }
+    std::string source;
+    const int cause = wz_stream_read_failure(is, &source);
+    get_wzerror()->clear_since(pending);
+    return wz_read_failure(source, cause, WZErrSeverityWarnUser, WZ_HERE);
 }
 
 int WZDatabase::read_text(std::istream& is, bool isPartial, bool skipSaved, WZDBTextSum* sum)
@@ -829,24 +862,32 @@ std::istream& operator>>(std::istream& is, WZDatabase& database)
     return is;
 }
 
-std::string WZDatabase::first_object(const std::string& fileName) const
+std::string wzdb_impl::first_block_class(const std::string& fileName, int& failure)
 {
-    std::ifstream file(fileName, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        return std::string();
+    WZFileIn file(fileName);
     std::string line;
+    const auto found = [&](std::string name) {
+        failure = file.failure();
+        return failure == 0 ? name : std::string();
+    };
     if (!std::getline(file, line))
-        return std::string();
+        return found(std::string());
     wz_elim_whitespace(line, /*tabs=*/false, /*line_breaks=*/true, /*leading=*/false, /*trailing=*/true);
-    if (line != C_DlmtDBIdentifier)
-        return std::string();
+    if (line != WZDatabase::C_DlmtDBIdentifier)
+        return found(std::string());
     while (std::getline(file, line)) {
         const std::string cleaned = wz_clean_string(line, /*tabs=*/true, /*line_breaks=*/true, /*leading=*/true,
                                                     /*trailing=*/true);
         if (!cleaned.empty() && cleaned[0] == WZSerialisationEntry::C_ClassStart)
-            return cleaned.substr(1);
+            return found(cleaned.substr(1));
     }
-    return std::string();
+    return found(std::string());
+}
+
+std::string WZDatabase::first_object(const std::string& fileName) const
+{
+    int failure = 0;
+    return first_block_class(fileName, failure);
 }
 
 int WZDatabase::upgrade_appfileversion()

@@ -3,6 +3,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/textstr/wznumber.h"
 #include "LibCore/values/wzcrytpo.h"
@@ -477,8 +478,13 @@ int WZDBFileSet::take_former_names(const std::string& doc)
         // A journal of the document's own names was started after the former
         // one was left: the former one is older than what the document holds.
         const bool ownJournal = path_taken(scratch + C_PartialExtension);
-        const WZDBLineage::Verdict verdict = ownJournal ? WZDBLineage::Verdict::DoesNot
-                                                        : WZDBLineage::judge_files(doc, formerJournal, formerIndex);
+        WZDBLineage::Unread unread;
+        const WZDBLineage::Verdict verdict = ownJournal
+                                                 ? WZDBLineage::Verdict::DoesNot
+                                                 : WZDBLineage::judge_files(doc, formerJournal, formerIndex, &unread);
+        // What cannot be read is neither taken over nor kept aside.
+        if (verdict == WZDBLineage::Verdict::Unread)
+            return wz_read_failure(unread.file, unread.cause, WZErrSeverityWarnUser, WZ_HERE);
         continues = verdict == WZDBLineage::Verdict::Continues;
         if (!continues) {
             const char* why = ownJournal ? "the document has a newer journal of its own"
@@ -626,17 +632,21 @@ MovedSets find_moved_sets(const std::string& doc, bool withCopies)
         // one was made at its path waits for it whatever is there now.
         if (WZDBFileSet::path_taken(set.recorded) && !same_file(set.recorded, doc) && !is_left_name(set.scratch))
             continue;
+        int failures[4] = {0, 0, 0, 0};
         if (docIdentity.empty())
-            docIdentity = WZDBFileSet::file_identity(doc);
+            docIdentity = WZDBFileSet::file_identity(doc, &failures[0]);
         const std::string journal = set.scratch + WZDBFileSet::C_PartialExtension;
         const bool sameName = same_name_any_case(wz_filename(set.recorded), wz_filename(doc));
         if (WZDBFileSet::path_taken(journal)) {
             const WZDBLineage::Journal read = WZDBLineage::read_journal(journal);
-            if (!read.readable)
+            failures[1] = read.failure;
+            const std::string token = WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension, &failures[2]);
+            const std::string earlier = WZDBLineage::earlier_identity(doc, read, &failures[3]);
+            // A set whose files cannot be read now is left as it is.
+            if (!read.readable || std::any_of(std::begin(failures), std::end(failures), [](int f) { return f != 0; }))
                 continue;
-            const WZDBLineage::Verdict verdict = WZDBLineage::judge(
-                docMark, docIdentity, read, WZDBLineage::index_token(set.cache + WZDBFileSet::C_IndexExtension),
-                nullptr, WZDBLineage::earlier_identity(doc, read));
+            const WZDBLineage::Verdict verdict = WZDBLineage::judge(docMark, docIdentity, read, token, nullptr,
+                                                                    earlier);
             if (verdict == WZDBLineage::Verdict::Continues)
                 sets.journals.push_back(set);
             else if (verdict == WZDBLineage::Verdict::Undecided && sameName)
@@ -906,10 +916,14 @@ int WZDBFileSet::take_waiting_sets(const std::string& doc)
             result = take_set(set, doc);
         } else {
             const bool ownJournal = path_taken(own + C_PartialExtension);
+            WZDBLineage::Unread unread;
             const WZDBLineage::Verdict verdict = ownJournal ? WZDBLineage::Verdict::DoesNot
-                                                            : WZDBLineage::judge_files(doc, journal,
-                                                                                       set.cache + C_IndexExtension);
-            if (verdict == WZDBLineage::Verdict::Continues) {
+                                                            : WZDBLineage::judge_files(
+                                                                doc, journal, set.cache + C_IndexExtension, &unread);
+            if (verdict == WZDBLineage::Verdict::Unread) {
+                // Left waiting, as it is, and told.
+                result = wz_read_failure(unread.file, unread.cause, WZErrSeverityWarnUser, WZ_HERE);
+            } else if (verdict == WZDBLineage::Verdict::Continues) {
                 // The document's undo index and base with no journal of its
                 // own describe no history still open: the set's come instead.
                 for (const std::string& extension : {C_IndexExtension, C_BaseExtension})
@@ -1197,29 +1211,33 @@ bool WZDBFileSet::unsaved_new_document(const std::string& doc)
 
 namespace {
 
-// Feeds a file's bytes to `take` in blocks; false when it cannot be read.
+// Feeds a file's bytes to `take` in blocks; false when it cannot be read
+// to its end, with the cause in failure (0 for a file that is not there).
 template <typename Take>
-bool read_blocks(const std::string& path, Take take)
+bool read_blocks(const std::string& path, Take take, int* failure)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        return false;
+    WZFileIn file(path);
     char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+    while (file.is_open() && (file.read(buffer, sizeof buffer) || file.gcount() > 0))
         take(buffer, static_cast<size_t>(file.gcount()));
-    return true;
+    if (failure != nullptr)
+        *failure = file.failure() == ENOENT ? 0 : file.failure();
+    return file.failure() == 0;
 }
 
 } // namespace
 
-std::string WZDBFileSet::file_identity(const std::string& path)
+std::string WZDBFileSet::file_identity(const std::string& path, int* failure)
 {
     WZCrytpo::WordHash hash;
     unsigned long long size = 0;
-    if (!read_blocks(path, [&](const char* bytes, size_t n) {
-            hash.add(bytes, n);
-            size += n;
-        }))
+    if (!read_blocks(
+            path,
+            [&](const char* bytes, size_t n) {
+                hash.add(bytes, n);
+                size += n;
+            },
+            failure))
         return std::string();
     return identity_text(size, hash.value());
 }
@@ -1244,34 +1262,39 @@ bool WZDBFileSet::is_earlier_identity(const std::string& identity)
     return colon != std::string::npos && colon + 1 < identity.size() && identity[colon + 1] != 'w';
 }
 
-std::string WZDBFileSet::earlier_file_identity(const std::string& path)
+std::string WZDBFileSet::earlier_file_identity(const std::string& path, int* failure)
 {
     unsigned long long hash = WZCrytpo::C_Fnv1aStart;
     unsigned long long size = 0;
-    if (!read_blocks(path, [&](const char* bytes, size_t n) {
-            hash = WZCrytpo::fnv1a64(bytes, n, hash);
-            size += n;
-        }))
+    if (!read_blocks(
+            path,
+            [&](const char* bytes, size_t n) {
+                hash = WZCrytpo::fnv1a64(bytes, n, hash);
+                size += n;
+            },
+            failure))
         return std::string();
     char text[48];
     std::snprintf(text, sizeof text, "%llu:%016llx", size, hash);
     return text;
 }
 
-std::string WZDBFileSet::base_identity(const std::string& path, int floor)
+std::string WZDBFileSet::base_identity(const std::string& path, int floor, int* failure)
 {
-    const std::string identity = file_identity(path);
+    const std::string identity = file_identity(path, failure);
     return identity.empty() ? identity : std::to_string(floor) + ":" + identity;
 }
 
-bool WZDBFileSet::is_named_base(const std::string& path, const std::string& recorded)
+bool WZDBFileSet::is_named_base(const std::string& path, const std::string& recorded, int* failure)
 {
+    if (failure != nullptr)
+        *failure = 0;
     const int floor = identity_floor(recorded);
     if (floor < 0)
         return false;
     if (!is_earlier_identity(recorded))
-        return base_identity(path, floor) == recorded;
-    const std::string identity = earlier_file_identity(path);
+        return base_identity(path, floor, failure) == recorded;
+    const std::string identity = earlier_file_identity(path, failure);
     return !identity.empty() && std::to_string(floor) + ":" + identity == recorded;
 }
 

@@ -254,8 +254,11 @@ public:
     static std::string next_restore_copy(const std::string& doc);
 
     // The size and a hash (WZCrytpo::WordHash) of a file's bytes,
-    // "<size>:w<hash>"; empty when the file cannot be read.
-    static std::string file_identity(const std::string& path);
+    // "<size>:w<hash>"; empty when the file cannot be read. failure, when
+    // given, gets the cause (an errno) of an open or read of a file that is
+    // there and failed, else 0: a file that failed has no identity known,
+    // which is not an identity that differs.
+    static std::string file_identity(const std::string& path, int* failure = nullptr);
     // The same identity of bytes in hand (a text just read or about to be
     // written), and of bytes counted and hashed as they passed.
     static std::string text_identity(const std::string& text);
@@ -264,13 +267,14 @@ public:
     // "<size>:<hash>" (no "w"): whether an identity (or base identity) is
     // of that form, and a file's identity in it, to compare with one.
     static bool is_earlier_identity(const std::string& identity);
-    static std::string earlier_file_identity(const std::string& path);
+    static std::string earlier_file_identity(const std::string& path, int* failure = nullptr);
     // The identity under which a journal names its undo base: the first
     // transaction the base does not hold, then the base's file_identity.
-    static std::string base_identity(const std::string& path, int floor);
+    static std::string base_identity(const std::string& path, int floor, int* failure = nullptr);
     // Whether the base file is the one a journal names (`recorded`, of
-    // this build's form or of an earlier build's).
-    static bool is_named_base(const std::string& path, const std::string& recorded);
+    // this build's form or of an earlier build's). failure as for
+    // file_identity (the answer is then false).
+    static bool is_named_base(const std::string& path, const std::string& recorded, int* failure = nullptr);
     // The undo floor a base identity records; -1 when the text is none.
     static int identity_floor(const std::string& identity);
 

@@ -3,13 +3,14 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibObject/object/wzobjectcreate.h"
 #include "LibObject/object/wzserialisationentry.h"
 #include "LibObject/object/wzsrl.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <cstdio>
 #include <ctime>
@@ -326,14 +327,25 @@ bool WZDBIndex::saved_ones_changed() const
     return false;
 }
 
+std::string WZDBIndex::token_of_file(const std::string& fileName, int& failure)
+{
+    failure = 0;
+    WZFileIn in(fileName);
+    std::string line;
+    const std::string start = "!" + C_HistoryTag + "!";
+    const bool got = static_cast<bool>(std::getline(in, line));
+    if (in.failure() != 0) {
+        failure = in.failure() == ENOENT ? 0 : in.failure();
+        return std::string();
+    }
+    return got && line.compare(0, start.size(), start) == 0 ? line.substr(start.size()) : std::string();
+}
+
 std::string WZDBIndex::get_token() const
 {
     if (m_token.empty() && !m_fileName.empty()) {
-        std::ifstream in(m_fileName, std::ios::in | std::ios::binary);
-        std::string line;
-        const std::string start = "!" + C_HistoryTag + "!";
-        if (std::getline(in, line) && line.compare(0, start.size(), start) == 0)
-            m_token = line.substr(start.size());
+        int failure = 0;
+        m_token = token_of_file(m_fileName, failure);
     }
     return m_token.empty() ? m_continued : m_token;
 }
@@ -417,22 +429,39 @@ int WZDBIndex::write_index()
     return append_entry(C_IndexStart, *this, false);
 }
 
+int WZDBIndex::read_file(std::string& text, bool& there) const
+{
+    text.clear();
+    // Whether it is there is asked of the name itself: a file that cannot
+    // be opened (too many open files, a device gone) is not missing.
+    struct stat info
+    {};
+    there = !m_fileName.empty() && ::lstat(m_fileName.c_str(), &info) == 0;
+    if (!there)
+        return WZErrC_ok;
+    WZ_RETURN_ON_WARN(wz_read_file(m_fileName, text));
+    return WZErrC_ok;
+}
+
 int WZDBIndex::load(bool mend)
 {
-    if (m_fileName.empty() || !wz_file_exists(m_fileName))
+    std::string text;
+    bool there = false;
+    WZ_RETURN_ON_WARN(read_file(text, there));
+    if (!there)
         return WZErrC_ok;
+    WZ_RETURN_ON_WARN(load_text(std::move(text), mend));
+    return WZErrC_ok;
+}
+
+int WZDBIndex::load_text(std::string text, bool mend)
+{
     m_transaction.clear();
     m_unwrittenDiscards.clear();
     m_unwrittenEntries.clear();
     m_lastSave = -1;
     m_changedAfterSave.clear();
     m_token.clear();
-    std::ifstream file(m_fileName, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        return wzerror(WZErrC_FileRead, WZ_HERE, "Could not read the file %s", m_fileName.c_str());
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    std::string text = whole.str();
     // A process killed while it appended an entry leaves the start of that
     // entry at the end: the change it recorded never completed, so the
     // entry is left out instead of refusing the whole index.

@@ -53,6 +53,11 @@ public:
     // when the file is made; empty while there is no file (and it continues
     // no history).
     std::string get_token() const;
+    // The token the index file at fileName starts with, empty when it has
+    // none or is not there; failure gets the cause (an errno) of an open or
+    // read of a file that is there and failed (what it says is then not
+    // known), else 0. Raises nothing.
+    static std::string token_of_file(const std::string& fileName, int& failure);
     // An index that lost its file and is made again from the journal goes
     // on with the history the token names: the file it makes next starts
     // with that token instead of a new one. reset() ends it.
@@ -104,8 +109,16 @@ public:
     [[nodiscard]] int redo();
     [[nodiscard]] int mark_save();
     // With mend set, an entry that a kill cut short at the end is also cut
-    // off the file (a viewer leaves the writer's file alone).
+    // off the file (a viewer leaves the writer's file alone). A file that
+    // is there and cannot be read (its open or a read fails) is
+    // wz_read_failure, and the index is left as it was: a read that fails
+    // is never a shorter index.
     [[nodiscard]] int load(bool mend = false);
+    // The file read whole, for load_text: there set false when it is not
+    // there (nothing to load); a failed read as load tells it.
+    [[nodiscard]] int read_file(std::string& text, bool& there) const;
+    // load() of a text read whole from the file by read_file.
+    [[nodiscard]] int load_text(std::string text, bool mend = false);
     [[nodiscard]] int write_transaction(const WZDBTransaction& transaction);
     [[nodiscard]] int write_index();
     // A new transaction's entry is written without waiting for the disk,

@@ -2,6 +2,7 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -11,6 +12,7 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -20,11 +22,14 @@ using namespace wzdb_impl;
 WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
 {
     Journal journal;
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
+    WZFileIn file(path);
+    const auto failed = [&journal, &file] {
+        journal = Journal();
+        journal.failure = file.failure() == ENOENT ? 0 : file.failure();
         return journal;
-    if (!read_identifier(file))
-        return journal;
+    };
+    if (!file.is_open() || !read_identifier(file) || file.failure() != 0)
+        return failed();
     journal.readable = true;
     WZLineReader reader(file, WZLineReader::C_DefaultBlock);
     const char* data = nullptr;
@@ -62,6 +67,8 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
             ended = named.size();
         }
     }
+    if (reader.read_failed() || file.failure() != 0)
+        return failed();
     named.resize(anyEnd ? ended : named.size());
     journal.steps = std::move(named);
     return journal;
@@ -101,14 +108,13 @@ std::string WZDBLineage::mark_history(const std::string& mark)
     return colon == std::string::npos ? std::string() : mark.substr(0, colon);
 }
 
-std::string WZDBLineage::index_token(const std::string& index)
+std::string WZDBLineage::index_token(const std::string& index, int* failure)
 {
-    struct stat info;
-    if (index.empty() || ::stat(index.c_str(), &info) != 0)
-        return std::string();
-    WZDBIndex read;
-    (void)read.initialise(index); // naming the file cannot fail
-    return read.get_token();
+    int failed = 0;
+    const std::string token = index.empty() ? std::string() : WZDBIndex::token_of_file(index, failed);
+    if (failure != nullptr)
+        *failure = failed;
+    return token;
 }
 
 WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::string& docIdentity,
@@ -134,18 +140,30 @@ WZDBLineage::Verdict WZDBLineage::judge(const std::string& docMark, const std::s
 }
 
 WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std::string& journal,
-                                              const std::string& index)
+                                              const std::string& index, Unread* unread)
 {
     const Journal read = read_journal(journal);
-    return judge(document_mark(doc), WZDBFileSet::file_identity(doc), read, index_token(index), nullptr,
-                 earlier_identity(doc, read));
+    int failures[4] = {read.failure, 0, 0, 0};
+    const std::string docIdentity = WZDBFileSet::file_identity(doc, &failures[1]);
+    const std::string indexToken = index_token(index, &failures[2]);
+    const std::string earlier = earlier_identity(doc, read, &failures[3]);
+    const std::string* files[4] = {&journal, &doc, &index, &doc};
+    for (int k = 0; k < 4; ++k)
+        if (failures[k] != 0) {
+            if (unread != nullptr)
+                *unread = Unread{*files[k], failures[k]};
+            return Verdict::Unread;
+        }
+    return judge(document_mark(doc), docIdentity, read, indexToken, nullptr, earlier);
 }
 
-std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal)
+std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal, int* failure)
 {
+    if (failure != nullptr)
+        *failure = 0;
     for (const std::string& start : journal.starts)
         if (WZDBFileSet::is_earlier_identity(start))
-            return WZDBFileSet::earlier_file_identity(doc);
+            return WZDBFileSet::earlier_file_identity(doc, failure);
     return std::string();
 }
 

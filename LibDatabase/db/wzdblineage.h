@@ -41,6 +41,15 @@ public:
         Continues,
         DoesNot,
         Undecided,
+        // A file the verdict reads could not be read: nothing is known of
+        // it, and nothing is done with the journal on it.
+        Unread,
+    };
+    // The file that could not be read, and why (an errno).
+    struct Unread
+    {
+        std::string file;
+        int cause = 0;
     };
 
     // What a journal's header lines say. Steps are the transactions whose
@@ -50,6 +59,11 @@ public:
         // Opens with the database identifier line; a journal that does not
         // (empty, or cut before its header) holds nothing to replay.
         bool readable = false;
+        // The cause (an errno) of an open or read of the journal that
+        // failed; 0 when it was read to its end or is not there. What a
+        // journal that failed says is not known: it is neither replayed,
+        // kept aside nor judged.
+        int failure = 0;
         std::vector<std::string> histories;
         std::vector<std::string> starts;
         std::vector<std::pair<int, std::string>> steps;
@@ -62,8 +76,10 @@ public:
     // The history a mark names: its text before the last colon.
     static std::string mark_history(const std::string& mark);
     // The token of the history an undo index file is numbered in; empty
-    // when there is no such file.
-    static std::string index_token(const std::string& index);
+    // when there is no such file. failure, when given, gets the cause of an
+    // open or read of a file that is there and failed (the token is then
+    // not known).
+    static std::string index_token(const std::string& index, int* failure = nullptr);
 
     // The rule above, for a document of that mark and identity, and a
     // journal whose undo index (when it has one) has that token. With
@@ -78,9 +94,13 @@ public:
                          const std::string& docEarlierIdentity = std::string());
     // The document's identity in an earlier build's form when the journal
     // names a start of that form; empty (and nothing read) otherwise.
-    static std::string earlier_identity(const std::string& doc, const Journal& journal);
+    // failure as for index_token.
+    static std::string earlier_identity(const std::string& doc, const Journal& journal, int* failure = nullptr);
     // The same from the files: the document, the journal, its undo index.
-    static Verdict judge_files(const std::string& doc, const std::string& journal, const std::string& index);
+    // A file that is there and cannot be read gives Unread, and which file
+    // and why in unread when given.
+    static Verdict judge_files(const std::string& doc, const std::string& journal, const std::string& index,
+                               Unread* unread = nullptr);
 
     // What a journal holds, for telling the user: its steps in force (by
     // the undo index, when it is of the journal's history), each operation

@@ -2,12 +2,13 @@
 
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -45,12 +46,15 @@ std::unique_ptr<WZDatabase> read_aside(const WZDatabase& like, const std::string
 
 WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path)
 {
-    std::ifstream file(path, std::ios::in | std::ios::binary);
-    if (!file.is_open())
-        return WZDBSalvage();
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    return of_text(like, whole.str());
+    std::string text;
+    unsigned int mode = 0;
+    int cause = 0;
+    if (!wz_read_file_quietly(path, text, mode, &cause)) {
+        WZDBSalvage unread;
+        unread.m_failure = cause != 0 ? cause : EIO;
+        return unread;
+    }
+    return of_text(like, text);
 }
 
 WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& written)

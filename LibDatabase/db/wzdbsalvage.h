@@ -28,7 +28,7 @@ class WZDBSalvage
 {
 public:
     // The text of the file at path, read as `like`'s type; nothing read
-    // when the file cannot be read.
+    // when the file cannot be read (read_failure then says why).
     static WZDBSalvage of_file(const WZDatabase& like, const std::string& path);
     static WZDBSalvage of_text(const WZDatabase& like, const std::string& text);
 
@@ -44,6 +44,10 @@ public:
     // host's clock): blank and empty when it records none.
     const std::string& writer() const { return m_writer; }
     const WZDate& written() const { return m_written; }
+    // The cause (an errno) of a read of the file that failed, 0 when it was
+    // read whole: a text that failed to read is not known to be damaged,
+    // and what was read of it is no part of it to open.
+    int read_failure() const { return m_failure; }
 
 private:
     std::string m_text;
@@ -51,4 +55,5 @@ private:
     int m_read = 0;
     std::string m_writer;
     WZDate m_written = WZDate(WZDate::E_Blank);
+    int m_failure = 0;
 };

@@ -183,6 +183,18 @@ std::string WZDBTextSum::identity()
     return WZDBFileSet::identity_text(m_size, whole.value());
 }
 
+int WZDBTextSum::read_failure() const
+{
+    return wz_read_failure_of(&m_source);
+}
+
+const std::string& WZDBTextSum::read_source() const
+{
+    static const std::string none;
+    const auto* failing = dynamic_cast<const WZReadFailing*>(&m_source);
+    return failing != nullptr ? failing->read_source() : none;
+}
+
 WZDBTextSum::int_type WZDBTextSum::underflow()
 {
     if (gptr() < egptr())

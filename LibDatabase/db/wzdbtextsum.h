@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/values/wzcrytpo.h"
 
 #include <cstddef>
@@ -34,7 +35,11 @@
 //   std::istream text(&summed);
 //   ... read the text ...
 //   if (summed.finish() == WZDBTextSum::Verdict::Wrong) ... refuse it
-class WZDBTextSum : public std::streambuf
+//
+// A read of the source that fails (a file's, WZFileIn) is told as the
+// source tells it (WZReadFailing): what was read is then no whole text,
+// and its verdict says nothing.
+class WZDBTextSum : public std::streambuf, public WZReadFailing
 {
 public:
     static const std::string C_Tag;
@@ -68,6 +73,10 @@ public:
     // The identity of the whole text (WZDBFileSet::identity_text), once
     // finished; empty when a seek spoiled the count.
     std::string identity();
+
+    // The source's read failure, and the file it names.
+    int read_failure() const override;
+    const std::string& read_source() const override;
 
 protected:
     int_type underflow() override;

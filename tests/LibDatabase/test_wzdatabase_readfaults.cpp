@@ -1,0 +1,366 @@
+// Reads that fail: a disk or stick that fails a read part-way, too many open
+// files, a file this user may not read, and a folder where a document is
+// expected. A read that fails is a failure, never the end of a file.
+//   WZDatabaseReadFaults - every read, and every open, of each file of a
+//                          document's set (the document, its journal, undo
+//                          index and undo base) failed in turn at the open
+//                          after a kill: nothing ends the program; the open
+//                          holds every journalled step, or stops and says
+//                          which file could not be read and why, with every
+//                          file of the set as it was (nothing cut, set
+//                          aside or removed); the next open holds every
+//                          step. Undo whose files cannot be read says so
+//                          and changes nothing. A Save As whose old undo
+//                          base cannot be read tells that cause.
+//   WZDatabaseFolderPaths - a folder named like a document, opened, read
+//                          or imported, is refused in words.
+#include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzlockfile.h"
+#include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/stepmodel.h"
+#include "tests/LibDatabase/syscallfaults.h"
+#include "tests/common/wztest.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using dbtest::StepModel;
+using dbtest::take_error_text;
+using dbtest::value_of;
+
+namespace {
+
+int open_document(WZDatabase& db, const std::string& path)
+{
+    return db.load(path, false, "", true, db.has_partial(path), false);
+}
+
+// The text of the n-th step: "x<n>" and enough letters that the document
+// and the journal take several reads each.
+std::string text_of_step(int n)
+{
+    return "x" + std::to_string(n) + std::string(70000, static_cast<char>('a' + n));
+}
+
+// A document killed after steps it saved and steps it only journalled:
+// x0 and x1 saved, x2 and x3 in the journal, each text long enough that
+// the document and the journal take several reads. The model holds what
+// the steps give.
+struct KilledSet
+{
+    std::string path;
+    std::string journal;
+    std::string index;
+    std::string base;
+    StepModel model;
+};
+
+KilledSet make_killed_set(const std::string& folder)
+{
+    KilledSet set;
+    EXPECT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    set.path = folder + "/doc.zavozar";
+    int ids[2];
+    EXPECT_EQ(0, ::pipe(ids));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Killed: it ends without saving or closing. It tells the ids its
+        // notes took.
+        ::close(ids[0]);
+        WZDatabase db("T");
+        if (db.create(set.path, false) != WZErrC_ok)
+            ::_exit(2);
+        for (int n = 0; n < 4; ++n) {
+            const int id = db.next_id();
+            if (iswzwarn(dbtest::run_step(db, {'a', id, text_of_step(n)})))
+                ::_exit(3);
+            if (::write(ids[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id))
+                ::_exit(4);
+            if (n == 1 && iswzwarn(dbtest::run_step(db, {'s', 0, ""})))
+                ::_exit(5);
+        }
+        ::_exit(0);
+    }
+    ::close(ids[1]);
+    for (int n = 0, id = 0; n < 4 && ::read(ids[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id); ++n)
+        set.model.apply({'a', id, text_of_step(n)});
+    ::close(ids[0]);
+    int status = 0;
+    EXPECT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the killed program's steps failed";
+    EXPECT_EQ(4u, set.model.now.size());
+    WZDatabase names("T");
+    names.set_filename(set.path);
+    set.journal = names.get_partial_file();
+    set.index = names.get_index_file();
+    set.base = WZDatabase::get_cache_name(names.get_file(), true) + ".wzdbbase";
+    return set;
+}
+
+// The notes as a failure shows them: id, the first two characters and the
+// length of each text.
+std::string brief(const dbtest::Notes& notes)
+{
+    std::string text;
+    for (const auto& note : notes)
+        text += std::to_string(note.first) + "=" + note.second.substr(0, 2) + "(" + std::to_string(note.second.size())
+                + ") ";
+    return text;
+}
+
+// The next open, as after a kill, with every file readable: every step is
+// there, nothing is told, and undo leads to the state before the last step
+// (when offered: with undoOffered unset, an open that offers none passes).
+void expect_next_open_holds_every_step(const KilledSet& set, bool undoOffered)
+{
+    SCOPED_TRACE("the next open");
+    get_wzerror()->clear_all();
+    WZLockFile lock;
+    ASSERT_EQ(WZErrC_ok, lock.lock(set.path, false)) << take_error_text();
+    WZDatabase db("T");
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return open_document(db, set.path); })) << take_error_text();
+    EXPECT_TRUE(db.journals_told_aside().empty()) << db.journals_told_aside().front();
+    EXPECT_FALSE(get_wzerror()->is_error()) << take_error_text();
+    get_wzerror()->clear_all();
+    ASSERT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+    if (!undoOffered && !db.can_undo())
+        return;
+    ASSERT_TRUE(db.can_undo());
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return db.undo(); })) << take_error_text();
+    EXPECT_EQ(brief(set.model.undos.back()), brief(dbtest::notes_of(db))) << "undo";
+    ASSERT_EQ(WZErrC_ok, value_of([&] { return db.redo(); })) << take_error_text();
+    EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db))) << "redo";
+    get_wzerror()->clear_all();
+}
+
+// The bytes of each file of the set, "<none>" for one that is not there.
+std::vector<std::string> bytes_of(const KilledSet& set)
+{
+    std::vector<std::string> bytes;
+    for (const std::string* file : {&set.path, &set.journal, &set.index, &set.base})
+        bytes.push_back(dbtest::exists(*file) ? wztest::read_file(*file) : std::string("<none>"));
+    return bytes;
+}
+
+// The names in the folder of the file that start with its name followed by
+// ".unreplayed": journals set aside.
+std::vector<std::string> set_aside(const std::string& journal)
+{
+    std::vector<std::string> found;
+    const std::string folder = journal.substr(0, journal.rfind('/'));
+    const std::string start = journal.substr(journal.rfind('/') + 1) + ".unreplayed";
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strncmp(entry->d_name, start.c_str(), start.size()) == 0)
+                found.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    return found;
+}
+
+} // namespace
+
+// The document, its journal, undo index and undo base, each read failed in
+// turn (the n-th read of that file during the open, then the n-th open of
+// it with each cause a user meets), at the open after a kill. The
+// expectation is the model of the steps the killed program completed.
+TEST(WZDatabaseReadFaults, EveryReadAndOpenOfTheSetFailedInTurnLosesNoJournalledStep)
+{
+    struct Fault
+    {
+        const char* name;
+        syscallfaults::Call call;
+        int error;
+        const char* words; // the cause as the user reads it
+    };
+    const Fault faults[] = {
+        {"a read fails", syscallfaults::Call::Read, EIO, "the device is gone"},
+        {"an open fails: device gone", syscallfaults::Call::OpenRead, EIO, "the device is gone"},
+        {"an open fails: too many open files", syscallfaults::Call::OpenRead, EMFILE, "too many open files"},
+        {"an open fails: may not be read", syscallfaults::Call::OpenRead, EACCES, "may not read it"},
+    };
+    const char* const files[] = {"document", "journal", "undo index", "undo base"};
+    const std::string dir = wztest::temp_dir();
+    int trials = 0;
+    int stopped = 0;
+    for (const Fault& fault : faults)
+        for (int which = 0; which < 4; ++which)
+            for (int n = 0;; ++n) {
+                SCOPED_TRACE(std::string(fault.name) + ", " + files[which] + ", call " + std::to_string(n));
+                KilledSet set = make_killed_set(dir + "/set" + std::to_string(++trials));
+                const std::string& file = which == 0   ? set.path
+                                          : which == 1 ? set.journal
+                                          : which == 2 ? set.index
+                                                       : set.base;
+                ASSERT_TRUE(dbtest::exists(file)) << file;
+                const std::vector<std::string> before = bytes_of(set);
+                get_wzerror()->clear_all();
+                WZLockFile lock;
+                ASSERT_EQ(WZErrC_ok, lock.lock(set.path, false)) << take_error_text();
+                int opened = WZErrC_ok;
+                int failed = 0;
+                std::string told;
+                {
+                    WZDatabase db("T");
+                    {
+                        const syscallfaults::Fault fails(fault.call, fault.error,
+                                                         syscallfaults::nth_call(n, syscallfaults::ends_with(file)));
+                        opened = value_of([&] { return open_document(db, set.path); });
+                        failed = fails.failed();
+                    }
+                    if (opened == WZErrC_ok) {
+                        // It read what it needed: every step is there.
+                        EXPECT_TRUE(db.journals_told_aside().empty()) << db.journals_told_aside().front();
+                        EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+                        get_wzerror()->clear_all();
+                    } else {
+                        ++stopped;
+                        told = get_wzerror()->is_error() ? wz_told_text(*get_wzerror()->error_details()) : "";
+                        get_wzerror()->clear_all();
+                        EXPECT_NE(std::string::npos, told.find(file + " could not be read: ")) << told;
+                        EXPECT_NE(std::string::npos, told.find(fault.words)) << told;
+                        EXPECT_EQ(WZErrC_ok, value_of([&] { return db.unload_failed_open(); })) << take_error_text();
+                        EXPECT_TRUE(before == bytes_of(set)) << "a file of the set changed on a failed read";
+                    }
+                    // Killed: the program ends here, however the open went.
+                }
+                EXPECT_TRUE(set_aside(set.journal).empty()) << "the journal was set aside";
+                lock.unlock();
+                expect_next_open_holds_every_step(set, /*undoOffered=*/opened != WZErrC_ok);
+                if (failed == 0)
+                    break; // there was no n-th call: every one has failed once
+            }
+    std::cout << trials << " opens with a read failed, " << stopped << " stopped and told\n";
+    EXPECT_GT(stopped, 0);
+}
+
+// Undo rebuilds from the undo base, the undo index and the journal: one of
+// them that cannot be read is told, and the document stays as it was, with
+// the step still to undo.
+TEST(WZDatabaseReadFaults, UndoThatCannotReadItsFilesSaysSoAndChangesNothing)
+{
+    const std::string dir = wztest::temp_dir();
+    int trial = 0;
+    for (const char* which : {"undo index", "journal", "undo base"})
+        for (const syscallfaults::Call call : {syscallfaults::Call::Read, syscallfaults::Call::OpenRead}) {
+            SCOPED_TRACE(std::string(which) + (call == syscallfaults::Call::Read ? ", reads fail" : ", opens fail"));
+            KilledSet set = make_killed_set(dir + "/undo" + std::to_string(++trial));
+            const std::string& file = which[5] == 'i' ? set.index : which[0] == 'j' ? set.journal : set.base;
+            get_wzerror()->clear_all();
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, value_of([&] { return open_document(db, set.path); })) << take_error_text();
+            ASSERT_EQ("Add note", db.get_undo_operation());
+            int undone = WZErrC_ok;
+            {
+                const syscallfaults::Fault fails(call, EIO, syscallfaults::ends_with(file));
+                undone = value_of([&] { return db.undo(); });
+            }
+            ASSERT_TRUE(iswzwarn(undone)) << "undo answered ok";
+            const std::string told = wz_told_text(*get_wzerror()->error_details());
+            get_wzerror()->clear_all();
+            EXPECT_NE(std::string::npos, told.find(file + " could not be read: the device is gone")) << told;
+            EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db))) << "the document changed";
+            ASSERT_TRUE(db.can_undo());
+            ASSERT_EQ(WZErrC_ok, value_of([&] { return db.undo(); })) << take_error_text();
+            EXPECT_EQ(brief(set.model.undos.back()), brief(dbtest::notes_of(db)));
+            ASSERT_EQ(WZErrC_ok, value_of([&] { return db.redo(); })) << take_error_text();
+            EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+        }
+}
+
+// A Save As copies the undo base to the new name's; one that cannot be
+// read is told as such, not as missing, and the document keeps its name.
+TEST(WZDatabaseReadFaults, ASaveAsWhoseUndoBaseCannotBeReadTellsTheCause)
+{
+    const std::string dir = wztest::temp_dir();
+    int trial = 0;
+    for (const syscallfaults::Call call : {syscallfaults::Call::Read, syscallfaults::Call::OpenRead}) {
+        SCOPED_TRACE(call == syscallfaults::Call::Read ? "reads fail" : "opens fail");
+        KilledSet set = make_killed_set(dir + "/saveas" + std::to_string(++trial));
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return open_document(db, set.path); })) << take_error_text();
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return db.save(false, false, false); })) << take_error_text();
+        const std::string base = db.get_base_file();
+        ASSERT_FALSE(base.empty());
+        const std::string to = dir + "/saveas" + std::to_string(trial) + "/renamed.zavozar";
+        int saved = WZErrC_ok;
+        {
+            const syscallfaults::Fault fails(call, EIO, syscallfaults::ends_with(base));
+            saved = value_of([&] { return db.save_as(to, false); });
+        }
+        ASSERT_TRUE(iswzwarn(saved));
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        EXPECT_EQ(std::string::npos, told.find("does not exist")) << told;
+        EXPECT_NE(std::string::npos, told.find("the device is gone")) << told;
+        EXPECT_EQ(set.path, db.get_filename());
+        EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+    }
+}
+
+// A folder named like a document is no document: every way the engine
+// takes a document's path refuses it in words, and nothing is made there.
+TEST(WZDatabaseFolderPaths, AFolderNamedLikeADocumentIsRefusedInWords)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string folder = dir + "/f.zavozar";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string mine = dir + "/mine.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(mine, false));
+        dbtest::add_note(db, "mine", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    struct Row
+    {
+        const char* name;
+        std::function<int(WZDatabase&)> take;
+    };
+    const Row rows[] = {
+        {"opened", [&](WZDatabase& db) { return open_document(db, folder); }},
+        {"opened to be made when missing",
+         [&](WZDatabase& db) { return db.load(folder, true, "", true, false, false); }},
+        {"read", [&](WZDatabase& db) { return db.read(folder, true, true); }},
+        {"merged into a document",
+         [&](WZDatabase& db) {
+             EXPECT_EQ(WZErrC_ok, db.load(mine, false, "", true, false, false));
+             return db.import_db(folder, nullptr);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        const int taken = value_of([&] { return row.take(db); });
+        ASSERT_TRUE(iswzwarn(taken));
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        EXPECT_NE(std::string::npos, told.find(folder)) << told;
+        EXPECT_NE(std::string::npos, told.find("a folder has that name")) << told;
+        struct stat info
+        {};
+        ASSERT_EQ(0, ::stat(folder.c_str(), &info));
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        if (db.is_loaded() && db.get_filename() == mine) {
+            EXPECT_EQ(std::vector<std::string>{"mine"}, dbtest::note_texts(db));
+            EXPECT_EQ(WZErrC_ok, db.unload());
+        }
+    }
+}
