@@ -592,6 +592,8 @@ int check_undo_base(const std::string& base)
 {
     int failure = 0;
     const std::string first = first_block_class(base, failure);
+    if (failure == ENOENT)
+        return wzwarnuser(WZErrC_FileOpen, WZ_HERE, "Could not open the file %s", base.c_str());
     if (failure != 0)
         return wz_read_failure(base, failure, WZErrSeverityWarnUser, WZ_HERE);
     if (first.empty()) {

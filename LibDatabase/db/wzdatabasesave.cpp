@@ -534,6 +534,21 @@ int WZDatabase::save(bool push, bool includeManual, bool validate)
     }
 }
 
+namespace {
+
+// "Unable to load database <path>: <why>", why being what the user reads of
+// the newest pending error (the load's), when there is one.
+std::string unable_why(const std::string& unable)
+{
+    const WZErrDetails* error = get_wzerror()->error_details();
+    const std::string why = error != nullptr ? wz_told_text(*error) : std::string();
+    if (why.empty() || why == unable)
+        return unable;
+    return unable.substr(0, unable.size() - 1) + ": " + why;
+}
+
+} // namespace
+
 int WZDatabase::verify(const std::string& path, const std::string& appType) const
 {
     return WZ_PASS_ON(verify_file(path, appType, /*flushCopy=*/true));
@@ -554,7 +569,10 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     delete scratch;
     if (iswzwarn(loaded)) {
         wzlog()->log(C_CloudLog, "@verify Failed");
-        return wzerror(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
+        // The load's own report (a read that failed, a record that does not
+        // read) is why, for the user too.
+        const std::string unable = "Unable to load database " + path + ".";
+        return wzsysreport(WZErrC_CorruptDatabase, WZErrSeverityError, WZ_HERE, unable, unable_why(unable));
     }
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable, or its files are another
@@ -582,14 +600,17 @@ int WZDatabase::check_loads(const std::string& path) const
     const int loaded = WZ_CATCH_VALUE(scratch->read(path, /*keepPartial=*/true, /*replayPartial=*/false));
     if (!iswzwarn(loaded))
         return WZErrC_ok;
-    // The read's own report becomes the detail of the one told.
+    // The read's own report becomes the detail of the one told, and its
+    // words the user's reason.
     const WZErrDetails* error = get_wzerror()->error_details();
     const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    const std::string unable = "Unable to load database " + path + ".";
+    const std::string told = unable_why(unable);
     get_wzerror()->clear_since(pending);
-    const int told = wzwarnuser(WZErrC_CorruptDatabase, WZ_HERE, "Unable to load database %s.", path.c_str());
+    const int warned = wzsysreport(WZErrC_CorruptDatabase, WZErrSeverityWarnUser, WZ_HERE, unable, told);
     if (!why.empty())
         wzsysinfo_append(WZ_HERE, "%s", why.c_str());
-    return told;
+    return warned;
 }
 
 int WZDatabase::save_snapshot(bool includeManual)

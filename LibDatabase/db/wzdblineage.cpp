@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 
@@ -74,10 +73,11 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
     return journal;
 }
 
-std::string WZDBLineage::document_mark(const std::string& doc)
+namespace {
+
+// The last line of a file that is the document's mark, or empty.
+std::string mark_in_tail(WZFileIn& file)
 {
-    // The mark is the document's last line: only the file's end is read.
-    std::ifstream file(doc, std::ios::in | std::ios::binary);
     if (!file.is_open())
         return std::string();
     file.seekg(0, std::ios::end);
@@ -100,6 +100,19 @@ std::string WZDBLineage::document_mark(const std::string& doc)
     WZSerialisationEntry entry;
     entry.set_from_line(line.data(), line.size());
     return entry.get_tag() == C_DlmtJournalMark ? entry.get_value() : std::string();
+}
+
+} // namespace
+
+std::string WZDBLineage::document_mark(const std::string& doc, int* failure)
+{
+    // The mark is the document's last line: only the file's end is read. A
+    // file that is there and cannot be read has no mark known.
+    WZFileIn file(doc);
+    const std::string mark = mark_in_tail(file);
+    if (failure != nullptr)
+        *failure = file.failure() == ENOENT ? 0 : file.failure();
+    return file.failure() == 0 ? mark : std::string();
 }
 
 std::string WZDBLineage::mark_history(const std::string& mark)
@@ -154,7 +167,14 @@ WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std:
                 *unread = Unread{*files[k], failures[k]};
             return Verdict::Unread;
         }
-    return judge(document_mark(doc), docIdentity, read, indexToken, nullptr, earlier);
+    int markFailure = 0;
+    const std::string docMark = document_mark(doc, &markFailure);
+    if (markFailure != 0) {
+        if (unread != nullptr)
+            *unread = Unread{doc, markFailure};
+        return Verdict::Unread;
+    }
+    return judge(docMark, docIdentity, read, indexToken, nullptr, earlier);
 }
 
 std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal, int* failure)

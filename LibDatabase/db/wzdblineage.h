@@ -71,8 +71,9 @@ public:
 
     static Journal read_journal(const std::string& path);
     // The mark a saved document ends with ("<history>:<count>"); empty when
-    // it has none or cannot be read.
-    static std::string document_mark(const std::string& doc);
+    // it has none or cannot be read (failure, when given, then gets the
+    // cause of an open or read of a file that is there).
+    static std::string document_mark(const std::string& doc, int* failure = nullptr);
     // The history a mark names: its text before the last colon.
     static std::string mark_history(const std::string& mark);
     // The token of the history an undo index file is numbered in; empty

@@ -11,7 +11,8 @@
 //                          aside or removed); the next open holds every
 //                          step. Undo whose files cannot be read says so
 //                          and changes nothing. A Save As whose old undo
-//                          base cannot be read tells that cause.
+//                          base cannot be read, and a save that cannot read
+//                          its text back, tell that cause.
 //   WZDatabaseFolderPaths - a folder named like a document, opened, read
 //                          or imported, is refused in words.
 #include "LibCore/error/wzerror.h"
@@ -310,6 +311,41 @@ TEST(WZDatabaseReadFaults, ASaveAsWhoseUndoBaseCannotBeReadTellsTheCause)
         EXPECT_NE(std::string::npos, told.find("the device is gone")) << told;
         EXPECT_EQ(set.path, db.get_filename());
         EXPECT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+    }
+}
+
+// A save that reads its text back (a verified Save, a Save As) and cannot
+// tells why, in words: the document stays as it was saved before.
+TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
+{
+    const std::string dir = wztest::temp_dir();
+    int trial = 0;
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save, verified");
+        const std::string folder = dir + "/back" + std::to_string(++trial);
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        const std::string path = folder + "/doc.zavozar";
+        const std::string to = folder + "/renamed.zavozar";
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, false));
+        dbtest::add_note(db, "saved", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
+        const std::string saved = wztest::read_file(path);
+        dbtest::add_note(db, "more", "Add note");
+        int ret = WZErrC_ok;
+        {
+            const syscallfaults::Fault fails(syscallfaults::Call::Read, EIO,
+                                             syscallfaults::ends_with(saveAs ? to : path));
+            ret = value_of([&] { return saveAs ? db.save_as(to, false) : db.save(false, false, true); });
+        }
+        ASSERT_TRUE(iswzwarn(ret));
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        EXPECT_NE(std::string::npos, told.find("could not be read: the device is gone")) << told;
+        EXPECT_EQ(path, db.get_filename());
+        EXPECT_EQ(saved, wztest::read_file(path));
+        EXPECT_FALSE(dbtest::exists(to));
     }
 }
 
