@@ -15,8 +15,6 @@
 
 #include <QCoreApplication>
 
-#include <fstream>
-
 const std::string WZDBImportQt::C_Merge = "Merge";
 const std::string WZDBImportQt::C_Replace = "Replace";
 const std::string WZDBImportQt::C_Open = "Open";
@@ -156,16 +154,17 @@ void WZDBImportQt::merge()
 
 void WZDBImportQt::replace()
 {
-    std::ifstream in(m_importFile);
-    if (!in) {
-        end(wzwarnuser(WZErrC_FileRead, WZ_HERE, "Could not open the file %s", m_importFile.c_str()), "");
+    // Read whole: a file that cannot be read to its end (a folder chosen, a
+    // device gone) is told so, and replaces nothing.
+    std::string text;
+    const int read = WZ_CATCH_VALUE(wz_read_file(m_importFile, text));
+    if (iswzwarn(read)) {
+        end(read, "");
         return;
     }
-    std::string text;
-    std::string line;
-    while (std::getline(in, line))
-        text += line + "\n";
-    in.close();
+    // A last line without its line break reads as one with it.
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
     // The text is read whole aside first: only one that reads replaces the
     // document. The replacement itself starts by closing the document, and
     // a text it cannot read then leaves the file's data without the steps

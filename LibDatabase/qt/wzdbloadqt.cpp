@@ -536,7 +536,9 @@ void WZDBLoadQt::ask_about_failed_load(int loaded)
     const std::string name = wz_filename(m_fileName);
     const std::string unclean = "The application may not have been shut down cleanly last time is was run.  ";
     m_tempFiles = false;
-    if (code == WZDatabase::WZErrC_CorruptPartial) {
+    if (code == WZErrC_FileRead) {
+        tell_unread(loaded);
+    } else if (code == WZDatabase::WZErrC_CorruptPartial) {
         ask(&WZDBLoadQt::handle_partial, "Partial Save",
             "A partially saved version of " + name + " has been located, but is corrupt.\n" + unclean
                 + "You can delete the file, or just quit.",
@@ -554,6 +556,23 @@ void WZDBLoadQt::ask_about_failed_load(int loaded)
                   "restore from a backup or open the Auto-Saved file.",
             WZMessageBox::C_Ok, WZMessageBox::C_Delete, C_AutoSaved, "");
     }
+}
+
+void WZDBLoadQt::tell_unread(int loaded)
+{
+    // A file of the set that could not be read (a folder at the path, a
+    // device gone, too many open files) is no damage: nothing is offered to
+    // set aside or put in its place. The user is told, and every file stays
+    // as it is for the next open.
+    if (!close_failed_open())
+        return;
+    const std::string why = wzuserinfo_get();
+    wzuserinfo_set("%s %s was not opened, and nothing of it was changed: open it again once it can be read (the disk "
+                   "or stick back in place, other programs closed).",
+                   why.c_str(), m_fileName.c_str());
+    (void)wzhandle_error(iswzwarn(wzerrorvalue()) ? wzerrorvalue() : loaded,
+                         WZErrSeverityFatal); // told; only a fatal error ends the program
+    failed();
 }
 
 bool WZDBLoadQt::close_failed_open()
@@ -689,6 +708,15 @@ void WZDBLoadQt::handle_load_fail(string option)
     // which is newer and chooses it, or the copy.
     const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file);
     const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    // A text that cannot be read now is neither weighed nor set aside: the
+    // restore stops, every file as it is, and says why.
+    for (const auto* read : {&refused, &kept})
+        if (read->read_failure() != 0) {
+            (void)stops(
+                wz_read_failure(read == &refused ? file : copy, read->read_failure(), WZErrSeverityWarnUser, WZ_HERE));
+            failed();
+            return;
+        }
     const bool elsewhere = !refused.writer().empty() && refused.writer() != kept.writer();
     const bool later = refused.written().is_ok() && kept.written().is_ok() && kept.written() < refused.written();
     if (refused.reads() && (elsewhere || later)) {

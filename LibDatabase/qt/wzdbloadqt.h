@@ -139,8 +139,12 @@ private:
              const std::string& button1, const std::string& button2, const std::string& button3,
              const std::string& button4);
     // Asks what to do about a load that failed with `loaded` (the error
-    // pending): Partial Save, Temp Files or Corrupt File by its code.
+    // pending): Partial Save, Temp Files or Corrupt File by its code. A
+    // file that could not be read is told (tell_unread), never asked about.
     void ask_about_failed_load(int loaded);
+    // Tells the read failure that stopped the load, closes the document with
+    // every file of its set as it is, and fails.
+    void tell_unread(int loaded);
     // Closes a document whose open failed, every file of its set kept and
     // its type put back; false (after showing why) when it cannot be
     // closed.

@@ -20,6 +20,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using overlaytest::Answers;
 using overlaytest::Outcome;
 using overlaytest::run_until;
@@ -285,6 +287,41 @@ TEST_F(ImportOverlay, AFailedImportIsToldAndNeverEndsTheProgram)
         EXPECT_EQ(0, m_out.completed.size());
         EXPECT_EQ(std::vector<std::string>{"mine"}, overlaytest::notes_of(m_win->db));
         EXPECT_EQ(std::vector<std::string>{"mine"}, on_disk(m_path));
+        TearDown();
+    }
+}
+
+// A folder named like a document chosen for an import is refused in words
+// by each choice (Replace says it is a folder, not that it is empty); the
+// document is as it was.
+TEST_F(ImportOverlay, AFolderChosenForAnImportIsRefusedInWords)
+{
+    for (const char* choice : {"Merge", "Replace", "Open"}) {
+        SCOPED_TRACE(choice);
+        SetUp();
+        load_mine();
+        const std::string folder = m_dir + "/f" + choice + ".zavozar";
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        choose(folder);
+        guitest::ShownErrors errors;
+        {
+            Answers answers({choice});
+            ASSERT_EQ(WZErrC_ok, start(true, false));
+            ASSERT_TRUE(run_until([this] { return m_win->window->findChild<WZDBImportQt*>() == nullptr; }));
+        }
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << "the user is told";
+        const std::string told = guitest::ShownErrors::texts()[0];
+        EXPECT_NE(std::string::npos, told.find(folder)) << told;
+        EXPECT_NE(std::string::npos, told.find("a folder has that name")) << told;
+        EXPECT_EQ(std::string::npos, told.find("empty")) << told;
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_EQ(0, m_out.completed.size());
+        EXPECT_EQ(std::vector<std::string>{"mine"}, overlaytest::notes_of(m_win->db));
+        EXPECT_EQ(std::vector<std::string>{"mine"}, on_disk(m_path));
+        struct stat info
+        {};
+        ASSERT_EQ(0, ::stat(folder.c_str(), &info));
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
         TearDown();
     }
 }

@@ -310,6 +310,84 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
     }
 }
 
+// A path that names a folder, from the command line, the recent list or the
+// file chooser, and a document or journal that cannot be read: the user is
+// told which file and why, in words, and asked nothing (no Delete, no
+// Auto-Saved: nothing of the document is damaged); every file stays as it
+// was, and once it can be read the document opens with every step.
+TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
+{
+    enum class Way { Named, Found, DocumentUnread, JournalUnread };
+    struct Row
+    {
+        const char* name;
+        Way way;
+        const char* words;
+    };
+    const Row rows[] = {
+        {"a folder on the command line or the recent list", Way::Named, "a folder has that name"},
+        {"a folder chosen by Find It", Way::Found, "a folder has that name"},
+        {"the document fails a read", Way::DocumentUnread, "the device is gone"},
+        {"the journal fails a read", Way::JournalUnread, "the device is gone"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        const std::string path = file("doc");
+        const bool folder = row.way == Way::Named || row.way == Way::Found;
+        if (folder) {
+            ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        } else {
+            overlaytest::make_document(path, {"saved"});
+            WZDatabase killed("T");
+            ASSERT_EQ(WZErrC_ok, killed.load(path, false, "", true, false, false));
+            dbtest::add_note(killed, "journalled", "Add note");
+            // Killed: the step is only in the journal.
+        }
+        const std::string journal = WZDatabase::partial_name(path);
+        const std::string unread = row.way == Way::JournalUnread ? journal : path;
+        const std::string docBytes = folder ? std::string() : wztest::read_file(path);
+        const std::string journalBytes = folder ? std::string() : wztest::read_file(journal);
+        const std::string missing = file("missing");
+        WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
+                                                const QString&,
+                                                const QString&) { return QString::fromStdString(path); });
+        const Answers& answers = answer({row.way == Way::Found ? "Find It" : "Ok"});
+        guitest::ShownErrors errors;
+        {
+            const syscallfaults::Fault fails(syscallfaults::Call::Read, folder ? 0 : EIO,
+                                             syscallfaults::ends_with(unread));
+            ASSERT_EQ(WZErrC_ok, load(row.way == Way::Found ? missing : path));
+            ASSERT_TRUE(ended());
+        }
+        EXPECT_EQ("failed", m_out.first());
+        EXPECT_FALSE(db().is_loaded());
+        ASSERT_EQ(row.way == Way::Found ? 1u : 0u, answers.shown().size()) << "a question was asked";
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << "the user is told once";
+        const std::string told = guitest::ShownErrors::texts()[0];
+        EXPECT_NE(std::string::npos, told.find(unread + " could not be read: " + row.words)) << told;
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        struct stat info
+        {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        if (folder) {
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+        } else {
+            EXPECT_EQ(docBytes, wztest::read_file(path));
+            EXPECT_EQ(journalBytes, wztest::read_file(journal));
+            EXPECT_FALSE(dbtest::exists(path + ".bak"));
+            // Readable again: every step is there.
+            m_out.reset();
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+            EXPECT_EQ("complete " + path, m_out.first());
+            EXPECT_EQ((std::vector<std::string>{"saved", "journalled"}), overlaytest::notes_of(db()));
+        }
+        TearDown();
+        m_out.reset();
+    }
+}
+
 namespace {
 
 // Another program, as a child process: child(ready, hold) runs in it and
