@@ -109,7 +109,12 @@ int WZDatabase::Loader::run()
     // looks at them: those an earlier build named after the file name alone
     // come to them. A claim refused (they are another document's) leaves
     // them alone: they are neither replayed nor cleaned.
-    const bool claimed = readOnly || impl.m_scratch || !iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files()));
+    const int claim = readOnly || impl.m_scratch ? WZErrC_ok : WZ_CATCH_VALUE(db.claim_scratch_files());
+    // A file of the set that cannot be read now (the owner record, a set
+    // to take over) stops the open: what it says is not known.
+    if (iswzwarn(claim) && get_wzerror()->get_code() == WZErrC_FileRead)
+        return claim;
+    const bool claimed = !iswzwarn(claim);
     // A journal that continues the document and could not be taken over (a
     // running program holds it) waits: the opening's computation is kept
     // back for it (see begin_opening).
@@ -302,7 +307,10 @@ void WZDatabase::Loader::document_read()
 // that cannot be replayed is set aside with its history.
 int WZDatabase::Loader::replay_journal()
 {
-    if (!db.scratch_files_owned())
+    bool owned = false;
+    if (impl.m_scratchRefusal == 0)
+        WZ_RETURN_ON_WARN(WZDBFileSet::owns_scratch(impl.m_names, owned));
+    if (!owned)
         return WZErrC_ok;
     bool continues = false;
     WZ_RETURN_ON_WARN(journal_continues(continues));

@@ -64,7 +64,14 @@ int WZDatabase::claim_scratch_files()
     // The path as spelt finds what an earlier build named after it, while
     // it still leads to the document's file.
     const int claimed = WZ_CATCH_VALUE(WZDBFileSet::claim_scratch(get_reopen_name()));
-    if (WZDBFileSet::scratch_owned(impl->m_names)) {
+    // A file of the set that could not be read (the owner record, a set to
+    // take over) leaves the names neither claimed nor refused: the caller
+    // stops, and the next claim asks again.
+    if (iswzwarn(claimed) && get_wzerror()->get_code() == WZErrC_FileRead)
+        return claimed;
+    bool owned = false;
+    WZ_RETURN_ON_WARN(WZDBFileSet::owns_scratch(impl->m_names, owned));
+    if (owned) {
         // The names are this document's whatever else failed (former names
         // not taken, the owner not recorded): that stays pending, told.
         impl->m_scratchClaimed = true;

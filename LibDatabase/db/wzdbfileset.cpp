@@ -15,7 +15,6 @@
 #include "LibDate/date/wzduration.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,13 +58,19 @@ std::string cache_folder_of(const std::string& name)
     return result;
 }
 
-// The text of a scratch owner file; empty when there is none.
-std::string recorded_owner(const std::string& ownerFile)
+// The text of a scratch owner file (its first 64 KiB); empty when there is
+// none. failure, when given, gets the cause of an open or read of a record
+// that is there and failed (what it records is then not known).
+std::string recorded_owner(const std::string& ownerFile, int* failure = nullptr)
 {
-    QFile owner(QString::fromStdString(ownerFile));
-    if (!owner.open(QIODevice::ReadOnly))
-        return std::string();
-    return owner.read(65536).toStdString();
+    WZFileIn owner(ownerFile);
+    std::string text(65536, '\0');
+    owner.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(owner.gcount()));
+    const int failed = owner.failure() == ENOENT ? 0 : owner.failure();
+    if (failure != nullptr)
+        *failure = failed;
+    return failed == 0 ? text : std::string();
 }
 
 // A name in the aside folder that no file set aside before has: that file
@@ -324,16 +329,31 @@ bool WZDBFileSet::scratch_owned(const std::string& doc)
 {
     if (doc.empty())
         return true;
-    const std::string recorded = recorded_owner(scratch_name(doc) + C_OwnerExtension);
-    return recorded.empty() || names_document(recorded, doc);
+    int failure = 0;
+    const std::string recorded = recorded_owner(scratch_name(doc) + C_OwnerExtension, &failure);
+    return failure == 0 && (recorded.empty() || names_document(recorded, doc));
 }
 
 bool WZDBFileSet::scratch_owned(const WZDBNames& names)
 {
-    if (names.empty())
-        return true;
-    const std::string recorded = recorded_owner(names.owner);
-    return recorded.empty() || names_document(recorded, names.file);
+    bool owned = false;
+    const int pending = get_wzerror()->get_num_pending();
+    if (iswzwarn(WZ_CATCH_VALUE(owns_scratch(names, owned))))
+        get_wzerror()->clear_since(pending); // not known: not owned
+    return owned;
+}
+
+int WZDBFileSet::owns_scratch(const WZDBNames& names, bool& owned)
+{
+    owned = names.empty();
+    if (owned)
+        return WZErrC_ok;
+    int failure = 0;
+    const std::string recorded = recorded_owner(names.owner, &failure);
+    if (failure != 0)
+        return wz_read_failure(names.owner, failure, WZErrSeverityWarnUser, WZ_HERE);
+    owned = recorded.empty() || names_document(recorded, names.file);
+    return WZErrC_ok;
 }
 
 int WZDBFileSet::claim_scratch(const std::string& doc)
@@ -341,6 +361,12 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     if (doc.empty())
         return WZErrC_ok;
     const std::string scratch = scratch_name(doc);
+    // An owner record that cannot be read is neither taken for this
+    // document's nor written over.
+    int failure = 0;
+    (void)recorded_owner(scratch + C_OwnerExtension, &failure); // read again below
+    if (failure != 0)
+        return wz_read_failure(scratch + C_OwnerExtension, failure, WZErrSeverityWarnUser, WZ_HERE);
     if (!scratch_owned(doc))
         return refusal(doc);
     const std::string ownerFile = scratch + C_OwnerExtension;
@@ -355,7 +381,10 @@ int WZDBFileSet::claim_scratch(const std::string& doc)
     else if (path_taken(scratch + C_WaitingExtension))
         moved = WZ_CATCH_VALUE(take_waiting_sets(doc));
     const std::string me = canonical_path(doc);
-    if (recorded_owner(ownerFile) != me + "\n")
+    const std::string recorded = recorded_owner(ownerFile, &failure);
+    if (failure != 0)
+        return wz_read_failure(ownerFile, failure, WZErrSeverityWarnUser, WZ_HERE);
+    if (recorded != me + "\n")
         WZ_RETURN_ON_WARN(write_small_file(ownerFile, me + "\n"));
     return iswzwarn(spelt) ? spelt : iswzwarn(taken) ? taken : moved;
 }
@@ -457,7 +486,10 @@ int WZDBFileSet::take_former_names(const std::string& doc)
     const std::string formerJournal = former + C_PartialExtension;
     const std::string formerIndex = former_cache_name(doc) + C_IndexExtension;
     const std::string scratch = scratch_name(doc);
-    const std::string recorded = recorded_owner(formerOwner);
+    int failure = 0;
+    const std::string recorded = recorded_owner(formerOwner, &failure);
+    if (failure != 0)
+        return wz_read_failure(formerOwner, failure, WZErrSeverityWarnUser, WZ_HERE);
     // What an earlier build recorded as this document's; and a journal it
     // left with no record of whose it is, which is this document's only
     // when it continues it.

@@ -112,8 +112,12 @@ public:
     // those of another document (a key two paths share): files from before
     // owners were recorded count as this document's.
     static bool scratch_owned(const std::string& doc);
-    // The same by the names of the document's set (its owner record).
+    // The same by the names of the document's set (its owner record); a
+    // record that cannot be read counts as another document's.
     static bool scratch_owned(const WZDBNames& names);
+    // The same, telling a record that cannot be read (wz_read_failure;
+    // owned is then false) from one of another document.
+    [[nodiscard]] static int owns_scratch(const WZDBNames& names, bool& owned);
     // Makes the document's scratch files its own: refused (a warning, and
     // nothing touched) when they are recorded as another document's; else
     // the files the build before made under the spelt names are moved to

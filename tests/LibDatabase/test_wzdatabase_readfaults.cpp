@@ -1,23 +1,25 @@
 // Reads that fail: a disk or stick that fails a read part-way, too many open
 // files, a file this user may not read, and a folder where a document is
 // expected. A read that fails is a failure, never the end of a file.
-//   WZDatabaseReadFaults - every read, and every open, of each file of a
-//                          document's set (the document, its journal, undo
-//                          index and undo base) failed in turn at the open
-//                          after a kill: nothing ends the program; the open
-//                          holds every journalled step, or stops and says
-//                          which file could not be read and why, with every
-//                          file of the set as it was (nothing cut, set
-//                          aside or removed); the next open holds every
-//                          step. Undo whose files cannot be read says so
-//                          and changes nothing. A Save As whose old undo
-//                          base cannot be read, and a save that cannot read
-//                          its text back, tell that cause.
+//   WZDatabaseReadFaults  - every read, and every open, of each file of a
+//                           document's set (the document, its journal, undo
+//                           index and undo base, and the record of whose
+//                           they are) failed in turn at the open after a
+//                           kill: nothing ends the program; the open holds
+//                           every journalled step, or stops and says which
+//                           file could not be read and why, every file of
+//                           the set as it was (nothing cut, set aside or
+//                           removed); the next open holds every step. Undo
+//                           whose files cannot be read says so and changes
+//                           nothing. A Save As whose old undo base cannot
+//                           be read, and a save that cannot read its text
+//                           back, tell that cause.
 //   WZDatabaseFolderPaths - a folder named like a document, opened, read
-//                          or imported, is refused in words.
+//                           or imported, is refused in words.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -67,6 +69,7 @@ struct KilledSet
     std::string journal;
     std::string index;
     std::string base;
+    std::string owner;
     StepModel model;
 };
 
@@ -109,6 +112,7 @@ KilledSet make_killed_set(const std::string& folder)
     set.journal = names.get_partial_file();
     set.index = names.get_index_file();
     set.base = WZDatabase::get_cache_name(names.get_file(), true) + ".wzdbbase";
+    set.owner = WZDBFileSet::scratch_name(set.path) + WZDBFileSet::C_OwnerExtension;
     return set;
 }
 
@@ -152,7 +156,7 @@ void expect_next_open_holds_every_step(const KilledSet& set, bool undoOffered)
 std::vector<std::string> bytes_of(const KilledSet& set)
 {
     std::vector<std::string> bytes;
-    for (const std::string* file : {&set.path, &set.journal, &set.index, &set.base})
+    for (const std::string* file : {&set.path, &set.journal, &set.index, &set.base, &set.owner})
         bytes.push_back(dbtest::exists(*file) ? wztest::read_file(*file) : std::string("<none>"));
     return bytes;
 }
@@ -194,19 +198,17 @@ TEST(WZDatabaseReadFaults, EveryReadAndOpenOfTheSetFailedInTurnLosesNoJournalled
         {"an open fails: too many open files", syscallfaults::Call::OpenRead, EMFILE, "too many open files"},
         {"an open fails: may not be read", syscallfaults::Call::OpenRead, EACCES, "may not read it"},
     };
-    const char* const files[] = {"document", "journal", "undo index", "undo base"};
+    const char* const files[] = {"document", "journal", "undo index", "undo base", "owner record"};
     const std::string dir = wztest::temp_dir();
     int trials = 0;
     int stopped = 0;
     for (const Fault& fault : faults)
-        for (int which = 0; which < 4; ++which)
+        for (int which = 0; which < 5; ++which)
             for (int n = 0;; ++n) {
                 SCOPED_TRACE(std::string(fault.name) + ", " + files[which] + ", call " + std::to_string(n));
                 KilledSet set = make_killed_set(dir + "/set" + std::to_string(++trials));
-                const std::string& file = which == 0   ? set.path
-                                          : which == 1 ? set.journal
-                                          : which == 2 ? set.index
-                                                       : set.base;
+                const std::string* const ofSet[] = {&set.path, &set.journal, &set.index, &set.base, &set.owner};
+                const std::string& file = *ofSet[which];
                 ASSERT_TRUE(dbtest::exists(file)) << file;
                 const std::vector<std::string> before = bytes_of(set);
                 get_wzerror()->clear_all();
