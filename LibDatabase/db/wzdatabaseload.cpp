@@ -20,7 +20,10 @@
 using namespace wzdb_impl;
 
 // How load() opens the document D (each step is one function of
-// WZDatabase::Loader, named after it; run() reads as this list):
+// WZDatabase::Loader, named after it; run() reads as this list). A folder
+// at D's path is refused before anything ("D could not be read: a folder has
+// that name."), and so is a record of whose the scratch files are that
+// cannot be read:
 //  0. A new document whose first save never completed has no D, only its
 //     journal: it is made anew from the journal and saved
 //     (remake_from_journal), and the load ends there.
@@ -31,21 +34,29 @@ using namespace wzdb_impl;
 //     kept, an undo index that no journal holds let go (clear_intermediate).
 //  3. D is read (read_document). A D that does not open or read ends the
 //     load with the question about a left-over of an interrupted save when
-//     there is one, else with the reason; nothing is loaded.
+//     there is one, else with the reason; nothing is loaded. A read that
+//     fails (or an open that fails for another cause than D not being
+//     there) is no damage: it ends the load as "D could not be read: <the
+//     cause in words>.", asking nothing.
 //  4. The left-overs of an interrupted save go aside, old aside files are
 //     pruned, and the journal counts as caught up with what was read
 //     (document_read).
 //  5. When asked, the journal is replayed over D, if it is this document's
 //     and continues D (journal_continues: else it is kept aside and told);
-//     one that cannot be replayed is set aside with its history, and the
-//     undo base it names is taken up (replay_journal, take_undo_base).
+//     the journal and the undo index are read whole first, and one that
+//     cannot be read (as any file the steps read) ends the load with every
+//     file as it is; one whose text does not replay is set aside with its
+//     history, and the undo base it names is taken up (replay_journal,
+//     take_undo_base).
 //  6. What was loaded is checked to be of the expected type, upgraded to
 //     this build's layout and initialised (finish).
 // Invariant: a load never writes D itself; D changes only by a whole save
 // (steps 0 and 1, and the template copy once loaded), so a load that fails
 // at any step leaves D as it found it. Left-overs of an interrupted save
 // are removed only when asked (step 2), else set aside only once D has been
-// read (step 4), never while D might be the one that does not load.
+// read (step 4), never while D might be the one that does not load. Only
+// what was read is judged: nothing is cut, set aside, replaced or removed
+// because a read failed, and the next open finds every file as it was.
 struct WZDatabase::Loader
 {
     Loader(WZDatabase& database, bool readOnly, bool create, const std::string& templateName, bool keepPartial,

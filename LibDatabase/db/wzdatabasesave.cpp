@@ -866,11 +866,7 @@ int WZDatabase::SaveAs::copy_history()
     if (from.journal.empty() || !WZDBFileSet::path_taken(from.journal))
         return WZ_PASS_ON(place(to.journal, nullptr, nullptr));
     std::string journal;
-    unsigned int mode = 0;
-    if (!wz_read_file_quietly(from.journal, journal, mode)) {
-        const int cause = errno;
-        return wz_file_failure(WZErrC_FileRead, WZErrSeverityWarning, WZ_HERE, "Could not read " + from.journal, cause);
-    }
+    WZ_RETURN_ON_WARN(wz_read_file(from.journal, journal, WZErrSeverityWarning));
     journal += journalLine;
     return WZ_PASS_ON(place(to.journal, nullptr, &journal));
 }
