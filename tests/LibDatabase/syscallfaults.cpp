@@ -172,6 +172,19 @@ int open_or_fail(Open next, const char* path, int flags, mode_t mode)
     return next(path, flags, mode);
 }
 
+using Fopen = FILE* (*)(const char*, const char*);
+
+// An fopen that only reads, failed as such an open when a fault names it.
+FILE* fopen_or_fail(Fopen next, const char* path, const char* mode)
+{
+    if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr)
+        if (const int error = open_fault(path, O_RDONLY)) {
+            errno = error;
+            return nullptr;
+        }
+    return next(path, mode);
+}
+
 } // namespace
 
 Fault::Fault(Call call, int error, Matcher matches)
@@ -333,24 +346,14 @@ int open64(const char* path, int flags, ...)
 // The file utilities ask whether a file is there by opening it to read.
 FILE* fopen(const char* path, const char* mode)
 {
-    static const auto next = syscallfaults::real<FILE* (*)(const char*, const char*)>("fopen");
-    if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr)
-        if (const int error = syscallfaults::open_fault(path, O_RDONLY)) {
-            errno = error;
-            return nullptr;
-        }
-    return next(path, mode);
+    static const auto next = syscallfaults::real<syscallfaults::Fopen>("fopen");
+    return syscallfaults::fopen_or_fail(next, path, mode);
 }
 
 FILE* fopen64(const char* path, const char* mode)
 {
-    static const auto next = syscallfaults::real<FILE* (*)(const char*, const char*)>("fopen64");
-    if (mode != nullptr && std::strpbrk(mode, "wa+") == nullptr)
-        if (const int error = syscallfaults::open_fault(path, O_RDONLY)) {
-            errno = error;
-            return nullptr;
-        }
-    return next(path, mode);
+    static const auto next = syscallfaults::real<syscallfaults::Fopen>("fopen64");
+    return syscallfaults::fopen_or_fail(next, path, mode);
 }
 
 int link(const char* from, const char* to)

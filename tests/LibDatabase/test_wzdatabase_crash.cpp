@@ -1,7 +1,8 @@
 // A process killed at any moment while it saves must leave a document that
 // loads and holds either the state before or the state after that save; one
 // killed while it runs steps (opened by the path as made or by another path
-// to it) loses no completed step, and no second program takes its lock; one
+// to it) loses no completed step, also when the first open after the kill
+// meets a read that fails, and no second program takes its lock; one
 // killed before any file-system call of a Save As loses no step at either
 // name (WZDatabaseCrashSaveAs).
 #include "LibCore/error/wzerror.h"
@@ -17,12 +18,14 @@
 
 #include <QtCore/QDir>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -333,6 +336,79 @@ std::string spelt(const std::string& dir, const std::string& folder, const std::
 
 } // namespace
 
+namespace {
+
+// The file set of a document: the document, its journal, undo index and
+// undo base.
+std::vector<std::string> file_set(const std::string& path)
+{
+    WZDatabase names("T");
+    names.set_filename(path);
+    return {names.get_file(), names.get_partial_file(), names.get_index_file(),
+            WZDatabase::get_cache_name(names.get_file(), true) + ".wzdbbase"};
+}
+
+// The bytes of each file of the set; "<none>" for one that is not there.
+std::vector<std::string> bytes_of(const std::vector<std::string>& files)
+{
+    std::vector<std::string> bytes;
+    for (const std::string& file : files)
+        bytes.push_back(::access(file.c_str(), F_OK) == 0 ? wztest::read_file(file) : std::string("<none>"));
+    return bytes;
+}
+
+// Opens the document (its lock held) with one read of one file of its set
+// failing, chosen at random: the n-th read, or the n-th open with too many
+// files open. The open reads what it needs, or stops and says which file
+// could not be read; the document and the undo base are as they were, and
+// the journal keeps every completed chunk (a replay that read it whole
+// before a later read failed may have cut off an end a kill left
+// unfinished, and the rebuild's flush added a chunk): nothing was set
+// aside, and the open that follows holds every step. The document is then
+// left as a killed program leaves it.
+void open_with_a_read_failed(const std::string& path, std::mt19937& random, int& opens, int& stopped)
+{
+    const std::vector<std::string> files = file_set(path);
+    const std::string& file = files[random() % files.size()];
+    const bool reads = random() % 2 == 0;
+    const int n = static_cast<int>(random() % 4);
+    SCOPED_TRACE(std::string(reads ? "read " : "open ") + std::to_string(n) + " of " + file);
+    const std::vector<std::string> before = bytes_of(files);
+    get_wzerror()->clear_all();
+    WZDatabase db("T");
+    int opened = WZErrC_ok;
+    {
+        const syscallfaults::Fault fails(reads ? syscallfaults::Call::Read : syscallfaults::Call::OpenRead,
+                                         reads ? EIO : EMFILE,
+                                         syscallfaults::nth_call(n, syscallfaults::ends_with(file)));
+        opened = dbtest::value_of([&] { return open_standard(db, path); });
+        if (fails.failed() == 0)
+            return; // no such read: the open was a plain one
+    }
+    ++opens;
+    EXPECT_TRUE(db.journals_told_aside().empty()) << db.journals_told_aside().front();
+    if (opened == WZErrC_ok) {
+        get_wzerror()->clear_all();
+        return;
+    }
+    ++stopped;
+    const std::string told = get_wzerror()->is_error() ? wz_told_text(*get_wzerror()->error_details()) : "";
+    get_wzerror()->clear_all();
+    EXPECT_NE(std::string::npos, told.find(" could not be read: ")) << told;
+    EXPECT_EQ(WZErrC_ok, dbtest::value_of([&] { return db.unload_failed_open(); })) << dbtest::take_error_text();
+    const std::vector<std::string> after = bytes_of(files);
+    EXPECT_EQ(before[0], after[0]) << "the document changed on a failed read";
+    EXPECT_EQ(before[3], after[3]) << "the undo base changed on a failed read";
+    // Its completed chunks are all still there, first: a replay before the
+    // failure cut at most an end a kill left unfinished, and a flush may
+    // have added a chunk after them.
+    const size_t completed = before[1].rfind("\n!End!\n");
+    const std::string whole = completed == std::string::npos ? std::string() : before[1].substr(0, completed + 7);
+    EXPECT_EQ(0u, after[1].rfind(whole, 0)) << "the journal lost a completed chunk on a failed read";
+}
+
+} // namespace
+
 // Kills at random moments of operations (journal appends), undo, redo and
 // saves: after each, the document opens without a question, holds every
 // completed operation (and the one under way either whole or not at all),
@@ -383,6 +459,8 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     int killedMidStep = 0;
     int otherPathKills = 0;
     int refused = 0;
+    int faultedOpens = 0;
+    int faultedStopped = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // The path the programs open by, and another one a second program
@@ -483,6 +561,13 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
             get_wzerror()->clear_all();
             WZLockFile lock;
             ASSERT_EQ(WZErrC_ok, lock.lock(path, false)) << dbtest::take_error_text();
+            // Every fourth kill the first open after it meets a read that
+            // fails (of the document, journal, undo index or base, a read
+            // or an open, chosen at random): it stops and says so with
+            // every file as it was, or reads what it needs; nothing ends
+            // the program, and the open below holds every step all the same.
+            if (!leftOver && round % 4 == static_cast<int>(&run - runs) * 2)
+                open_with_a_read_failed(path, random, faultedOpens, faultedStopped);
             WZDatabase db("T");
             ASSERT_EQ(WZErrC_ok, open_standard(db, path));
             if (leftOver) {
@@ -545,7 +630,9 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
               << " save left-overs; " << otherPathKills << " kills of programs that opened by another path; " << refused
               << " of 400 second programs by another path refused; " << linkKills
               << " kills of programs that opened by a link to the file; " << saveAsRefused
-              << " of 400 Save As onto a held document refused\n";
+              << " of 400 Save As onto a held document refused; " << faultedOpens << " opens with a read failed, "
+              << faultedStopped << " of them stopped and told\n";
+    EXPECT_GT(faultedStopped, 0);
 }
 
 namespace {

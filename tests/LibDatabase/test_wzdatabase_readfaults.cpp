@@ -179,10 +179,10 @@ std::vector<std::string> set_aside(const std::string& journal)
 
 } // namespace
 
-// The document, its journal, undo index and undo base, each read failed in
-// turn (the n-th read of that file during the open, then the n-th open of
-// it with each cause a user meets), at the open after a kill. The
-// expectation is the model of the steps the killed program completed.
+// The document, its journal, undo index, undo base and owner record, each
+// read failed in turn (the n-th read of that file during the open, then the
+// n-th open of it with each cause a user meets), at the open after a kill.
+// The expectation is the model of the steps the killed program completed.
 TEST(WZDatabaseReadFaults, EveryReadAndOpenOfTheSetFailedInTurnLosesNoJournalledStep)
 {
     struct Fault
