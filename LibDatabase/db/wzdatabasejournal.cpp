@@ -23,18 +23,18 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QSysInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <istream>
 #include <sys/stat.h>
 #include <sstream>
+#include <streambuf>
 #include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
@@ -128,6 +128,14 @@ std::string in_replay_order(const std::string& text)
         ordered.append(text, chunk.from, chunk.size);
     return ordered;
 }
+
+// A text read whole, read again from where it lies (an istringstream would
+// copy it first): a rebuild holds the undo base once.
+class TextInPlace : public std::streambuf
+{
+public:
+    explicit TextInPlace(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
 
 } // namespace
 
@@ -559,7 +567,8 @@ int WZDatabase::load_base(bool& emptied)
         impl->m_isLoaded = false;
         impl->m_isResolved = false;
         {
-            std::istringstream file(std::move(baseText));
+            TextInPlace text(baseText);
+            std::istream file(&text);
             const int readRet = WZ_CATCH_VALUE(read(file, /*isPartial=*/false, /*skipSaved=*/false));
             if (iswzwarn(readRet)) {
                 wzuserinfo_set("%s contains invalid data.", base.c_str());
