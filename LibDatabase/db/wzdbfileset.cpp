@@ -59,15 +59,16 @@ std::string cache_folder_of(const std::string& name)
 }
 
 // The text of a scratch owner file (its first 64 KiB); empty when there is
-// none. failure, when given, gets the cause of an open or read of a record
-// that is there and failed (what it records is then not known).
+// none (a folder at its name records nothing either). failure, when given,
+// gets the cause of an open or read of a record that is there and failed
+// (what it records is then not known).
 std::string recorded_owner(const std::string& ownerFile, int* failure = nullptr)
 {
     WZFileIn owner(ownerFile);
     std::string text(65536, '\0');
     owner.read(&text[0], static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(owner.gcount()));
-    const int failed = owner.failure() == ENOENT ? 0 : owner.failure();
+    const int failed = owner.failure() == ENOENT || owner.failure() == EISDIR ? 0 : owner.failure();
     if (failure != nullptr)
         *failure = failed;
     return failed == 0 ? text : std::string();
