@@ -602,7 +602,8 @@ public:
     // (read into a separate database, nothing written): a recovery copy is
     // checked so before it replaces anything. Otherwise the warn-user
     // WZErrC_CorruptDatabase "Unable to load database <path>.", with the
-    // read's report as its detail.
+    // read's report as its detail and its words after it for the user; a
+    // file that could not be read keeps the read's code, WZErrC_FileRead.
     [[nodiscard]] int check_loads(const std::string& path) const;
     [[nodiscard]] int save_snapshot(bool includeManual);
     // Puts a snapshot (a backup, or the copy an earlier restore kept) in the

@@ -611,10 +611,15 @@ int WZDatabase::check_loads(const std::string& path) const
     // words the user's reason.
     const WZErrDetails* error = get_wzerror()->error_details();
     const std::string why = error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
+    // A file that could not be read is not known to be damaged: it keeps
+    // the read's code, so that no caller takes it for a copy that does not
+    // load.
+    const int code = error != nullptr && error->get_code() == WZErrC_FileRead ? WZErrC_FileRead
+                                                                              : WZErrC_CorruptDatabase;
     const std::string unable = "Unable to load database " + path + ".";
     const std::string told = unable_why(unable);
     get_wzerror()->clear_since(pending);
-    const int warned = wzsysreport(WZErrC_CorruptDatabase, WZErrSeverityWarnUser, WZ_HERE, unable, told);
+    const int warned = wzsysreport(code, WZErrSeverityWarnUser, WZ_HERE, unable, told);
     if (!why.empty())
         wzsysinfo_append(WZ_HERE, "%s", why.c_str());
     return warned;

@@ -690,6 +690,13 @@ void WZDBLoadQt::handle_load_fail(string option)
             copy = candidate;
             break;
         }
+        // A copy that could not be read now is not passed over for an
+        // older one: the restore stops, every file as it is, and says why.
+        if (get_wzerror()->get_code() == WZErrC_FileRead) {
+            (void)stops(unloadable);
+            failed();
+            return;
+        }
     }
     if (copy.empty()) {
         // Nothing to restore: say so and end, rather than stay over an

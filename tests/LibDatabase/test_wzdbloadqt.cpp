@@ -775,6 +775,41 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
     }
 }
 
+// Auto-Saved whose recovery copy cannot be read now (the last-known-good
+// copy, with an older backup beside it) neither passes over it for the
+// older one nor sets the damaged text aside: it says which copy could not
+// be read and why, and ends with every file as it was.
+TEST_F(LoadOverlay, AutoSavedWhoseCopyCannotBeReadStopsAndTellsWhy)
+{
+    const std::string path = file("corrupt");
+    overlaytest::make_document(path, {"good"});
+    const std::string scratch = WZDatabase::get_scratch_name(path);
+    const std::string lkg = scratch + ".lkg";
+    const std::string backup = file("backup");
+    overlaytest::make_document(backup, {"backup"});
+    wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
+    const std::string copy = wztest::read_file(lkg);
+    damage(path);
+    guitest::ShownErrors errors;
+    const Answers& answers = answer({"Auto-Saved"});
+    {
+        const syscallfaults::Fault fails(syscallfaults::Call::Read, EIO, syscallfaults::ends_with(lkg));
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+    }
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    EXPECT_EQ("failed", m_out.first());
+    EXPECT_FALSE(db().is_loaded());
+    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+    const std::string told = guitest::ShownErrors::texts()[0];
+    EXPECT_NE(std::string::npos, told.find(lkg + " could not be read: the device is gone")) << told;
+    EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+    EXPECT_EQ(C_Damaged, wztest::read_file(path));
+    EXPECT_FALSE(dbtest::exists(path + ".bak"));
+    EXPECT_EQ(copy, wztest::read_file(lkg));
+}
+
 namespace {
 
 // Overwrites the start of a file where it lies, as a program that writes
