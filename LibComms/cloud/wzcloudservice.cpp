@@ -71,6 +71,7 @@ bool on_gui_thread()
 
 WZCloudService::WZCloudService()
     : m_file(true)
+    , m_indexTold(false)
     , m_clashTold(false)
 {
     set_defaults(false);
@@ -79,6 +80,7 @@ WZCloudService::WZCloudService()
 WZCloudService::WZCloudService(const WZCloudService& other)
     : WZThread()
     , m_file(true)
+    , m_indexTold(false)
     , m_clashTold(false)
 {
     set_defaults(false);
@@ -115,6 +117,8 @@ void WZCloudService::set_defaults(bool)
     m_indexRead.set_blank();
     m_host = WZApplication::get_hostname();
     m_ownWrites.clear();
+    m_indexRefusals.clear();
+    m_indexTold = false;
     forget_looks();
 }
 
@@ -125,6 +129,8 @@ void WZCloudService::clear_entries()
     m_indexFile.clear();
     m_indexRead.set_blank();
     m_ownWrites.clear();
+    m_indexRefusals.clear();
+    m_indexTold = false;
     forget_looks();
 }
 
@@ -533,10 +539,30 @@ void WZCloudService::refuse_copy_file(const std::string& copyName, const std::st
             m_file[i]->refuse(why);
 }
 
+void WZCloudService::refuse_index(const std::string& way, const std::string& why)
+{
+    WZMutexLocker lock(&m_mutex);
+    m_indexRefusals[way] = why;
+    log("Could not read the index of the copies: " + why);
+}
+
+void WZCloudService::accept_index(const std::string& way)
+{
+    WZMutexLocker lock(&m_mutex);
+    if (m_indexRefusals.erase(way) == 0 || !m_indexRefusals.empty())
+        return;
+    m_indexTold = false;
+    log("The index of the copies reads again.");
+}
+
 std::vector<std::pair<std::string, std::string>> WZCloudService::take_untold_copies(const std::string& fileName)
 {
     WZMutexLocker lock(&m_mutex);
     std::vector<std::pair<std::string, std::string>> untold;
+    if (!m_indexRefusals.empty() && !m_indexTold) {
+        m_indexTold = true;
+        untold.emplace_back(std::string(), m_indexRefusals.begin()->second);
+    }
     std::string why;
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_filename() == fileName && m_file[i]->take_untold(why))
@@ -549,6 +575,8 @@ bool WZCloudService::has_unread_copy(const std::string& fileName)
     WZMutexLocker lock(&m_mutex, C_TryLockMs);
     if (!lock.is_locked())
         return false;
+    if (!m_indexRefusals.empty())
+        return true;
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_filename() == fileName && m_file[i]->is_unread())
             return true;
@@ -674,6 +702,8 @@ std::string WZCloudService::debug_info()
 {
     WZMutexLocker lock(&m_mutex);
     std::string text;
+    for (const auto& refusal : m_indexRefusals)
+        text += "The index of the copies was refused: " + refusal.second + "\n";
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         if (entry.get_host() == m_host)

@@ -8,6 +8,7 @@
 #include "LibDate/date/wzdate.h"
 
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -78,11 +79,20 @@ public:
     // (see WZCFile::refuse); nothing when no entry of another host names
     // it.
     void refuse_copy_file(const std::string& copyName, const std::string& why);
+    // The index did not reach the folder whole by one of its ways (`way`:
+    // the index file's download, or the listing of the drive it is found
+    // by), with why: what the other hosts did since it last read is not
+    // here, whichever their copies. Told as a copy that does not read, once
+    // an episode, which lasts until every way that failed has read again
+    // (accept_index); logged at each refusal.
+    void refuse_index(const std::string& way, const std::string& why);
+    void accept_index(const std::string& way);
     // The hosts whose copies of the file do not read and were not told yet,
-    // each with why (host, why); they count as told from now on.
+    // each with why (host, why); they count as told from now on. An index
+    // that does not read comes first, as the host "" (no host is named so).
     std::vector<std::pair<std::string, std::string>> take_untold_copies(const std::string& fileName);
-    // A copy of the file of another host does not read (told or not); false
-    // when the lock was not had within C_TryLockMs.
+    // A copy of the file of another host, or the index, does not read (told
+    // or not); false when the lock was not had within C_TryLockMs.
     bool has_unread_copy(const std::string& fileName);
     // Writes this host's copy; the base writes nothing.
     virtual int send(const std::string& fileName, const std::string& text);
@@ -221,6 +231,10 @@ private:
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 
+    // The ways the index did not reach the folder whole, each with why
+    // (see refuse_index), and whether that episode was told.
+    std::map<std::string, std::string> m_indexRefusals;
+    bool m_indexTold;
     // The files this host has written in this run: an index entry of this
     // host for one of them that another installation wrote tells of
     // another device under the same host name.

@@ -79,8 +79,9 @@ public:
     void reject(const std::string& host, const std::string& why, bool told = false);
     // The host's copy as last read was taken: the host's copies that did
     // not read are over. And the hosts whose copies do not read, not told
-    // yet, each with why (host, why), which count as told from now on; and
-    // whether any copy of another host does not read (see WZCFile).
+    // yet, each with why (host, why; no host: the index that lists them),
+    // which count as told from now on; and whether any copy of another host
+    // or the index does not read (see WZCFile, WZCloudService::refuse_index).
     void accept(const std::string& host) { m_file.accept(host); }
     std::vector<std::pair<std::string, std::string>> take_untold_copies() { return m_file.take_untold_copies(); }
     bool has_unread_copy() const { return m_file.has_unread_copy(); }

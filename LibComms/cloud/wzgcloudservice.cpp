@@ -75,9 +75,18 @@ WZGCloudService* WZGCloudService::instance()
         g_service = new WZGCloudService();
         WZGoogleService* drive = WZGoogleService::instance();
         drive->set_wanted([](const std::string& name) { return g_service->wanted(name); });
-        // A copy that keeps coming damaged is refused as its host's.
-        drive->set_damaged(
-            [](const std::string& name, const std::string& why) { g_service->refuse_copy_file(name, why); });
+        // A copy that keeps coming damaged is refused as its host's; the
+        // index, or the listing it is found by, as the index.
+        drive->set_damaged([](const std::string& name, const std::string& why) {
+            if (name.empty() || name == wz_filename(g_service->index_file_name()))
+                g_service->refuse_index(name, why);
+            else
+                g_service->refuse_copy_file(name, why);
+        });
+        drive->set_read([](const std::string& name) {
+            if (name.empty() || name == wz_filename(g_service->index_file_name()))
+                g_service->accept_index(name);
+        });
         WZWebService::Rules rules;
         rules.owned = [](const std::string& name) { return g_service->owned(name); };
         rules.merged = [](const std::string& name) { return name == wz_filename(g_service->index_file_name()); };

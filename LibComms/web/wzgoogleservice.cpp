@@ -237,6 +237,7 @@ WZGoogleService::WZGoogleService()
     , m_retryNow(false)
     , m_sent(0)
     , m_sentAtPushFailure(0)
+    , m_listDamaged(false)
 {
     static const bool quiet = (s_previousFilter = QLoggingCategory::installFilter(quiet_networkauth), true);
     (void)quiet;
@@ -289,6 +290,7 @@ void WZGoogleService::set_defaults(bool base)
     m_signIn.allow_refresh();
     m_lastList.set_blank();
     m_listFailure.clear();
+    m_listDamaged = false;
     // The files are forgotten, and with them the waits after their failures.
     m_pushRetry.succeeded();
     m_pullRetry.succeeded();
@@ -724,7 +726,7 @@ bool WZGoogleService::auth_refused(QNetworkReply* reply, const QByteArray& body)
     return true;
 }
 
-bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
+bool WZGoogleService::whole_reply(QNetworkReply* reply, const QByteArray& body)
 {
     if (reply->error() != QNetworkReply::NoError)
         return false;
@@ -732,12 +734,16 @@ bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& bod
     if (status < 200 || status > 299)
         return false;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != body.size())
-        return false;
+    return !length.isValid() || length.toLongLong() == body.size();
+}
+
+bool WZGoogleService::complete_reply(QNetworkReply* reply, const QByteArray& body)
+{
     // An answer of no announced length ends with its connection, which a
     // reset ends too: every answer but a download's is one JSON object,
     // and only a whole one is taken.
-    return reply->property(C_MediaProperty).toBool() || QJsonDocument::fromJson(body).isObject();
+    return whole_reply(reply, body)
+           && (reply->property(C_MediaProperty).toBool() || QJsonDocument::fromJson(body).isObject());
 }
 
 QNetworkReply* WZGoogleService::watch(QNetworkReply* reply)
@@ -1029,11 +1035,17 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
             push_failed(file.get_filename(), why);
         }
     };
+    // The connection brought it whole, and it is no JSON object: it came
+    // cut short with no length announced, or changed on its way.
+    if (givenUp.empty() && whole_reply(reply, body) && !QJsonDocument::fromJson(body).isObject())
+        listing_damaged("came cut short or changed on its way");
     if (failed(reply, body, givenUp, nullptr, tell))
         return;
     WZDriveListing listing;
     if (!listing.read(body)) {
-        log("The web drive listing could not be read; it is asked for again later.");
+        // As one cut short: nothing is listed, and no push goes out on it.
+        listing_damaged("could not be read");
+        tell("the web drive's list of files could not be read", false);
         emit state_changed();
         return;
     }
@@ -1044,6 +1056,9 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
     // goes now, not after the wait their failures started.
     const bool healed = !m_listFailure.empty();
     m_listFailure.clear();
+    m_listDamaged = false;
+    if (m_read)
+        m_read(std::string());
     for (const WZDriveListing::Entry& item : listing.entries()) {
         // A title the sync does not use is not fetched; one the folder
         // holds is still matched, so that no push makes it again.
@@ -1352,6 +1367,8 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
         const int value = WZ_CATCH_VALUE(file->complete_pull(body, merged.get()));
         if (wzhandle_error(value, WZErrSeverityWarning) >= WZErrSeverityWarning)
             return false;
+        if (m_read)
+            m_read(file->get_filename());
         if (file->needs_push()) {
             // The merge holds what the drive lacks: this host's to send,
             // now that the drive's version is in.
@@ -1363,6 +1380,17 @@ bool WZGoogleService::download_complete(QNetworkReply* reply, const QByteArray& 
     pulls_through();
     const int value = WZ_CATCH_VALUE(remote_complete());
     return wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning;
+}
+
+void WZGoogleService::listing_damaged(const std::string& why)
+{
+    log("The web drive listing " + why + "; it is asked for again later.");
+    // One alone may be a glitch of the connection; the drive's own version
+    // is not in doubt, as a download's may be.
+    const bool again = m_listDamaged;
+    m_listDamaged = true;
+    if (again && m_damaged)
+        m_damaged(std::string(), "the web drive's list of files " + why + ", also when asked for again.");
 }
 
 void WZGoogleService::download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why)

@@ -105,10 +105,17 @@ public:
     void set_wanted(Wanted wanted) { m_wanted = std::move(wanted); }
     // Told of a file whose downloads of one version of the drive came
     // damaged twice in a row (cut short, or changed on their way), with
-    // why; none is written. The mirror-folder service sets it to refuse the
-    // copy as its host's.
+    // why; none is written. A name that is empty is the drive's listing:
+    // two in a row came whole from the connection and did not read (cut
+    // short with no length announced, or changed). The mirror-folder
+    // service sets it to refuse the copy as its host's, or its index.
     using Damaged = std::function<void(const std::string& name, const std::string& why)>;
     void set_damaged(Damaged damaged) { m_damaged = std::move(damaged); }
+    // Told of a file whose download came whole and was taken, and (an
+    // empty name) of a listing that read: what was told damaged of it is
+    // over.
+    using Read = std::function<void(const std::string& name)>;
+    void set_read(Read read) { m_read = std::move(read); }
 
     WZGoogleService();
     WZGoogleService(const WZGoogleService&) = delete;
@@ -220,6 +227,9 @@ private:
     // True when the reply ended without error and with its whole body: as
     // long as it announced, and a whole JSON object but for a download.
     static bool complete_reply(QNetworkReply* reply, const QByteArray& body);
+    // The connection brought the reply whole (no error, a good status, as
+    // long as it announced), whatever its body holds.
+    static bool whole_reply(QNetworkReply* reply, const QByteArray& body);
     // Watches a request just sent: its progress for stalls, its body read
     // in pieces as it arrives and refused past the copies' size bound.
     QNetworkReply* watch(QNetworkReply* reply);
@@ -270,6 +280,9 @@ private:
     // wait after failed downloads is over; the second such download in a
     // row of one version is told to the Damaged hook.
     void download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why);
+    // A listing came whole from the connection and does not read (why):
+    // the second in a row is told to the Damaged hook (see set_damaged).
+    void listing_damaged(const std::string& why);
     // A file's upload or details answered 404: the drive lost the id. The
     // id is forgotten and, the first time since the file's last good push,
     // the push starts again with a lookup; true when it did.
@@ -332,6 +345,9 @@ private:
     WZBackOff m_pullRetry{C_RefusedPushRetrySecs, C_RefusedPushRetryMaxSecs};
     Wanted m_wanted;
     Damaged m_damaged;
+    Read m_read;
+    // The last listing that ended came damaged (see listing_damaged).
+    bool m_listDamaged;
     std::set<std::string> m_skippedNames;
 
     static WZGoogleService* m_instance;

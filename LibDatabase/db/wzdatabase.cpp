@@ -824,10 +824,13 @@ int WZDatabase::change_id(WZDBObject& object, int newId)
     WZDBObject* extracted = impl->m_object.extract_value(oldId);
     if (extracted == nullptr)
         return wzerror(WZErrC_Assert, WZ_HERE, "Assertion Failed: extObj != nullptr");
-    extracted->set_id(newId, extracted->get_create_time(), false);
+    // The ids are this document's own: the object and those that refer to
+    // it keep their versions (a merge moves an object aside for another
+    // device's object of the same id, which is no change of anyone's).
+    extracted->take_id(newId);
     impl->m_object.add(extracted, newId);
     for (int i = 0; i < impl->m_object.size(); ++i)
-        impl->m_object[i]->remap_id(oldId, newId);
+        impl->m_object[i]->follow_id(oldId, newId);
     return WZErrC_ok;
 }
 

@@ -803,10 +803,17 @@ int WZDatabase::tell_unread_copies()
             continue;
         for (const auto& unread : copy->take_untold_copies()) {
             const std::string& host = unread.first;
-            text += (text.empty() ? "" : "\n") + std::string("Could not read the copy of ") + copy->get_name()
-                    + " from " + host + ": what was done on " + host
-                    + " since its last copy that read is not here yet. It comes in as soon as a copy from " + host
-                    + " reads. Why: " + unread.second;
+            text += text.empty() ? "" : "\n";
+            // No host: the index, which lists every other device's copy.
+            if (host.empty())
+                text += "Could not read the list of the copies of " + copy->get_name()
+                        + ": what was done on the other devices since it last read is not here yet. It comes in as "
+                          "soon as the list reads. Why: "
+                        + unread.second;
+            else
+                text += "Could not read the copy of " + copy->get_name() + " from " + host + ": what was done on "
+                        + host + " since its last copy that read is not here yet. It comes in as soon as a copy from "
+                        + host + " reads. Why: " + unread.second;
         }
     }
     if (text.empty())

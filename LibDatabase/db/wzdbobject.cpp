@@ -672,6 +672,10 @@ int WZDBObject::get_nmanaged_children() const
 
 void WZDBObject::mark_changed(const std::string& location, bool useNow)
 {
+    if (impl->m_following) {
+        mark_update();
+        return;
+    }
     if (useNow) {
         // The database record is its own database; an object of none takes
         // the clock as it is.
@@ -711,6 +715,17 @@ void WZDBObject::keep_before_change()
 void WZDBObject::remap_id(int oldId, int newId)
 {
     remap_ids([oldId, newId](int id) { return id == oldId ? newId : id; });
+}
+
+void WZDBObject::follow_id(int oldId, int newId)
+{
+    struct Following
+    {
+        bool& on;
+        ~Following() { on = false; }
+    } following{impl->m_following};
+    impl->m_following = true;
+    remap_id(oldId, newId);
 }
 
 void WZDBObject::remap_ids(const std::function<int(int)>& newId)

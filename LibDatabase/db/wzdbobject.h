@@ -72,6 +72,13 @@ public:
     // being moved twice. remap_id goes through here: a class that keeps
     // ids of its own overrides this one.
     virtual void remap_ids(const std::function<int(int)>& newId);
+    // Follows the object of oldId to newId, where this document moved it
+    // (WZDatabase::change_id): the ids are this document's own, and other
+    // devices know the object by its creation, so the move is no change of
+    // anyone's. What changes is saved again, and every version and stamp
+    // stays as it was: a move here is never told as a change made here,
+    // and never comes after another device's change.
+    void follow_id(int oldId, int newId);
     virtual const std::string& get_container_tag() const;
     virtual bool allow_children() const { return false; }
     virtual WZDBObject* get_child_by_mtag(const std::string& memberTag) const;
@@ -208,9 +215,10 @@ public:
     bool gains_from(const WZDBObject& from) const;
     WZId get_ids(int sequence) const;
     void set_id(int id, const WZDate& createTime, bool fresh);
-    // Takes another id and keeps its creation identity and its times: a
-    // merge puts a newer copy of an object in the place of the same object
-    // held here under another id.
+    // Takes another id and keeps its creation identity, its times and its
+    // version: a merge puts a newer copy of an object in the place of the
+    // same object held here under another id, and a renumbering moves it
+    // (see follow_id).
     void take_id(int id);
     // Whether the other object holds what this one holds, whenever and
     // under whichever id either was last changed: the records both write
@@ -364,6 +372,8 @@ private:
         bool m_objectSerialised = false;
         bool m_triggerUpdateVars = false;
         bool m_created = false;
+        // Inside follow_id: a change marks the object to be saved only.
+        bool m_following = false;
     };
     Impl impl;
 };

@@ -3,7 +3,8 @@
 //             other hosts' blocks (and lines we do not know) are kept.
 //   Reading:  another host's copy is announced on the second ask and handed
 //             out once; an unchanged folder is not read again; a copy that
-//             changes while it is read is not handed out.
+//             changes while it is read is not handed out; an index that
+//             does not reach the folder whole is told once an episode.
 //   Safety:   names from an index are plain names inside the folder; a copy
 //             is announced only when written whole; a missing share folder
 //             makes the service unavailable; a copy that is no regular file
@@ -211,6 +212,44 @@ TEST_F(SharedFolder, AFreshServiceTellsWhatItHasNotReadOrWrittenYet)
     ASSERT_EQ(fresh.check_main(), WZErrC_ok);
     EXPECT_EQ(fresh.debug_info(),
               "File Practice.zavozar from zed has not been read yet.\nHave not written to Practice.zavozar yet.\n");
+}
+
+// The index that does not reach the folder whole, by either of its ways
+// (its download, the listing it is found by): told once an episode, before
+// the hosts' copies and as no host; shown in the details while it lasts;
+// over only once every way that failed reads again. A new refusal after
+// that is a new episode, told again.
+TEST_F(SharedFolder, AnIndexThatDoesNotReadIsToldOnceAnEpisodeUntilEveryWayReads)
+{
+    WZLocalService fresh;
+    fresh.override_host("alpha");
+    const std::string listing;
+    const std::string download = C_Index;
+    EXPECT_FALSE(fresh.has_unread_copy(C_File));
+
+    fresh.refuse_index(download, "its download came cut short");
+    fresh.refuse_index(listing, "the listing did not read");
+    EXPECT_TRUE(fresh.has_unread_copy(C_File));
+    EXPECT_NE(fresh.debug_info().find("The index of the copies was refused: its download came cut short\n"),
+              std::string::npos)
+        << fresh.debug_info();
+    using Told = std::vector<std::pair<std::string, std::string>>;
+    const Told first = fresh.take_untold_copies(C_File);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].first, "");
+    EXPECT_EQ(fresh.take_untold_copies(C_File), Told{}) << "told once";
+
+    fresh.accept_index(download);
+    EXPECT_TRUE(fresh.has_unread_copy(C_File)) << "the listing still does not read";
+    fresh.refuse_index(download, "again");
+    EXPECT_EQ(fresh.take_untold_copies(C_File), Told{}) << "the same episode";
+    fresh.accept_index(download);
+    fresh.accept_index(listing);
+    EXPECT_FALSE(fresh.has_unread_copy(C_File));
+    EXPECT_EQ(fresh.debug_info().find("The index"), std::string::npos) << fresh.debug_info();
+
+    fresh.refuse_index(listing, "the listing did not read");
+    EXPECT_EQ(fresh.take_untold_copies(C_File).size(), 1u) << "a new episode";
 }
 
 TEST_F(SharedFolder, AnUnchangedFolderIsNotReadAgain)

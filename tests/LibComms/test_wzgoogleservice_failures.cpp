@@ -23,7 +23,9 @@
 //              that answers 404 to every upload is told once.
 //   Listings:  one listing's silence never makes a file the drive holds a
 //              second time; a listing with an entry of a wrong type (every
-//              field, every type) is refused whole.
+//              field, every type) is refused whole; one that does not read
+//              (cut short with no length, no listing) is told damaged from
+//              the second in a row until one reads.
 #include "tests/LibComms/googletest.h"
 
 #include "LibComms/web/wzdrivelisting.h"
@@ -183,6 +185,65 @@ TEST_F(WZGoogleFailures, ADownloadNotOfTheVersionListedIsFetchedAgainAndToldOnly
         cycle();
         EXPECT_EQ(wztest::read_file(path), "beta's copy, long enough to be cut in two\n");
         EXPECT_EQ(state_of(*m_service, "beta@Practice.zavozar"), WZWebFile::E_InStep);
+        m_service.reset();
+    }
+}
+
+// A listing that comes whole from the connection and does not read: cut
+// short with no length announced, changed on its way, or an object that is
+// no listing. Nothing is listed; the second such listing in a row is told
+// to the Damaged hook as the listing's (an empty name), and so is each one
+// after it; the first listing that reads is told to the Read hook, and one
+// alone after it is not told again. A download taken whole is told to the
+// Read hook by its name.
+TEST_F(WZGoogleFailures, AListingThatDoesNotReadIsToldDamagedFromTheSecondInARowUntilOneReads)
+{
+    const QString listing = "/drive/v2/files";
+    const struct
+    {
+        const char* name;
+        std::function<void(wztest::WebStandIn&, int count)> spoil;
+    } cases[] = {
+        {"cut short, no length announced",
+         [&](wztest::WebStandIn& s, int count) {
+             s.reset_next(listing, count, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false, "GET");
+         }},
+        {"an object that is no listing",
+         [&](wztest::WebStandIn& s, int count) { s.fail_next(listing, 200, count, "GET", "{\"items\":{}}"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        empty_drive();
+        m_server.seed("b1", "beta@Practice.zavozar", "beta's copy\n", iso(cloudtest::C_Start - 100));
+        make_service();
+        std::vector<std::string> damaged;
+        std::vector<std::string> read;
+        m_service->set_damaged([&](const std::string& name, const std::string& why) {
+            damaged.push_back(name);
+            EXPECT_NE(why.find("list of files"), std::string::npos) << why;
+        });
+        m_service->set_read([&](const std::string& name) { read.push_back(name); });
+        start_listed();
+        EXPECT_EQ(read, (std::vector<std::string>{"", "beta@Practice.zavozar"}));
+        read.clear();
+
+        c.spoil(m_server, 3);
+        cycle();
+        EXPECT_TRUE(damaged.empty()) << "one alone is not told";
+        EXPECT_FALSE(m_service->listing_failure().empty());
+        cycle();
+        EXPECT_EQ(damaged, std::vector<std::string>{""});
+        cycle();
+        EXPECT_EQ(damaged.size(), 2u);
+        EXPECT_TRUE(read.empty());
+
+        cycle();
+        EXPECT_EQ(read, std::vector<std::string>{""});
+        EXPECT_TRUE(m_service->listing_failure().empty());
+        c.spoil(m_server, 1);
+        cycle();
+        cycle();
+        EXPECT_EQ(damaged.size(), 2u) << "one alone after a listing that read";
         m_service.reset();
     }
 }

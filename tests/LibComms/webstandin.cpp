@@ -89,10 +89,11 @@ void WebStandIn::change_next(const QString& pathPrefix, int count)
         m_changes.append(pathPrefix);
 }
 
-void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at, bool announced)
+void WebStandIn::reset_next(const QString& pathPrefix, int count, ResetPoint at, bool announced,
+                            const QByteArray& method)
 {
     for (int i = 0; i < count; ++i)
-        m_resets.append({pathPrefix, at, announced});
+        m_resets.append({pathPrefix, at, announced, method});
 }
 
 void WebStandIn::refuse_connections(bool on)
@@ -205,7 +206,8 @@ QByteArray WebStandIn::response(int status, const QByteArray& body, const QByteA
 bool WebStandIn::take_reset(QTcpSocket* socket, const Request& request)
 {
     for (int i = 0; i < m_resets.size(); ++i) {
-        if (!request.path.startsWith(m_resets[i].prefix))
+        if (!request.path.startsWith(m_resets[i].prefix)
+            || (!m_resets[i].method.isEmpty() && m_resets[i].method != request.method))
             continue;
         const Reset reset = m_resets[i];
         m_resets.removeAt(i);
@@ -439,9 +441,9 @@ std::vector<FailurePoint> failure_points()
         {"reset after the answer's head", reset(WebStandIn::E_AfterHead, true), true, false, false},
         {"reset after half the answer", reset(WebStandIn::E_AfterHalfBody, true), true, false, false},
         {"reset after the head of an answer of no announced length", reset(WebStandIn::E_AfterHead, false), true, false,
-         false},
+         false, true},
         {"reset after half an answer of no announced length", reset(WebStandIn::E_AfterHalfBody, false), true, false,
-         false},
+         false, true},
         {"every connection refused", [](WebStandIn& s, const QString&) { s.refuse_connections(true); }, false, false,
          false},
         {"503", [](WebStandIn& s, const QString& prefix) { s.fail_next(prefix, 503, 100000); }, false, false, false},

@@ -95,12 +95,14 @@ public:
     // answer at all), after the answer's head (none of its body sent), or
     // after the head and half the body.
     enum ResetPoint { E_AfterRequest, E_AfterHead, E_AfterHalfBody };
-    // The next `count` requests to the prefix are not answered whole: the
-    // connection is reset at that point (the client may send a request
-    // again on its own). The head announces the body's length, or none
-    // (`announced` false: the end of the connection ends the body, as a
-    // server streaming its answer sends it).
-    void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest, bool announced = true);
+    // The next `count` requests to the prefix (of that method; any when
+    // none is given) are not answered whole: the connection is reset at
+    // that point (the client may send a request again on its own). The
+    // head announces the body's length, or none (`announced` false: the end
+    // of the connection ends the body, as a server streaming its answer
+    // sends it).
+    void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest, bool announced = true,
+                    const QByteArray& method = QByteArray());
     // Runs once, just after the next listing was made (as a change on the
     // drive that the client does not know of).
     std::function<void()> afterListing;
@@ -179,6 +181,7 @@ private:
         QString prefix;
         ResetPoint at;
         bool announced;
+        QByteArray method;
     };
     QList<Reset> m_resets;
     QList<QString> m_trickles;
@@ -205,6 +208,10 @@ struct FailurePoint
     bool takes;     // the drive takes the request though its answer is lost
     bool held;      // the answers are held (the drive may have taken them)
     bool driveOnly; // the drive's own failure, not one of its sign-in server
+    // The answer ends with its connection, no length announced: as far as
+    // the client can tell it came whole, and a listing so cut short did not
+    // read (it is told as damaged).
+    bool seemsWhole = false;
 };
 std::vector<FailurePoint> failure_points();
 // The drive heals: whatever failed answers again.

@@ -10,7 +10,9 @@
 // after the drive heals; a dripping download holds back no run. Another
 // device's copy that does not read (its sum, a download cut short or
 // changed on its way) is told once and shown, fetched again by the
-// back-off, and its runs come in once a copy of it reads.
+// back-off, and its runs come in once a copy of it reads; so is the
+// drive's index or listing that does not read while every download (or
+// every answer) comes damaged.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -316,13 +318,24 @@ public:
     // it never was.
     long heal_time(const std::string& note)
     {
-        const long healedAt = m_now;
-        long upAt = -1;
-        run_until(healedAt + 900, [&] {
-            if (upAt < 0 && up(note) && in_step())
-                upAt = m_now;
+        return time_until([&] { return up(note) && in_step(); });
+    }
+    // The same until another device's run is here and the button in step.
+    long heal_time_in(const std::string& note)
+    {
+        return time_until([&] { return holds(note) && in_step(); });
+    }
+    // Runs the window 15 minutes on; the seconds until the condition first
+    // held after a step, -1 when it never did.
+    long time_until(const std::function<bool()>& condition)
+    {
+        const long from = m_now;
+        long heldAt = -1;
+        run_until(from + 900, [&] {
+            if (heldAt < 0 && condition())
+                heldAt = m_now;
         });
-        return upAt < 0 ? -1 : upAt - healedAt;
+        return heldAt < 0 ? -1 : heldAt - from;
     }
     // The button says a transfer runs, and one does; or that the copy is
     // initialising while the program's first listing runs (until it ends or
@@ -405,6 +418,27 @@ std::string index_entry(const std::string& host, const std::string& document, co
            + wzdate_stored_text(written + WZDuration(WZDate::C_WeekSecs)) + "\n}\n";
 }
 
+// The user was told once, that what was done elsewhere is not here yet,
+// naming what did not read.
+void told_not_here_once(const std::vector<std::string>& texts, const std::string& what)
+{
+    EXPECT_EQ(texts.size(), 1u) << "told once";
+    const std::string text = texts.empty() ? std::string() : texts[0];
+    EXPECT_NE(text.find(what), std::string::npos) << text;
+    EXPECT_NE(text.find("not here yet"), std::string::npos) << text;
+}
+
+// The most tries of a download that keeps coming damaged in that many
+// seconds: one at once, then one after each wait of the back-off (from 30 s,
+// doubling).
+int damaged_tries(long seconds)
+{
+    int tries = 1;
+    for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < seconds; sum += wait, wait *= 2)
+        ++tries;
+    return tries;
+}
+
 // Another device, "beta", sharing the window's document through the drive:
 // a document of its own, whose copies it puts on the drive and lists in the
 // drive's index, as its program does.
@@ -458,6 +492,21 @@ private:
     std::string m_document;
     docwin::CountingDB m_db;
     bool m_listed = false;
+};
+
+// A window whose document beta shares through the drive, on a clock and a
+// stand-in of its own, run until it is in step.
+struct SharedWithBeta
+{
+    SharedWithBeta()
+    {
+        window.run_until(120);
+        EXPECT_TRUE(window.in_step());
+    }
+    wztest::TestClock clock;
+    wztest::WebStandIn server;
+    OpenWindow window{server, clock};
+    OtherDevice beta{window.path()};
 };
 
 } // namespace
@@ -544,9 +593,11 @@ TEST(WZCloudButtonQt, AnUploadFailingAtAnyPointForTenMinutesGoesUpSoonAfterTheDr
 // A program started while the drive fails every request from its first
 // cycle on (the first listing among them), at every failure point: it does
 // not sit "initialising" untold. Its run is saved, the button says "not
-// sent" (or that a try runs) all through, the user is told once, the drive
-// is asked no more often than its poll, and once the drive heals the run
-// is up, the copy in step, within one step of the poll.
+// sent" (or that a try runs) all through, the user is told once that it is
+// not sent (and once that the list of the copies does not read, where the
+// listings come with no length announced and so seem whole), the drive is
+// asked no more often than its poll, and once the drive heals the run is
+// up, the copy in step, within one step of the poll.
 TEST(WZCloudButtonQt, AProgramStartedWhileTheDriveFailsSaysNotSentAndSendsSoonAfterItHeals)
 {
     docwin::app();
@@ -568,8 +619,14 @@ TEST(WZCloudButtonQt, AProgramStartedWhileTheDriveFailsSaysNotSentAndSendsSoonAf
         ASSERT_EQ(WZErrC_ok, window.db().add_note(run));
         window.run_not_sent_until(C_Outage);
         EXPECT_FALSE(window.up(run));
-        ASSERT_EQ(told.texts().size(), 1u) << "told once";
-        EXPECT_NE(told.texts()[0].find("to the web drive"), std::string::npos) << told.texts()[0];
+        const size_t tellings = r.seemsWhole ? 2u : 1u;
+        ASSERT_EQ(told.texts().size(), tellings) << "told once of each";
+        const auto told_of = [&](const std::string& what) {
+            return std::count_if(told.texts().begin(), told.texts().end(),
+                                 [&](const std::string& text) { return text.find(what) != std::string::npos; });
+        };
+        EXPECT_EQ(told_of("to the web drive"), 1);
+        EXPECT_EQ(told_of("list of the copies"), r.seemsWhole ? 1 : 0);
         // A listing per cycle of the poll, which waits half again as long
         // after each, up to its longest wait (and the network library's own
         // second try of a reset).
@@ -583,7 +640,8 @@ TEST(WZCloudButtonQt, AProgramStartedWhileTheDriveFailsSaysNotSentAndSendsSoonAf
         const long upAfter = window.heal_time(run);
         ASSERT_GE(upAfter, 0) << "the run never went up";
         EXPECT_LE(upAfter, WZWebService::C_MaxInterval / 1000) << "within one step of the poll";
-        EXPECT_EQ(told.texts().size(), 1u);
+        EXPECT_EQ(told.texts().size(), tellings);
+        EXPECT_FALSE(window.unread());
     }
 }
 
@@ -666,12 +724,11 @@ TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetched
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         told.texts().clear();
-        wztest::TestClock clock;
-        wztest::WebStandIn server;
-        OpenWindow window(server, clock);
-        OtherDevice beta(window.path());
-        window.run_until(120);
-        ASSERT_TRUE(window.in_step());
+        SharedWithBeta shared;
+        wztest::TestClock& clock = shared.clock;
+        wztest::WebStandIn& server = shared.server;
+        OpenWindow& window = shared.window;
+        OtherDevice& beta = shared.beta;
         beta.put(server, window.index_id(), beta.write("beta's first run"));
         window.run_until(300);
         ASSERT_TRUE(window.holds("beta's first run"));
@@ -692,21 +749,14 @@ TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetched
         const long damagedAt = window.now();
         window.run_until(damagedAt + C_Damage);
         EXPECT_FALSE(window.holds("beta's second run"));
-        EXPECT_EQ(told.texts().size(), 1u) << "told once";
-        const std::string text = told.texts().empty() ? std::string() : told.texts()[0];
-        EXPECT_NE(text.find("beta"), std::string::npos) << text;
-        EXPECT_NE(text.find("not here yet"), std::string::npos) << text;
+        told_not_here_once(told.texts(), "beta");
         EXPECT_TRUE(window.unread());
         const int fetches = server.requests_to(download, "GET").size() - before;
         if (!r.onTheWay) {
             EXPECT_EQ(fetches, 1) << "the drive's own version is fetched once";
         } else {
-            // Again after a wait from 30 s doubling, a try per wait.
-            int waits = 0;
-            for (long wait = WZGoogleService::C_RefusedPushRetrySecs, sum = 0; sum < C_Damage; sum += wait, wait *= 2)
-                ++waits;
             EXPECT_GE(fetches, 2) << "fetched again";
-            EXPECT_LE(fetches, waits + 1);
+            EXPECT_LE(fetches, damaged_tries(C_Damage));
         }
 
         // A copy of beta reads: its runs come in, the button is in step.
@@ -715,14 +765,79 @@ TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetched
             clock.advance(10);
             beta.put(server, window.index_id(), beta.write("beta's third run"));
         }
-        const long healedAt = window.now();
-        long inAt = -1;
-        window.run_until(healedAt + 900, [&] {
-            if (inAt < 0 && window.holds("beta's second run") && window.in_step())
-                inAt = window.now();
-        });
-        ASSERT_GE(inAt, 0) << "beta's run never came in";
-        EXPECT_LE(inAt - healedAt, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000);
+        const long inAfter = window.heal_time_in("beta's second run");
+        ASSERT_GE(inAfter, 0) << "beta's run never came in";
+        EXPECT_LE(inAfter, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000);
+        EXPECT_EQ(told.texts().size(), 1u);
+    }
+}
+
+// Every download from the web drive comes damaged for four minutes (changed
+// on its way, or cut short with no length announced), or every answer of
+// the drive does, its listings too: meanwhile another device puts its
+// first copy there and lists it in the drive's index, which therefore does
+// not read. The user is told once that the list of the copies does not
+// read, and the button shows it; a damaged index is fetched again by the
+// back-off, not at every cycle. Once the drive's answers read, the other
+// device's run comes in, the button is back in step, and nothing is told
+// again.
+TEST(WZCloudButtonQt, EveryDownloadSpoiltForMinutesIsToldOnceShownAndTheOtherDevicesRunComesOnceTheyRead)
+{
+    docwin::app();
+    docwin::QuietErrors quiet;
+    get_wzerror()->set_errorui(true); // dialogs recorded, not shown
+    guitest::ShownErrors told;
+    const long C_Spoilt = 240;
+    const QString downloads = "/drive/v2/files/";
+    const struct
+    {
+        const char* name;
+        std::function<void(wztest::WebStandIn&)> spoil;
+        bool listings; // the listings are spoilt too
+    } rows[] = {
+        {"every download changed on its way", [&](wztest::WebStandIn& s) { s.change_next(downloads, 100000); }, false},
+        {"every download cut short, no length announced",
+         [&](wztest::WebStandIn& s) {
+             s.reset_next(downloads, 100000, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false, "GET");
+         },
+         false},
+        {"every answer cut short, no length announced",
+         [](wztest::WebStandIn& s) {
+             s.reset_next("/drive/v2/files", 100000, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false, "GET");
+         },
+         true},
+        {"every answer an object that is no listing",
+         [](wztest::WebStandIn& s) {
+             s.fail_next("/drive/v2/files", 200, 100000, "GET", "{\"items\":[{\"title\":7}]}");
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        told.texts().clear();
+        SharedWithBeta shared;
+        wztest::WebStandIn& server = shared.server;
+        OpenWindow& window = shared.window;
+        const QString index = "/drive/v2/files/" + window.index_id();
+        const int before = server.requests_to(index, "GET").size();
+
+        r.spoil(server);
+        shared.beta.put(server, window.index_id(), shared.beta.write("beta's first run"));
+        window.run_until(window.now() + C_Spoilt);
+        EXPECT_FALSE(window.holds("beta's first run"));
+        told_not_here_once(told.texts(), "list of the copies");
+        EXPECT_TRUE(window.unread());
+        if (!r.listings) {
+            const int fetches = server.requests_to(index, "GET").size() - before;
+            EXPECT_GE(fetches, 2) << "fetched again";
+            EXPECT_LE(fetches, damaged_tries(C_Spoilt));
+        }
+
+        server.clear_failures();
+        const long inAfter = window.heal_time_in("beta's first run");
+        ASSERT_GE(inAfter, 0) << "beta's run never came in";
+        EXPECT_LE(inAfter, WZGoogleService::C_RefusedPushRetryMaxSecs + WZWebService::C_MaxInterval / 1000);
+        EXPECT_FALSE(window.unread());
         EXPECT_EQ(told.texts().size(), 1u);
     }
 }

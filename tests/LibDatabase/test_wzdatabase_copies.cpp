@@ -30,7 +30,9 @@
 //             met after the winner; a chain of forty hosts with the first
 //             clock ahead ends on its last edit; a copy claiming a change
 //             never made converges; a place read from a copy is bounded, and
-//             the next edit after one at or past its bounds stands.
+//             the next edit after one at or past its bounds stands; a
+//             deletion is ordered as an edit, and a host that only moved the
+//             note to another id of its document is never told nor wins.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -1573,6 +1575,7 @@ protected:
         ASSERT_EQ(m_hosts[hosts[0]]->add_note("500"), WZErrC_ok);
         ASSERT_EQ(m_hosts[hosts[0]]->save(true, false, false), WZErrC_ok);
         m_note = m_hosts[hosts[0]]->get_note_no(0)->get_id();
+        m_noteMade = m_hosts[hosts[0]]->get_note_no(0)->get_create_time();
         Place made;
         made.at = m_real + m_offset[hosts[0]];
         made.value = "500";
@@ -1583,10 +1586,14 @@ protected:
         for (const std::string& host : hosts)
             m_held[host] = made;
     }
-    // The host edits, seeing what it holds; away, its copy waits.
+    // The host edits, seeing what it holds; away, its copy waits. The value
+    // C_Deleted deletes the note: a version like any other.
     void set(const std::string& host, long seconds, const std::string& value, bool away = false)
     {
-        edit(host, seconds, value, away);
+        if (value == C_Deleted)
+            remove(host, seconds, away);
+        else
+            edit(host, seconds, value, away);
         const long clock = m_real + m_offset[host];
         Place& held = m_held[host];
         Place made;
@@ -1599,6 +1606,43 @@ protected:
         m_made[value] = made;
         if (!away)
             m_copy[host] = made;
+    }
+    void remove(const std::string& host, long seconds, bool away)
+    {
+        at(host, seconds);
+        WZDatabase& db = *m_hosts[host];
+        if (away)
+            ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        ASSERT_EQ(db.delete_note(held_note(db)->get_id()), WZErrC_ok);
+        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+    }
+    // The host moves the note to another id of its document, as a merge
+    // does when a copy brings another object under the note's id: its own
+    // bookkeeping, no version of anyone's. Away, its copy waits.
+    void renumber(const std::string& host, long seconds, bool away = false)
+    {
+        at(host, seconds);
+        WZDatabase& db = *m_hosts[host];
+        if (away)
+            ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+        ASSERT_EQ(db.change_id(*held_note(db), db.allocate_id()), WZErrC_ok);
+        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
+    }
+    // The note as the document holds it, under whichever id: found by its
+    // creation.
+    WZDBObject* held_note(WZDatabase& db) const { return db.get_object_by_createid(m_note, m_noteMade); }
+    // Its text, or C_Deleted.
+    std::string value_on(WZDatabase& db) const
+    {
+        WZDBObject* note = held_note(db);
+        if (note == nullptr)
+            return "(none)";
+        if (note->get_obj_state() == WZDBObject::E_Deleted)
+            return C_Deleted;
+        const WZDBNote* text = dynamic_cast<const WZDBNote*>(note);
+        return text != nullptr ? text->get_text() : "(not a note)";
     }
     // The host takes every copy there is, and sends its own.
     void take(const std::string& host)
@@ -1616,16 +1660,19 @@ protected:
     // in turn as a pull does, tells when all are met and sends its copy.
     // Then every host once more. Expected: the model's last version
     // everywhere; told, the host whose edit has the lower place of the two
-    // in conflict, once.
+    // in conflict, once (none without a conflict: otherSide empty).
     void meet_in_every_order(const std::string& oneSide, const std::string& otherSide)
     {
         Place top;
         for (const auto& made : m_made)
             if (top < made.second)
                 top = made.second;
-        const Place a = m_made[oneSide];
-        const Place b = m_made[otherSide];
-        const std::string loser = a < b ? a.host : b.host;
+        std::string loser;
+        if (!otherSide.empty()) {
+            const Place a = m_made[oneSide];
+            const Place b = m_made[otherSide];
+            loser = a < b ? a.host : b.host;
+        }
 
         std::map<std::string, std::string> docs;
         std::map<std::string, std::string> copies;
@@ -1693,7 +1740,7 @@ protected:
                 for (const std::string& host : hosts) {
                     SCOPED_TRACE("on " + host);
                     MergingDatabase& db = *dbs[host];
-                    EXPECT_EQ(db.get_note_id(m_note)->get_text(), top.value);
+                    EXPECT_EQ(value_on(db), top.value);
                     EXPECT_EQ(toldBefore[host] + db.replaced_changes(), host == loser ? 1 : 0);
                 }
             }
@@ -1701,6 +1748,9 @@ protected:
         EXPECT_EQ(orders, hosts.size() == 3 ? 6 * 8 : 24 * 2);
     }
 
+    // The value of a deletion in the model.
+    const std::string C_Deleted = "(deleted)";
+    WZDate m_noteMade;
     std::map<std::string, Place> m_held;
     std::map<std::string, Place> m_copy;
     // Every edit made, by its value.
@@ -1783,6 +1833,60 @@ TEST_F(OneOrder, ACopyHoldingTheLosersOwnVersionMetAfterTheWinnerStillTellsTheLo
             take("bob");
         set("ann", 25, "5000", /*away=*/true);
         meet_in_every_order("1002", "5000");
+    }
+}
+
+// A deletion is a version like any edit: of a deletion and an edit made
+// apart, the later stands on every host and only the host whose change it
+// replaced is told. A host that merely moved the note to another id of its
+// document (a merge does so when a copy brings another object under the
+// note's id) changed nothing of it: moved before or after a deletion made
+// apart, it is never told and never brings the note back.
+TEST_F(OneOrder, ADeletionIsOrderedAsAnEditAndOnlyAChangeMadeHereThatItReplacedIsTold)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> history;
+        std::string oneSide;
+        std::string otherSide; // empty: no conflict, nobody told
+    } rows[] = {
+        {"beta deletes, carol edits apart 20 s later",
+         [this] {
+             set("beta", 10, C_Deleted);
+             set("carol", 20, "carol's edit", /*away=*/true);
+         },
+         "(deleted)", "carol's edit"},
+        {"carol edits, beta deletes apart 20 s later",
+         [this] {
+             set("carol", 10, "carol's edit", /*away=*/true);
+             set("beta", 20, C_Deleted);
+         },
+         "(deleted)", "carol's edit"},
+        {"carol moves the note, beta deletes it apart 20 s later",
+         [this] {
+             renumber("carol", 10, /*away=*/true);
+             set("beta", 20, C_Deleted);
+         },
+         "(deleted)", ""},
+        {"beta deletes the note, carol moves it apart 20 s later",
+         [this] {
+             set("beta", 10, C_Deleted);
+             renumber("carol", 20, /*away=*/true);
+         },
+         "(deleted)", ""},
+        {"carol moves the note, alpha edits it apart 20 s later",
+         [this] {
+             renumber("carol", 10, /*away=*/true);
+             set("alpha", 20, "alpha's edit");
+         },
+         "alpha's edit", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start({"alpha", "beta", "carol"}, {});
+        row.history();
+        meet_in_every_order(row.oneSide, row.otherSide);
     }
 }
 

@@ -2,10 +2,11 @@
 // folder, each host its own document in one process taking turns: the
 // planning each host redoes for itself (its session and the runs it plans)
 // is no change of the user's, so a merge of it is never told as a change
-// made here that was replaced; a change the user made still is. This build
-// beside an earlier one (EarlierBuild*: the earlier build's sessions taken
-// from a recorded exchange in olderbuilds/, made by its record.sh) loses
-// nothing and tells nobody falsely.
+// made here that was replaced, nor is an exercise another host deleted; a
+// change the user made still is. This build beside an earlier one
+// (EarlierBuild*: the earlier build's sessions taken from a recorded
+// exchange in olderbuilds/, made by its record.sh) loses nothing and tells
+// nobody falsely.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -418,6 +419,44 @@ TEST_F(SharedPractice, TheNameGivenLastWinsOnBothHostsWhateverTheirClocks)
     const std::string lost = kept == "A unseen" ? "B" : "A";
     EXPECT_EQ(m_hosts[lost]->replaced_changes(), 1) << lost << ": " << details(lost);
     EXPECT_EQ(m_hosts[lost == "A" ? "B" : "A"]->replaced_changes(), 0);
+}
+
+// A deletion from another host is no change made here. B and C join A's
+// share; a fresh document gives its first session the id A's exercise has,
+// so C, taking B's copy in, keeps the exercise under another id. A's window
+// starts a new session, sent before the window pulls again, and A, not
+// having met the others' latest copies, deletes the exercise (runs refer to
+// it: it becomes inactive). B and C had only planned runs of it: every host
+// ends with the exercise inactive, and nobody is told that a change made
+// there was replaced.
+TEST_F(SharedPractice, AnExerciseDeletedOnOneHostIsNoChangeReplacedOnTheOthers)
+{
+    first_host_with_an_exercise();
+    for (const char* host : {"B", "C", "B"})
+        cycle(host);
+    clock.advance(60);
+    MathsDB& a = as_host("A");
+    ASSERT_EQ(a.start(), WZErrC_ok);
+    ASSERT_EQ(a.save(/*push=*/true, false, false), WZErrC_ok);
+    cycle("B");
+    cycle("C");
+    const int id = exercise_of(a)->get_id();
+    ASSERT_NE(exercise_of(*m_hosts["C"])->get_id(), id) << "C holds the exercise under an id of its own";
+
+    clock.advance(60);
+    as_host("A");
+    ASSERT_EQ(a.delete_exercise(id), WZErrC_ok);
+    ASSERT_EQ(a.save(/*push=*/true, false, false), WZErrC_ok);
+    for (int round = 0; round < 2; ++round)
+        for (const char* host : {"C", "B", "A"})
+            cycle(host);
+    for (const auto& host : m_hosts) {
+        SCOPED_TRACE(host.first);
+        const Exercise* exercise = exercise_of(*host.second);
+        ASSERT_NE(exercise, nullptr);
+        EXPECT_FALSE(exercise->get_active());
+        EXPECT_EQ(host.second->replaced_changes(), 0) << details(host.first);
+    }
 }
 
 // Windows left open with nobody practising, one alone and then two: once
