@@ -227,7 +227,11 @@ TEST_F(WZGoogleFailures, AListingThatDoesNotReadIsToldDamagedFromTheSecondInARow
         EXPECT_EQ(read, (std::vector<std::string>{"", "beta@Practice.zavozar"}));
         read.clear();
 
-        c.spoil(m_server, 3);
+        // Every listing spoilt until the drive heals: the network layer
+        // may send a request again on its own when its connection ended
+        // before it read the answer (as it may on a busy machine), and that
+        // one must come spoilt too, as a cycle's one listing.
+        c.spoil(m_server, 1000);
         cycle();
         EXPECT_TRUE(damaged.empty()) << "one alone is not told";
         EXPECT_FALSE(m_service->listing_failure().empty());
@@ -237,6 +241,7 @@ TEST_F(WZGoogleFailures, AListingThatDoesNotReadIsToldDamagedFromTheSecondInARow
         EXPECT_EQ(damaged.size(), 2u);
         EXPECT_TRUE(read.empty());
 
+        m_server.clear_failures();
         cycle();
         EXPECT_EQ(read, std::vector<std::string>{""});
         EXPECT_TRUE(m_service->listing_failure().empty());

@@ -222,6 +222,15 @@ bool WebStandIn::take_reset(QTcpSocket* socket, const Request& request)
             head += "\r\n";
             socket->write(reset.at == E_AfterHead ? head : head + body.left(body.size() / 2));
             socket->flush();
+            if (!reset.announced) {
+                // The end of the connection ends an answer of no announced
+                // length: closed in order, after what was sent, so that the
+                // client takes it whole. A reset here would race the bytes
+                // on their way: a client slow to read them (a busy machine)
+                // would lose them to the reset and see a failed transfer.
+                socket->disconnectFromHost();
+                return true;
+            }
         }
         // Closed at once with nothing kept to send: the client's end is
         // reset, after what was sent before.

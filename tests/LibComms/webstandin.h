@@ -100,7 +100,8 @@ public:
     // that point (the client may send a request again on its own). The
     // head announces the body's length, or none (`announced` false: the end
     // of the connection ends the body, as a server streaming its answer
-    // sends it).
+    // sends it; the connection is then closed in order, not reset, so that
+    // the client takes what was sent for the whole answer).
     void reset_next(const QString& pathPrefix, int count = 1, ResetPoint at = E_AfterRequest, bool announced = true,
                     const QByteArray& method = QByteArray());
     // Runs once, just after the next listing was made (as a change on the
