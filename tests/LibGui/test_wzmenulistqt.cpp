@@ -100,13 +100,16 @@ TEST_F(MenuList, TheRowsShareTheListsShownHeight)
             menu.addAction(QString("Entry %1").arg(i));
         menu.addAction("Off")->setEnabled(false);
         WZMenuListQt list(menu, nullptr);
+        // The refresh is armed as the list is made; a busy machine may run
+        // it while the events below are processed, so it is looked at here
+        // and its run is asked for once the list has its height.
+        ASSERT_TRUE(list.refresh_timer().isActive());
+        EXPECT_EQ(list.refresh_timer().interval(), 100);
+        EXPECT_TRUE(list.refresh_timer().isSingleShot());
         list.menuList->setFixedHeight(300);
         list.show();
         QCoreApplication::processEvents();
         ASSERT_EQ(list.menuList->height(), 300);
-        ASSERT_TRUE(list.refresh_timer().isActive());
-        EXPECT_EQ(list.refresh_timer().interval(), 100);
-        EXPECT_TRUE(list.refresh_timer().isSingleShot());
         QMetaObject::invokeMethod(&list.refresh_timer(), "timeout");
         const std::vector<WZButtonQt*> buttons = buttons_of(list);
         ASSERT_EQ(static_cast<int>(buttons.size()), c.usable);
