@@ -1,7 +1,7 @@
 #include "LibDatabase/db/wzdbtextsum.h"
 
-#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibObject/object/wzserialisationentry.h"
 
