@@ -187,8 +187,8 @@ std::string WZDatabase::unread_reason(const std::string& text)
                "and ends without it.";
     if (sum.finish() == WZDBTextSum::Verdict::Wrong)
         return "it was changed after it was written, and no longer matches the sum saved in it. A document "
-               "edited by hand reads again once its two lines that start with \"!"
-               + WZDBTextSum::C_Tag + "!\" (the third line, and one at its end) are removed.";
+               "edited by hand reads again once its lines that start with \"!"
+               + WZDBTextSum::C_Tag + "!\" (near its start, and one at its end) are removed.";
     if (code == WZErrC_NotADatabase)
         return "it is not a database file.";
     return "it contains invalid data (" + detail + ").";

@@ -288,7 +288,7 @@ bool WZDatabase::Loader::read_document(int& ended)
         if (changed)
             wzuserinfo_set("%s contains invalid data: it was changed after it was saved (a disk or another program "
                            "may have written into it, or cut it short), and no longer matches the sum saved in it. If "
-                           "you edited it by hand, remove its two lines that start with \"!%s!\" (the third line, "
+                           "you edited it by hand, remove its lines that start with \"!%s!\" (near its start, "
                            "and one at its end) and open it again.",
                            doc.c_str(), WZDBTextSum::C_Tag.c_str());
         else

@@ -1,7 +1,9 @@
 #include "LibDatabase/db/wzdbtextsum.h"
 
+#include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +24,21 @@ const std::string& promise_line()
 {
     static const std::string line = "!" + WZDBTextSum::C_Tag + "!follows\n";
     return line;
+}
+
+// The start of the fourth line of a text that ends with its sum.
+const std::string& count_start()
+{
+    static const std::string start = "!" + WZDBTextSum::C_Tag + "!records:";
+    return start;
+}
+
+// The line that opens a record.
+const std::string& record_opening()
+{
+    static const std::string opening = std::string(1, WZSerialisationEntry::C_MarkIncludedClass)
+                                       + WZDatabase::C_ObjectStart + "\n";
+    return opening;
 }
 
 const std::string& mark_start()
@@ -114,13 +131,45 @@ bool WZDBTextSum::locate_promise(std::string_view text, size_t& begin, size_t& e
     return true;
 }
 
+bool WZDBTextSum::locate_count(std::string_view text, size_t& begin, size_t& end, long& count)
+{
+    size_t promised = 0;
+    if (!locate_promise(text, promised, begin) || text.compare(begin, count_start().size(), count_start()) != 0)
+        return false;
+    const size_t digits = begin + count_start().size();
+    const size_t feed = text.find('\n', digits);
+    // Digits only, and few enough for a long.
+    if (feed == std::string_view::npos || feed == digits || feed - digits > 12)
+        return false;
+    long read = 0;
+    for (size_t k = digits; k < feed; ++k) {
+        if (text[k] < '0' || text[k] > '9')
+            return false;
+        read = read * 10 + (text[k] - '0');
+    }
+    end = feed + 1;
+    count = read;
+    return true;
+}
+
+std::vector<size_t> WZDBTextSum::record_starts(std::string_view text)
+{
+    std::vector<size_t> starts;
+    for (size_t at = text.find(record_opening()); at != std::string_view::npos;
+         at = text.find(record_opening(), at + 1))
+        if (at > 0 && (text[at - 1] == '\n' || text[at - 1] == '\0'))
+            starts.push_back(at);
+    return starts;
+}
+
 void WZDBTextSum::seal(std::string& text)
 {
-    // The promise after the identifier and version lines.
+    // The promise and the count of records after the identifier and
+    // version lines.
     const size_t first = text.find('\n');
     const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
     if (second != std::string::npos)
-        text.insert(second + 1, promise_line());
+        text.insert(second + 1, promise_line() + count_start() + std::to_string(record_starts(text).size()) + "\n");
     // The sum before a journal mark that ends the text, else at the end.
     size_t at = text.size();
     if (!text.empty() && text.back() == '\n') {

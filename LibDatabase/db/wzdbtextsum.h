@@ -14,17 +14,23 @@
 // by hand) is told from one that was not, where what is left of it would
 // still read as a document without some of its records.
 //
-// Two lines of the tag "TextSum": the third line, right after the
+// Three lines of the tag "TextSum": the third line, right after the
 // identifier and version lines, says that the text ends with its sum
-// ("!TextSum!follows"); the sum itself, "!TextSum!<count>:w<hash>", the
+// ("!TextSum!follows"); the fourth says how many records the text holds
+// ("!TextSum!records:<n>"), so that a text that lost some (a block of its
+// middle zeroed, its end cut where a record begins) is told from one
+// written without them; the sum itself, "!TextSum!<count>:w<hash>", the
 // count and the WZCrytpo::WordHash of every other byte of the text (written
 // as a file's identity is), is its last line, or the last but one when a
 // journal mark ends the text: that line stays the last, where every build
-// looks for it. Only lines of those forms in those places count. A text
-// without either (written by an earlier build, made by hand) has no sum and
-// reads as before; one that says a sum follows and ends without it was cut
-// or changed at its end. An earlier build takes both lines for lines of no
-// record it does not know, and neither keeps nor writes them back.
+// looks for it. The sum covers the count of records as any other line.
+// Only lines of those forms in those places count. A text without them
+// (written by an earlier build, made by hand) has no sum and reads as
+// before; one that says a sum follows and ends without it was cut or
+// changed at its end; one with the sum and without the count (an earlier
+// build's) has no count of its records. An earlier build takes each of
+// these lines for a line of no record whose tag it does not know, and
+// neither keeps nor writes them back.
 //
 // Reading, the class passes the bytes of a source on, hashing them as they
 // go: the last bytes, which may hold the sum and the mark after it, are held
@@ -44,7 +50,8 @@ class WZDBTextSum : public std::streambuf, public WZReadFailing
 public:
     static const std::string C_Tag;
 
-    // Puts the sum's lines into a whole text where they belong.
+    // Puts the sum's lines, and the count of the text's records, into a
+    // whole text where they belong.
     static void seal(std::string& text);
     // Where the sum line of a text lies, [begin, end) with its line feed:
     // false when the text (or the last bytes of one, whole false) has none
@@ -53,6 +60,15 @@ public:
     // Where the line that says a sum follows lies in a text (or its first
     // bytes), [begin, end) with its line feed; false when it has none.
     static bool locate_promise(std::string_view text, size_t& begin, size_t& end);
+    // Where the count of records lies in a text (or its first bytes), right
+    // after the promise, [begin, end) with its line feed, and the count it
+    // says; false when the text has none there.
+    static bool locate_count(std::string_view text, size_t& begin, size_t& end, long& count);
+    // Where each record of a text begins: every line "@O:" that follows a
+    // line feed or a NUL (a run of zeros a disk wrote over what came
+    // before it). A text as written holds no NUL, so that there it is every
+    // line that opens a record.
+    static std::vector<size_t> record_starts(std::string_view text);
 
     enum class Verdict {
         None,  // no sum, and none said to follow

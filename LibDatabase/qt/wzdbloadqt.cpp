@@ -737,10 +737,14 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
 {
     m_restoreCopy = copy;
     m_salvaged = refused.text();
-    m_salvageTold = refused.whole()
-                        ? "all " + std::to_string(refused.records()) + " of its records were read"
-                        : std::to_string(refused.records_read()) + " of its " + std::to_string(refused.records())
-                              + " records were read, and those after the damage are left out";
+    // What the copy holds that the damaged text as far as it reads does
+    // not: told by name, and kept with the copy when the text is opened.
+    const std::vector<WZDBSalvage::Record> lacked = refused.lacks(kept);
+    const std::string onlyInCopy = lacked.empty()
+                                       ? std::string()
+                                       : std::to_string(lacked.size()) + (lacked.size() == 1 ? " record" : " records")
+                                             + " the damaged text lacks: " + WZDBSalvage::named(lacked);
+    m_salvageTold = refused.told() + (lacked.empty() ? "" : "; its auto-saved copy holds " + onlyInCopy);
     const std::string here = WZApplication::get_hostname();
     const auto written = [&here](const WZDBSalvage& text) {
         const std::string by = text.writer().empty() || text.writer() == here
@@ -750,24 +754,33 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
     };
     // Another computer's clock may be set apart from this one's: the times
     // are told as they were written, and the newer is the later of them.
+    const bool sameSecond = refused.written().is_ok() && kept.written().is_ok()
+                            && refused.written().get_time_t() == kept.written().get_time_t();
     const bool refusedNewer = kept.written() < refused.written();
+    // Return never opens less than the copy it passes over: the damaged
+    // text is framed only when it is newer and holds every record the
+    // copy holds.
+    const bool textFramed = refusedNewer && lacked.empty();
     const std::string file = found_file();
     ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved",
         "The damaged text of " + wz_filename(m_fileName) + " was " + written(refused) + "; its auto-saved copy was "
             + written(kept) + ". "
-            + (refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
-                            : "The auto-saved copy is newer.")
+            + (sameSecond     ? "Both were written in the same second."
+               : refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
+                              : "The auto-saved copy is newer.")
+            + "\nOf the damaged text " + refused.told() + "."
+            + (lacked.empty() ? "" : "\nThe auto-saved copy holds " + onlyInCopy + ".")
             + "\nYou can open the damaged text as far as it reads, or the auto-saved copy. Either way the damaged text "
               "is kept as "
             + file + ".bak.",
-        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/refusedNewer, false, "", ""),
-        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!refusedNewer, false, "", ""), C_QuitOnEsc, "");
+        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/textFramed, false, "", ""),
+        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!textFramed, false, "", ""), C_QuitOnEsc, "");
 }
 
 void WZDBLoadQt::handle_newer_text(string option)
 {
-    // The newer of the two is framed: its key carries a mark the other's
-    // lacks, and the answer is told by its label.
+    // One of the two is framed: its key carries a mark the other's lacks,
+    // and the answer is told by its label.
     const std::string label = option.substr(0, option.find(WZMessageBox::C_KeySeparator));
     const std::string copy = std::move(m_restoreCopy);
     const std::string salvaged = std::move(m_salvaged);

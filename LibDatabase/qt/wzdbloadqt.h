@@ -170,7 +170,10 @@ private:
     // when the document could not be set aside.
     bool set_aside_damaged();
     // The refused text is newer than the copy Auto-Saved would put back, or
-    // another computer's: asks which of them to open.
+    // another computer's: asks which of them to open, telling how much of
+    // the text reads and naming what only the copy holds. Return takes the
+    // text only when it is newer and holds every record of the copy, else
+    // the copy.
     void ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy);
     // Sets the damaged document aside as D.bak and opens, in its place,
     // the recovery copy, or the salvaged part of the refused text (told).

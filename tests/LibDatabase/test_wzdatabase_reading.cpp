@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -147,6 +148,7 @@ TEST(WZDatabaseFile, NewDatabaseWritesHeaderAndDatabaseRecord)
         "WZDatabase:7685",
         "!Version!0",
         "!TextSum!follows",
+        "!TextSum!records:1",
         "@O:",
         "{WZDatabase",
         "!UnID!1",
@@ -291,7 +293,8 @@ TEST(WZDatabaseLoad, MissingFileWithCreateMakesANewDocument)
     WZDatabase db("T");
     ASSERT_EQ(WZErrC_ok, db.load(path, true, "", true, false, false));
     EXPECT_TRUE(db.is_loaded());
-    EXPECT_EQ(0u, wztest::read_file(path).find("WZDatabase:7685\n!Version!0\n!TextSum!follows\n@O:\n{WZDatabase\n"));
+    EXPECT_EQ(0u, wztest::read_file(path).find(
+                      "WZDatabase:7685\n!Version!0\n!TextSum!follows\n!TextSum!records:1\n@O:\n{WZDatabase\n"));
 }
 
 TEST(WZDatabaseLoad, TemplateIsCopiedLoadedAndSaved)
@@ -1038,7 +1041,7 @@ TEST(WZDatabaseDamage, AnEditedDocumentIsRefusedNamingItAndReadsOnceItsSumLinesA
         EXPECT_EQ(WZDatabase::WZErrC_CorruptDatabase, get_wzerror()->get_code());
         const std::string user = get_wzerror()->get_details(WZErrAspectUser);
         EXPECT_EQ(0u, user.find(path + " contains invalid data: it was changed after it was saved")) << user;
-        EXPECT_NE(std::string::npos, user.find("If you edited it by hand, remove its two lines that start with "
+        EXPECT_NE(std::string::npos, user.find("If you edited it by hand, remove its lines that start with "
                                                "\"!TextSum!\""))
             << user;
         const std::string system = dbtest::take_error_text();
@@ -1094,8 +1097,9 @@ TEST(WZDatabaseDamage, ATextWithoutASumReadsAsBeforeAndTheNextSaveSumsIt)
 }
 
 // Every whole text the program writes carries its sum, right for the text,
-// with the journal mark (where there is one) still its last line, where
-// every build reads it; the journal's chunks carry none.
+// and its count of records, with the journal mark (where there is one)
+// still its last line, where every build reads it; the journal's chunks
+// carry none.
 TEST(WZDatabaseDamage, EveryWholeTextWrittenCarriesItsRightSum)
 {
     wztest::TestClock clock;
@@ -1145,6 +1149,7 @@ TEST(WZDatabaseDamage, EveryWholeTextWrittenCarriesItsRightSum)
         const std::string& sumLine = c.marked ? lines[lines.size() - 2] : lines.back();
         EXPECT_EQ(0u, sumLine.find("!TextSum!")) << sumLine;
         EXPECT_EQ("!TextSum!follows", lines[2]);
+        EXPECT_EQ("!TextSum!records:" + std::to_string(std::count(lines.begin(), lines.end(), "@O:")), lines[3]);
         if (c.marked)
             EXPECT_EQ(0u, lines.back().find("!JournalMark!")) << lines.back();
     }

@@ -4,17 +4,27 @@
 //   LoadWindowChangedText - the window asks about the corrupt file, and
 //                           Auto-Saved brings back every saved and
 //                           journalled step, the changed text kept beside
-//                           the file
+//                           the file; over a damaged text newer than the
+//                           auto-saved copy (cut at every tenth, where a
+//                           record begins, a zeroed block or record, a line
+//                           appended, or written in the copy's second by
+//                           another computer) the question tells how much
+//                           of it reads and names what only the copy holds,
+//                           and Return never opens less than the copy
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/noterecords.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,5 +70,199 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
     ASSERT_TRUE(win.db.is_loaded());
     EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
     EXPECT_EQ(changed, wztest::read_file(path + ".bak"));
+    get_wzerror()->clear_all();
+}
+
+// A document of c0..c49, saved and verified (its auto-saved copy), then an
+// hour later of c0..c49 and y0..y99 by autosaves, which make no new copy;
+// then damaged. Auto-Saved asks which to open, and Return takes the framed
+// answer. What each damage left whole is worked out from the text: the
+// damaged text is framed only when the notes it left hold every note of
+// the copy, so that what opens holds at least the copy.
+TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCopy)
+{
+    overlaytest::fresh_app();
+    struct Row
+    {
+        std::string name;
+        std::function<std::string(const std::string&, const dbtest::NoteRecords&)> damage;
+        bool sameSecond = false; // written in the copy's second, by another computer
+    };
+    std::vector<Row> rows;
+    for (int tenth = 1; tenth < 10; ++tenth)
+        rows.push_back({"cut at " + std::to_string(tenth * 10) + " %",
+                        [tenth](const std::string& text, const dbtest::NoteRecords&) {
+                            return text.substr(0, text.size() * static_cast<size_t>(tenth) / 10);
+                        }});
+    rows.push_back({"cut where its last record begins", [](const std::string& text, const dbtest::NoteRecords& found) {
+                        return text.substr(0, found.records.back().first);
+                    }});
+    for (const size_t block : {1, 3}) {
+        rows.push_back({"the 4 KB block " + std::to_string(block) + " zeroed",
+                        [block](const std::string& text, const dbtest::NoteRecords&) {
+                            return std::string(text).replace(4096 * block, 4096, 4096, '\0');
+                        }});
+    }
+    rows.push_back({"the copy's note c5 zeroed", [](const std::string& text, const dbtest::NoteRecords& found) {
+                        const auto record = found.records[6];
+                        return std::string(text).replace(record.first, record.second - record.first,
+                                                         record.second - record.first, '\0');
+                    }});
+    rows.push_back({"a line appended", [](const std::string& text, const dbtest::NoteRecords&) {
+                        return text + "a line a sync program appended\n";
+                    }});
+    rows.push_back(
+        {"written in the copy's second by another computer, a line appended",
+         [](const std::string& text, const dbtest::NoteRecords&) { return text + "a line a sync program appended\n"; },
+         true});
+
+    // The two documents, made once: written an hour after the copy here,
+    // or in its second by another computer.
+    wztest::TestClock clock;
+    std::vector<std::string> copy;
+    for (int i = 0; i < 50; ++i)
+        copy.push_back("c" + std::to_string(i));
+    const auto make = [&copy, &clock](const std::string& path, bool sameSecond) {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (const std::string& note : copy)
+            dbtest::add_note(db, note, "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+        if (!sameSecond)
+            clock.advance(3600);
+        for (int i = 0; i < 100; ++i) {
+            dbtest::add_note(db, "y" + std::to_string(i), "Add note");
+            if (i % 25 == 24)
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+        }
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    };
+    const std::string later = wztest::temp_dir() + "/later.zavozar";
+    const std::string sameSecond = wztest::temp_dir() + "/same second.zavozar";
+    make(later, false);
+    make(sameSecond, true);
+    const auto copy_of = [](const std::string& path) { return WZDatabase::get_scratch_name(path) + ".lkg"; };
+
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/damaged" + std::to_string(++made) + ".zavozar";
+        const std::string& from = row.sameSecond ? sameSecond : later;
+        std::string written = wztest::read_file(from);
+        wztest::write_file(copy_of(path), wztest::read_file(copy_of(from)));
+        if (row.sameSecond) {
+            // The copy's time, to the microsecond: neither is newer.
+            const auto write_time = [](const std::string& text) {
+                const size_t at = text.find("\n!WriteTime!");
+                return text.substr(at, text.find('\n', at + 1) - at);
+            };
+            ASSERT_EQ(write_time(wztest::read_file(copy_of(path))), write_time(written));
+            const std::string host = "!WriteHost!" + WZApplication::get_hostname() + "\n";
+            const size_t at = written.find(host);
+            ASSERT_NE(std::string::npos, at);
+            written.replace(at, host.size(), "!WriteHost!other-computer\n");
+        }
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        ASSERT_EQ(151u, found.records.size());
+        ASSERT_GT(written.size(), 4u * 4096) << "every zeroed block lies within the records";
+        const std::string damaged = row.damage(written, found);
+        wztest::write_file(path, damaged);
+
+        // What the damage left, and what of it only the copy holds.
+        const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+        ASSERT_TRUE(left.reads);
+        std::vector<std::string> onlyInCopy;
+        for (size_t k = 0; k < copy.size(); ++k)
+            if (std::find(left.notes.begin(), left.notes.end(), copy[k]) == left.notes.end())
+                onlyInCopy.push_back("note \"" + copy[k] + "\" (number " + std::to_string(found.ids[k]) + ")");
+        const bool textFramed = !row.sameSecond && onlyInCopy.empty();
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        answers.choose = [](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
+        };
+        answers.key = [](const overlaytest::Shown& shown) {
+            return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
+                                               : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
+        };
+        overlaytest::Outcome out;
+        wzapplication()->add_recent(path, -1);
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_EQ(2u, answers.shown().size());
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        const overlaytest::Shown& asked = answers.shown()[1];
+        EXPECT_EQ("Auto-Saved", asked.title);
+        EXPECT_EQ(textFramed ? "Damaged Text" : "Auto-Saved", asked.framed) << asked.message;
+        // How much reads, "all" only when nothing is missing.
+        const std::string told = left.lost.empty() ? std::string("all 151 records it was written with were read")
+                                                   : std::to_string(left.notes.size() + 1)
+                                                         + " of the 151 records it was written with were read";
+        EXPECT_NE(std::string::npos, asked.message.find("Of the damaged text " + told + ".")) << asked.message;
+        if (onlyInCopy.empty())
+            EXPECT_EQ(std::string::npos, asked.message.find("lacks:")) << asked.message;
+        else
+            EXPECT_NE(std::string::npos,
+                      asked.message.find("The auto-saved copy holds " + std::to_string(onlyInCopy.size())
+                                         + (onlyInCopy.size() == 1 ? " record" : " records")
+                                         + " the damaged text lacks: " + dbtest::first_ten(onlyInCopy) + "."))
+                << asked.message;
+        if (row.sameSecond) {
+            EXPECT_NE(std::string::npos, asked.message.find("Both were written in the same second.")) << asked.message;
+            EXPECT_EQ(std::string::npos, asked.message.find("newer")) << asked.message;
+        } else {
+            EXPECT_NE(std::string::npos, asked.message.find("The damaged text is newer")) << asked.message;
+        }
+
+        EXPECT_EQ("complete " + path, out.first());
+        const std::vector<std::string> opened = overlaytest::notes_of(win.db);
+        EXPECT_EQ(textFramed ? left.notes : copy, opened);
+        // The text opened is told as it was asked about.
+        if (textFramed) {
+            ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+            EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("as far as it reads: " + told + "."))
+                << guitest::ShownErrors::texts()[0];
+        }
+        for (const std::string& note : copy)
+            EXPECT_NE(opened.end(), std::find(opened.begin(), opened.end(), note)) << note << " of the copy not opened";
+        EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        get_wzerror()->clear_all();
+    }
+}
+
+// Autosaves make no new auto-saved copy, so that after one the document's
+// text is always newer than its copy: that alone is no damage. Killed
+// after an autosave, with a step journalled since, the document opens with
+// every step and no question.
+TEST(LoadWindowChangedText, AKillAfterAnAutosaveOpensWithoutAQuestion)
+{
+    wztest::TestClock clock;
+    overlaytest::fresh_app();
+    overlaytest::Window win;
+    const std::string path = wztest::temp_dir() + "/autosaved.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        dbtest::add_note(db, "x0", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+        clock.advance(600);
+        dbtest::add_note(db, "x1", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+        clock.advance(600);
+        dbtest::add_note(db, "x2", "Add note");
+    } // killed
+
+    overlaytest::Answers answers({});
+    overlaytest::Outcome out;
+    wzapplication()->add_recent(path, -1);
+    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                out.failure(), out.cancellation()));
+    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+    EXPECT_TRUE(answers.shown().empty()) << answers.shown().front().title << ": " << answers.shown().front().message;
+    EXPECT_EQ("complete " + path, out.first());
+    EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
     get_wzerror()->clear_all();
 }

@@ -1,7 +1,8 @@
 // The sum a whole document text carries, and the reader that judges a text
 // against it as the text passes.
-//   WZDBTextSum - a sealed text says on its third line that its sum follows
-//                 and ends with it (before a journal mark that stays last),
+//   WZDBTextSum - a sealed text says on its third line that its sum follows,
+//                 on its fourth how many records it holds, and ends with
+//                 its sum (before a journal mark that stays last),
 //                 and is right however the source hands it over, the
 //                 reader's identity being the whole text's; any byte
 //                 changed, added or taken away makes it wrong, the sum's own
@@ -138,14 +139,24 @@ TEST(WZDBTextSum, ASealedTextIsRightInAnyPiecesAndItsIdentityIsTheWholeText)
     const std::string promise = "!TextSum!follows\n";
     for (const Case& c : cases) {
         const std::string text = sealed(c.body + c.mark);
-        // The promise as the third line; the sum last, or before the mark,
-        // which stays last; the sum covers every other byte.
+        // The promise as the third line and the count of records as the
+        // fourth; the sum last, or before the mark, which stays last; the
+        // sum covers every other byte.
         std::string promised = c.body;
+        long count = 0;
+        for (size_t at = c.body.find("\n@O:\n"); at != std::string::npos; at = c.body.find("\n@O:\n", at + 1))
+            ++count;
         const size_t second = c.body.find('\n', c.body.find('\n') + 1);
         if (second != std::string::npos)
-            promised.insert(second + 1, promise);
+            promised.insert(second + 1, promise + "!TextSum!records:" + std::to_string(count) + "\n");
         const std::string line = "!TextSum!" + WZDBFileSet::text_identity(promised + c.mark) + "\n";
         ASSERT_EQ(promised + line + c.mark, text) << c.name;
+        size_t begin = 0;
+        size_t end = 0;
+        long located = -1;
+        EXPECT_EQ(second != std::string::npos, WZDBTextSum::locate_count(text, begin, end, located)) << c.name;
+        if (second != std::string::npos)
+            EXPECT_EQ(count, located) << c.name;
         for (const size_t piece : {size_t(1), size_t(7), size_t(511), size_t(512), size_t(513), size_t(70000)}) {
             SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
             std::string identity;

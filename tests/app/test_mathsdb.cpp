@@ -1,6 +1,7 @@
 #include "tests/app/mathsdbfixture.h"
 
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "tests/common/wztest.h"
 #include "tests/common/wztestsum.h"
 
@@ -582,6 +583,46 @@ TEST(MathsDatabaseFile, DamagedDocumentIsRefusedAtLoad)
     EXPECT_NE(std::string::npos, get_wzerror()->get_details(WZErrAspectSystem).find("Record 2 (MathsDB, id 4)"))
         << get_wzerror()->get_details(WZErrAspectSystem);
     get_wzerror()->clear_all();
+}
+
+// Texts the earlier builds left (olderbuilds/<build>/zed-12: one without a
+// sum, one with its sum and without the count of its records) still read
+// whole where the damage left them whole, and are told by the records
+// found in them, never as all the records they were written with, also cut
+// where their last record begins; their records are named as the user
+// knows them.
+TEST(MathsDatabaseFile, AnEarlierBuildsTextStillReadsAndIsToldWithoutACount)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const MathsDB like;
+    for (const char* build : {"364350e", "4494657"}) {
+        SCOPED_TRACE(build);
+        const std::string text = wztest::read_file(std::string(WZTEST_SOURCE_DIR) + "/tests/app/olderbuilds/" + build
+                                                   + "/zed-12.zavozar");
+        const size_t last = text.rfind("\n@O:\n") + 1;
+        ASSERT_LT(0u, last);
+        int records = 0;
+        for (size_t at = text.find("\n@O:\n"); at != std::string::npos; at = text.find("\n@O:\n", at + 1))
+            ++records;
+        const size_t exercise = text.find("\n!name!zed 12\n");
+        const size_t id = text.find("\n!WZDBObject+I!", exercise) + 15;
+        ASSERT_NE(std::string::npos, exercise);
+        const std::string named = "exercise \"zed 12\" (number " + std::to_string(std::stoi(text.substr(id))) + ")";
+        for (const int cut : {0, 1}) {
+            SCOPED_TRACE(cut ? "cut where its last record begins" : "as written");
+            const int found = records - cut;
+            const WZDBSalvage salvage = WZDBSalvage::of_text(like, cut ? text.substr(0, last) : text);
+            ASSERT_TRUE(salvage.reads());
+            EXPECT_EQ(found, salvage.records_read());
+            EXPECT_EQ(-1, salvage.records_written());
+            EXPECT_EQ(std::to_string(found) + " of the " + std::to_string(found)
+                          + " records found in it were read; it does not say how many it was written with (a text "
+                            "of an earlier build does not)",
+                      salvage.told());
+            EXPECT_NE(std::string::npos, WZDBSalvage::named(salvage.read_records()).find(named))
+                << WZDBSalvage::named(salvage.read_records());
+        }
+    }
 }
 
 namespace {

@@ -18,6 +18,9 @@ std::string unsummed(const std::string& text)
     size_t end = 0;
     if (WZDBTextSum::locate(plain, /*whole=*/true, begin, end))
         plain.erase(begin, end - begin);
+    long count = 0;
+    if (WZDBTextSum::locate_count(plain, begin, end, count))
+        plain.erase(begin, end - begin);
     if (WZDBTextSum::locate_promise(plain, begin, end))
         plain.erase(begin, end - begin);
     return plain;

@@ -9,7 +9,7 @@ namespace wztest {
 // its sum made again for the edited bytes, in its place.
 std::string resummed(const std::string& text);
 // A saved whole text as a person editing it, or an earlier build, leaves it:
-// without the lines of its sum.
+// without the lines of its sum and its count of records.
 std::string unsummed(const std::string& text);
 
 } // namespace wztest
