@@ -324,26 +324,7 @@ TEST_F(FileTest, ExportWritesTheWholeDocument)
 
 namespace {
 
-// For its life the error dialogs are "shown": their user texts recorded
-// (guitest::ShownErrors) instead of the quiet handling of the fixture.
-class ToldErrors
-{
-public:
-    ToldErrors() { get_wzerror()->set_errorui(true); }
-    ~ToldErrors() { get_wzerror()->set_errorui(false); }
-    ToldErrors(const ToldErrors&) = delete;
-    ToldErrors& operator=(const ToldErrors&) = delete;
-    std::string all() const
-    {
-        std::string told;
-        for (const std::string& text : guitest::ShownErrors::texts())
-            told += text + "\n";
-        return told;
-    }
-
-private:
-    guitest::ShownErrors m_shown;
-};
+using docwin::ToldErrors;
 
 // The number of notes the file itself holds, read as it is (no journal).
 int notes_in_file(const std::string& path)
