@@ -157,6 +157,25 @@ public:
     int unload_silently();
 
     // Save, save as, export, cloud files.
+    // The one end of a save's chain (File > Save, a close's save, the
+    // autosave): a failure is told with its cause in words, and its OK never
+    // ends the program. A full disk or a stick pulled out is the user's to
+    // mend, and every step stays in the journal meanwhile. With `once` (the
+    // autosave, which tries again at every cycle) a failure is told only
+    // when none has been told since a save last went through, else it goes
+    // to the log. Returns the severity of value.
+    int tell_failure(int value, bool once = false);
+    // A Close of the window or Quit is under way: set by them, cleared when
+    // the user cancels it.
+    bool is_ending() const;
+    // At the window's end after its save failed: the document is put away
+    // with its changes in its journal (the journal flushed, the file
+    // recorded among the recent files, its lock let go) and is never
+    // unloaded, which would delete the journal; the next open replays it.
+    // The cycle stops, and every later unload of the window leaves it so.
+    // Returns the journal's flush: when that fails the changes are not all
+    // in the journal, and the caller keeps the window.
+    int keep_in_journal();
     int do_save(bool force);
     int user_save();
     int user_push();

@@ -68,6 +68,12 @@ private:
     static const int C_WaitMsec = 1000;
 
     void setup_form();
+    // After the close's save: true when the close goes on (the save went
+    // through, or the document moved away); otherwise the failure is told
+    // and the close ends here: at the window's end with the document kept
+    // in its journal (unload_complete), else cancelled, the document still
+    // open (unload_cancelled).
+    bool saved(int value);
     // Tells that the file closes with a push its copy did not take; false
     // when the handler stops the close.
     bool tell_not_sent();
