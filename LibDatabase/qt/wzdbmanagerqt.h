@@ -146,9 +146,10 @@ public:
     virtual int create_new_file();
     static std::string app_file(const std::string& file);
     // What every end of the event loop does, whatever ended it: the file is
-    // put away without questions (saved when autosave is on, else its
-    // journal is kept for the next start), the lock released and the
-    // recent files recorded. Connected to the application's aboutToQuit.
+    // put away without questions (saved when autosave is on, else, or when
+    // the save fails, its journal is kept for the next start: see
+    // keep_in_journal), the lock released and the recent files recorded.
+    // Connected to the application's aboutToQuit.
     // A document whose opening an end cut short (db_loaded) is never
     // written: what its opening did goes to the journal, which holds every
     // change (the file stays as it was; the next open replays the
