@@ -69,8 +69,11 @@ int WZLocalService::set_syncdir(const std::string& path)
         bookmark.clear();
         m_syncDir = path;
     }
+    // A choice that cannot be stored (a full disk, a settings file that
+    // cannot be written) is told, and the service goes on with the folder
+    // for this run: the OK never ends the program.
     const int value = WZ_CATCH_VALUE(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
-    const int severity = wzhandle_error(value, WZErrSeverityError);
+    const int severity = wzhandle_error(value, WZErrSeverityFatal);
     // The entries and the read time of the old folder say nothing of the
     // new one.
     WZLocalService* service = instance();

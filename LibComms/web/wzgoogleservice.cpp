@@ -1102,8 +1102,21 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
             wzhandle_error(WZ_CATCH_VALUE(push(*m_file[i])), WZErrSeverityWarning);
     }
     const int value = WZ_CATCH_VALUE(remote_complete());
-    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning)
-        wzhandle_error(write_date_setting(C_LastSyncTag, WZDateUtils::now()), WZErrSeverityWarning);
+    // A sync time that cannot be stored (a full disk, a settings file that
+    // cannot be written) never leaves this network handler as an exception
+    // and never ends the program: it is told once until one is stored, and
+    // the syncs go on.
+    if (wzhandle_error(value, WZErrSeverityWarning) < WZErrSeverityWarning) {
+        const int stored = WZ_CATCH_VALUE(write_date_setting(C_LastSyncTag, WZDateUtils::now()));
+        if (!iswzwarn(stored)) {
+            m_syncTimeTold = false;
+        } else if (m_syncTimeTold) {
+            (void)get_wzerror()->handle_last_warning(stored); // told before: to the log only
+        } else {
+            m_syncTimeTold = true;
+            (void)wzhandle_error(stored, WZErrSeverityFatal); // told; only a fatal error ends the program
+        }
+    }
     emit state_changed();
 }
 

@@ -329,6 +329,9 @@ private:
     std::map<const QNetworkReply*, Transfer> m_transfers;
     QTimer m_transferTimer;
     bool m_stallTold;
+    // A last sync time that could not be stored was told: told once until
+    // one is stored (list_complete).
+    bool m_syncTimeTold = false;
     // The wait after a failed push and its telling: once until no push is
     // refused any more (see pushes_through). A try made now whatever the
     // wait (retry_pushes) sets m_retryNow. And the files looked up again

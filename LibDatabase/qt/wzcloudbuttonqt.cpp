@@ -127,6 +127,6 @@ void WZCloudButtonQt::push()
         update_state();
         return;
     }
-    if (wzhandle_error(WZ_CATCH_VALUE(m_window->user_push()), 3) <= 2)
-        update_state();
+    (void)m_window->tell_failure(WZ_CATCH_VALUE(m_window->user_push()));
+    update_state();
 }

@@ -269,17 +269,24 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
     case Qt::ApplicationInactive:
         // Not in the middle of document code's changes (the window lets
         // events through while it waits for them): the next cycle saves.
-        if (WZScriptWorker::busy())
+        // A document kept in its journal at the window's end is saved no
+        // more.
+        if (WZScriptWorker::busy() || impl->m_keptInJournal)
             break;
-        if (wzhandle_error(WZ_CATCH_VALUE(do_autosave(false)), 3) <= 2)
-            pause_periodic_update(false);
+        // A failure is told as the cycle's autosave tells it, and the
+        // cycle goes on.
+        (void)tell_failure(WZ_CATCH_VALUE(do_autosave(false)), /*once=*/true);
+        pause_periodic_update(false);
         break;
     case Qt::ApplicationSuspended:
         pause_periodic_update(true);
-        if (!m_db.is_loaded() || WZScriptWorker::busy())
+        if (!m_db.is_loaded() || WZScriptWorker::busy() || impl->m_keptInJournal)
             break;
         if (m_db.needs_save()) {
-            if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(false, false, false)), 3) <= 2)
+            // The journal stays unless the save went through: it holds
+            // what a failed save could not write.
+            (void)tell_failure(WZ_CATCH_VALUE(m_db.save(false, false, false)), /*once=*/true);
+            if (!m_db.needs_save())
                 wzhandle_error(WZ_CATCH_VALUE(m_db.clean_intermediate(false, true)), 3);
         } else {
             wzhandle_error(WZ_CATCH_VALUE(m_db.clean_intermediate(false, true)), 3);

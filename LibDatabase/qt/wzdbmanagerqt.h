@@ -146,9 +146,10 @@ public:
     virtual int create_new_file();
     static std::string app_file(const std::string& file);
     // What every end of the event loop does, whatever ended it: the file is
-    // put away without questions (saved when autosave is on, else its
-    // journal is kept for the next start), the lock released and the
-    // recent files recorded. Connected to the application's aboutToQuit.
+    // put away without questions (saved when autosave is on, else, or when
+    // the save fails, its journal is kept for the next start: see
+    // keep_in_journal), the lock released and the recent files recorded.
+    // Connected to the application's aboutToQuit.
     // A document whose opening an end cut short (db_loaded) is never
     // written: what its opening did goes to the journal, which holds every
     // change (the file stays as it was; the next open replays the
@@ -157,6 +158,25 @@ public:
     int unload_silently();
 
     // Save, save as, export, cloud files.
+    // The one end of a save's chain (File > Save, a close's save, the
+    // autosave): a failure is told with its cause in words, and its OK never
+    // ends the program. A full disk or a stick pulled out is the user's to
+    // mend, and every step stays in the journal meanwhile. With `once` (the
+    // autosave, which tries again at every cycle) a failure is told only
+    // when none has been told since a save last went through, else it goes
+    // to the log. Returns the severity of value.
+    int tell_failure(int value, bool once = false);
+    // A Close of the window or Quit is under way: set by them, cleared when
+    // the user cancels it.
+    bool is_ending() const;
+    // At the window's end after its save failed: the document is put away
+    // with its changes in its journal (the journal flushed, the file
+    // recorded among the recent files, its lock let go) and is never
+    // unloaded, which would delete the journal; the next open replays it.
+    // The cycle stops, and every later unload of the window leaves it so.
+    // Returns the journal's flush: when that fails the changes are not all
+    // in the journal, and the caller keeps the window.
+    int keep_in_journal();
     int do_save(bool force);
     int user_save();
     int user_push();

@@ -43,7 +43,8 @@ WZDate due_now()
 
 int WZDBManagerQt::do_periodic_update()
 {
-    if (impl->m_periodicPaused || impl->m_inUpdate)
+    // A document kept in its journal at the window's end is saved no more.
+    if (impl->m_periodicPaused || impl->m_inUpdate || impl->m_keptInJournal)
         return WZErrC_ok;
     struct InUpdate
     {
@@ -145,8 +146,11 @@ int WZDBManagerQt::do_periodic_update()
                               WZId(C_ScriptError, -1, -1), C_NotifySystem, C_SystemPriority, due_now()));
     }
 
+    // A save that fails (a full disk, a stick pulled out) is told, once
+    // until a save goes through, and the cycle goes on: the next one tries
+    // again, every step in the journal meanwhile.
     if (idle)
-        WZ_RETURN_ON_WARN(do_autosave(full));
+        (void)tell_failure(WZ_CATCH_VALUE(do_autosave(full)), /*once=*/true);
 
     WZ_RETURN_ON_WARN(update_display());
     // The quick tours of this window offer this document's undo and redo.

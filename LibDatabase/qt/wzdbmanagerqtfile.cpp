@@ -108,7 +108,9 @@ int WZDBManagerQt::do_create(const std::string& file)
 
 int WZDBManagerQt::unload_now()
 {
-    if (m_db.is_loaded()) {
+    // A document kept in its journal is never unloaded: that would delete
+    // the journal, which holds the changes no save could write.
+    if (m_db.is_loaded() && !impl->m_keptInJournal) {
         WZ_RETURN_ON_WARN(wzapplication()->add_recent(m_db.get_filename(), -1));
         WZ_RETURN_ON_WARN(m_db.stop_recalc_thread());
         WZ_RETURN_ON_WARN(m_db.unload());
@@ -131,7 +133,7 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
         impl->m_lockFile.unlock();
         return WZErrC_ok;
     }
-    if (impl->m_openingEnded)
+    if (impl->m_openingEnded || impl->m_keptInJournal)
         return WZ_PASS_ON(unload_silently());
     if (m_db.needs_save() || m_db.needs_push()) {
         WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait);
@@ -150,6 +152,8 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
 
 int WZDBManagerQt::user_close(bool closeWindow, bool wait)
 {
+    if (closeWindow)
+        impl->m_ending = true;
     const WZSlotQt completion = mkslot(closeWindow ? "1db_close_window()" : "1db_close_file()");
     const int unloaded = WZ_PASS_ON(do_unload(wait, completion, mkslot("1db_cancelled()")));
     if (iswzwarn(unloaded))
@@ -176,6 +180,7 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    impl->m_ending = true;
     const int value = WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
         // The close overlay has taken over; its completion closes the window.
@@ -203,6 +208,7 @@ int WZDBManagerQt::user_quit(bool wait)
         WZDBManagerQt* window = app != nullptr ? qobject_cast<WZDBManagerQt*>(app->get_window_no(i)) : this;
         if (window == nullptr)
             continue;
+        window->impl->m_ending = true;
         const int unloaded = WZ_PASS_ON(
             window->do_unload(wait, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
         if (iswzwarn(unloaded))
@@ -356,6 +362,7 @@ void WZDBManagerQt::db_failed()
 void WZDBManagerQt::db_cancelled()
 {
     m_pendingCreate.clear();
+    impl->m_ending = false;
     // A Close or Quit the user cancelled no longer ends the code that runs.
     if (impl->m_scriptStrip != nullptr)
         impl->m_scriptStrip->end_cancelled();
@@ -436,27 +443,48 @@ void WZDBManagerQt::db_complete(string fileName)
     wzhandle_error(WZ_CATCH_VALUE(on_db_changed()), 2);
 }
 
-int WZDBManagerQt::unload_silently()
+bool WZDBManagerQt::is_ending() const
 {
-    if (!m_db.is_loaded()) {
+    return impl->m_ending;
+}
+
+int WZDBManagerQt::keep_in_journal()
+{
+    if (!m_db.is_loaded() || impl->m_keptInJournal) {
         impl->m_lockFile.unlock();
         return WZErrC_ok;
     }
-    const std::string path = m_db.get_filename();
+    // A recent list not written only misses the file: recorded for the log.
+    (void)get_wzerror()->handle_last_warning(WZ_CATCH_VALUE(wzapplication()->add_recent(m_db.get_filename(), -1)));
+    const int flushed = WZ_CATCH_VALUE(m_db.save_partial(""));
+    if (iswzwarn(flushed))
+        return flushed;
+    impl->m_keptInJournal = true;
+    impl->m_lockFile.unlock();
+    return WZErrC_ok;
+}
+
+int WZDBManagerQt::unload_silently()
+{
+    if (!m_db.is_loaded() || impl->m_keptInJournal) {
+        impl->m_lockFile.unlock();
+        return WZErrC_ok;
+    }
     int value = WZErrC_ok;
     if (m_db.get_autosave() && !impl->m_openingEnded)
         value = WZ_CATCH_VALUE(do_autosave(true));
-    if (!iswzwarn(value) && !m_db.needs_save() && !impl->m_openingEnded) {
-        value = WZ_CATCH_VALUE(unload_now());
-    } else {
-        // No save (autosave off, or the save failed): the changes stay in
-        // the journal, which the next load replays. Unloading would remove
-        // it.
-        // Both are recorded for the log: the journal holds the changes
-        // either way, and a recent list not written only misses the file.
-        (void)WZ_CATCH_VALUE(m_db.save_partial(""));
-        (void)WZ_CATCH_VALUE(wzapplication()->add_recent(path, -1));
+    // Called as the event loop ends too, where nothing may be thrown.
+    if (!iswzwarn(value) && !m_db.needs_save() && !impl->m_openingEnded)
+        return WZ_CATCH_VALUE(unload_now());
+    // No save (autosave off, or the save failed): the changes stay in the
+    // journal, which the next load replays. The save's failure is the one
+    // returned, else the journal's.
+    const int kept = keep_in_journal();
+    if (iswzwarn(kept)) {
+        // The program ends either way: the document's lock is let go.
         impl->m_lockFile.unlock();
+        if (!iswzwarn(value))
+            value = kept;
     }
     return value;
 }

@@ -174,8 +174,13 @@ int WZDBManagerQt::start_speclist()
 
 void WZDBManagerQt::start_spec_confirm(string option)
 {
-    if (option == WZMessageBox::C_Yes && wzhandle_error(WZ_CATCH_VALUE(user_save()), 2) >= 2)
-        return;
+    // The copy asked for comes first: without it (a full disk, told) the
+    // specs are not opened.
+    if (option == WZMessageBox::C_Yes) {
+        (void)tell_failure(WZ_CATCH_VALUE(user_save()));
+        if (needs_save())
+            return;
+    }
     impl->m_validateSpecs = true;
     impl->m_validateQueries = true;
     wzhandle_error(WZ_CATCH_VALUE(WZSpecListQt::start(m_db, -1, WZSlotQt(this, "2schema_changed()"), this)), 2);

@@ -43,6 +43,27 @@ private:
 
 } // namespace
 
+int WZDBManagerQt::tell_failure(int value, bool once)
+{
+    // A save went through (this one, or another since the last failure):
+    // the next failure is told again.
+    if (!m_db.is_loaded() || !m_db.needs_save())
+        impl->m_saveFailureTold = false;
+    if (!iswzwarn(value))
+        return wzhandle_error(value, WZErrSeverityFatal);
+    const int severity = WZErrDetails::compute_severity(value);
+    if (once && impl->m_saveFailureTold) {
+        // Told already, and nothing has saved since: the record goes to
+        // the log only, through the delayed handlers a dialog would follow.
+        (void)get_wzerror()->handle_error(false, true); // what a handler took is logged, the rest cleared
+        get_wzerror()->clear_all();
+        return severity;
+    }
+    impl->m_saveFailureTold = true;
+    (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
+    return severity;
+}
+
 int WZDBManagerQt::do_save(bool force)
 {
     if (!m_db.is_loaded()) {

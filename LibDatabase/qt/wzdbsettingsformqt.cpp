@@ -270,8 +270,13 @@ void WZDBSettingsFormQt::on_takeSnapshotButton_pressed()
 {
     if (m_db == nullptr)
         return;
-    if (wzhandle_error(WZ_CATCH_VALUE(m_db->save_snapshot(/*includeManual=*/false)), 2) >= 2)
+    // A snapshot that cannot be written (a full disk) is told, and the
+    // program goes on with the document as it was.
+    const int taken = WZ_CATCH_VALUE(m_db->save_snapshot(/*includeManual=*/false));
+    if (iswzwarn(taken)) {
+        (void)wzhandle_error(taken, WZErrSeverityFatal); // told; only a fatal error ends the program
         return;
+    }
     WZMessageBoxQt::information(
         "Snapshot Taken", "Snapshot taken.   Next time you save your file, this snapshot will be in the snapshot list.",
         this);
@@ -331,10 +336,11 @@ void WZDBSettingsFormQt::restore_selected(string fileName)
         return;
     std::string kept;
     const int restored = WZ_CATCH_VALUE(m_db->restore_snapshot(fileName, kept));
-    // Only an error of error severity ends the program; any failure is shown
-    // and is not followed by the completion notice.
+    // A restore that fails puts back what it moved (a full disk, a device
+    // gone): it is told, and the program goes on; the completion notice is
+    // not shown.
     if (iswzwarn(restored)) {
-        wzhandle_error(restored, 3);
+        (void)wzhandle_error(restored, WZErrSeverityFatal); // told; only a fatal error ends the program
         return;
     }
     WZMessageBoxQt::information("Restore Complete",
@@ -362,7 +368,9 @@ void WZDBSettingsFormQt::confirm_clean(string option)
     // From now on every object written drops what its class did not
     // recognise when it was read; the switch stays on for this run.
     WZObject::set_purge_unhandled(true);
-    wzhandle_error(WZ_CATCH_VALUE(m_db->save(/*push=*/true, /*includeManual=*/false, /*validate=*/true)), 2);
+    // A save that fails (a full disk) is told, and the program goes on.
+    (void)wzhandle_error(WZ_CATCH_VALUE(m_db->save(/*push=*/true, /*includeManual=*/false, /*validate=*/true)),
+                         WZErrSeverityFatal);
 }
 
 void WZDBSettingsFormQt::show_error_log()

@@ -94,8 +94,7 @@ void WZDBUnloadQt::step1()
         return;
     }
     if (m_db.get_autosave()) {
-        // A document moved away closes all the same (see save_chosen).
-        if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(true, true, true)), 2) <= 1 || m_db.moved_away())
+        if (saved(WZ_CATCH_VALUE(m_db.save(true, true, true))))
             step2();
         return;
     }
@@ -107,17 +106,14 @@ void WZDBUnloadQt::step1()
 void WZDBUnloadQt::save_chosen(string option)
 {
     if (option == C_Save) {
-        int saved;
+        int value;
         {
             WZSetCursorQt busy(Qt::WaitCursor);
             repaint();
             QCoreApplication::processEvents();
-            saved = WZ_CATCH_VALUE(m_db.save(true, true, true));
+            value = WZ_CATCH_VALUE(m_db.save(true, true, true));
         }
-        // A document moved away with its folder is not saved there, as the
-        // user is told; it closes all the same, its changes kept in its
-        // journal for the open at its new place (WZDatabase::unload).
-        if (wzhandle_error(saved, 2) < 2 || m_db.moved_away())
+        if (saved(value))
             step2();
     } else if (option == C_Discard) {
         if (wzhandle_error(WZ_CATCH_VALUE(m_db.remove_partial("")), 2) <= 1) {
@@ -129,6 +125,40 @@ void WZDBUnloadQt::save_chosen(string option)
     } else {
         step2();
     }
+}
+
+bool WZDBUnloadQt::saved(int value)
+{
+    // A save that went through closes, whatever it told (a copy that did
+    // not take the push among others). So does a document moved away with
+    // its folder: it is not saved there, as the user is told, and closes
+    // all the same, its changes kept in its journal for the open at its
+    // new place (WZDatabase::unload).
+    if (!m_db.needs_save() || m_db.moved_away()) {
+        (void)m_window.tell_failure(value);
+        return true;
+    }
+    // Not saved (a full disk, a stick pulled out): never unloaded, which
+    // would delete the journal that holds every step. At the window's end
+    // the document is put away in it, and the program goes on to its end;
+    // any other close stops, and the window keeps its document.
+    const bool ending = m_window.is_ending();
+    if (ending && iswzwarn(value) && get_wzerror()->error_details() != nullptr)
+        wzuserinfo_set("%s %s", wz_told_text(*get_wzerror()->error_details()).c_str(),
+                       "Its changes are kept, and come back when it is opened again.");
+    (void)m_window.tell_failure(value);
+    if (!ending) {
+        emit unload_cancelled();
+        return false;
+    }
+    const int kept = WZ_CATCH_VALUE(m_window.keep_in_journal());
+    if (iswzwarn(kept)) {
+        (void)m_window.tell_failure(kept);
+        emit unload_cancelled();
+        return false;
+    }
+    emit unload_complete();
+    return false;
 }
 
 void WZDBUnloadQt::step2()
@@ -149,8 +179,9 @@ void WZDBUnloadQt::step2()
         // session is told again, as the file closes with the push due (one
         // the web drive refused is tried and told below).
         if (iswzwarn(pushed)) {
-            if (wzhandle_error(pushed, 2) >= 2)
-                return;
+            // The document is saved; a copy that cannot take it (a full
+            // share folder) gets it with the next save.
+            (void)m_window.tell_failure(pushed);
         } else if (m_db.needs_push() && !m_db.push_refused() && !m_db.is_syncing() && !tell_not_sent()) {
             return;
         }

@@ -15,10 +15,14 @@ class WZDBManagerQt;
 // once: it saves (at once with autosave, else after asking) or discards the
 // changes, makes a push left due (once; when the copy still cannot take it
 // the user is told that it goes with the next save), asks about or waits
-// for a transfer that is running, and has the window unload the file. A hidden child of the window; its creator
-// connects the signals and calls step1(). It ends with unload_complete
-// (after unload_failed when the final unload did not succeed),
-// unload_cancelled, or no signal after an error the user has been shown.
+// for a transfer that is running, and has the window unload the file. A
+// save that does not go through (a full disk) unloads nothing: it is told,
+// and the close stops (unload_cancelled), or at the window's end puts the
+// document away in its journal (unload_complete). A hidden child of the
+// window; its creator connects the signals and calls step1(). It ends with
+// unload_complete (after unload_failed when the final unload did not
+// succeed), unload_cancelled, or no signal after an error the user has
+// been shown.
 class WZDBUnloadQt : public WZWidgetQt
 {
     Q_OBJECT
@@ -68,6 +72,12 @@ private:
     static const int C_WaitMsec = 1000;
 
     void setup_form();
+    // After the close's save: true when the close goes on (the save went
+    // through, or the document moved away); otherwise the failure is told
+    // and the close ends here: at the window's end with the document kept
+    // in its journal (unload_complete), else cancelled, the document still
+    // open (unload_cancelled).
+    bool saved(int value);
     // Tells that the file closes with a push its copy did not take; false
     // when the handler stops the close.
     bool tell_not_sent();

@@ -107,14 +107,20 @@ int create_file(const std::string& path, const std::string& text)
     if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not create the file %s", path.c_str());
+    if (fd < 0) {
+        const int cause = errno;
+        return wz_file_failure(WZErrC_FileCreate, WZErrSeverityWarnUser, WZ_HERE, "Could not create the file " + path,
+                               cause, /*causeInDetails=*/true);
+    }
     // The umask may only narrow the mode; the file is the user's alone.
     const bool written = ::fchmod(fd, 0600) == 0 && wz_write_all(fd, text);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
+    int cause = written ? 0 : errno;
+    if (::close(fd) != 0 && cause == 0)
+        cause = errno;
+    if (!written || cause != 0) {
         ::unlink(path.c_str());
-        return wzwarnuser(WZErrC_FileWrite, WZ_HERE, "Failed write of %s", path.c_str());
+        return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarnUser, WZ_HERE, "Failed write of " + path, cause,
+                               /*causeInDetails=*/true);
     }
     return WZErrC_ok;
 }
@@ -154,10 +160,12 @@ int read_file(const std::string& path, std::string& text)
     return WZErrC_ok;
 }
 
-// A failure ends the trip: shown to the user, its value returned.
+// A failure ends the trip: shown to the user, its value returned. The
+// program goes on: a cache folder that cannot be written (a full disk) is
+// the user's to mend.
 int stop(int value)
 {
-    wzhandle_error(value, 2);
+    (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
     return value;
 }
 

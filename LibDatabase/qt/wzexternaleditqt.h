@@ -20,9 +20,11 @@ class QWidget;
 //     line lacks its line feed gets one) and handed to `take`.
 //  4. The file is deleted on every way out.
 // Any failure stops the trip where it happens, leaves the editor's text and
-// changed flag as they were, and is shown to the user through
-// wzhandle_error(value, 2): "Could not create the file %s", "Failed write
-// of %s", "Could not execute <program>", "Could not read the file %s".
+// changed flag as they were, and is shown to the user, whose OK never ends
+// the program: "Could not create <folder>: <the cause in words>.", "Could
+// not create the file %s: <the cause in words>.", "Failed write of %s:
+// <the cause in words>.", "Could not execute <program>", "Could not read
+// the file %s".
 class WZExternalEditQt
 {
 public:

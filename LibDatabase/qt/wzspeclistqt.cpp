@@ -571,7 +571,10 @@ void WZSpecListQt::confirm_export(string fileName)
 {
     if (fileName.empty())
         return;
-    wzhandle_error(WZ_CATCH_VALUE(m_database.export_specs(fileName)), 2);
+    // An export that cannot be written (a full disk) leaves the file
+    // exported there before as it was: told, and the program goes on.
+    (void)wzhandle_error(WZ_CATCH_VALUE(m_database.export_specs(fileName)),
+                         WZErrSeverityFatal); // told; only a fatal error ends the program
 }
 
 void WZSpecListQt::import_pressed()

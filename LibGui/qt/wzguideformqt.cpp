@@ -22,11 +22,12 @@ const std::string WZGuideFormQt::C_ParamClose = "Close";
 
 namespace {
 
-// A guide's memory is a convenience: a value that cannot be stored is
-// reported and the guide goes on.
+// A guide's memory is a convenience: a value that cannot be stored (a full
+// disk) is reported, and the guide and the program go on.
 void store(const std::string& key, const std::string& value)
 {
-    wzhandle_error(WZ_CATCH_VALUE(wzparam()->set_system_value(key, value)), 2);
+    (void)wzhandle_error(WZ_CATCH_VALUE(wzparam()->set_system_value(key, value)),
+                         WZErrSeverityFatal); // told; only a fatal error ends the program
 }
 
 } // namespace

@@ -239,16 +239,18 @@ void WZSettingsQt::form_modified(const QString& tag, const QString& value)
 void WZSettingsQt::ok_pressed()
 {
     // Each failure is shown at once; one that only warns the user lets the
-    // rest be stored, anything worse leaves the dialog open.
+    // rest be stored, anything worse leaves the dialog open. None ends the
+    // program: a settings file that cannot be written (a full disk) is the
+    // user's to mend, and the values stay in memory meanwhile.
     for (int i = 0; i < m_entries.size(); ++i) {
         const WZSettingsQtEntry& entry = *m_entries[i];
         const int ret = WZ_CATCH_VALUE(wzparam()->set_system_value(entry.m_key, entry.m_value));
-        if (iswzwarn(ret) && wzhandle_error(ret, WZErrSeverityWarning) > 1)
+        if (iswzwarn(ret) && wzhandle_error(ret, WZErrSeverityFatal) > 1)
             return;
     }
     for (int i = 0; i < m_form.size(); ++i) {
         const int ret = WZ_CATCH_VALUE(m_form[i]->read_form());
-        if (iswzwarn(ret) && wzhandle_error(ret, WZErrSeverityWarning) > 1)
+        if (iswzwarn(ret) && wzhandle_error(ret, WZErrSeverityFatal) > 1)
             return;
     }
     setFixedSize(size());

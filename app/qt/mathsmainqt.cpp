@@ -1315,7 +1315,7 @@ void MathsMainQt::on_actionImportBuffer_triggered()
 
 void MathsMainQt::save_selected()
 {
-    wzhandle_error(WZ_CATCH_VALUE(user_save()), 2);
+    (void)tell_failure(WZ_CATCH_VALUE(user_save()));
 }
 
 void MathsMainQt::saveas_selected()

@@ -1,12 +1,16 @@
 // The web drive's listings: a failed one leaves the last sync time, and of
 // two in quick succession only the second's answer is taken; the drive's
-// answers carry its clock, the reference for this one's.
+// answers carry its clock, the reference for this one's; a last sync time
+// the settings file cannot take is told once, the syncs going on.
 #include "tests/LibComms/googletest.h"
 
 #include "LibComms/cloud/wzreferenceclock.h"
+#include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamfile.h"
 
 #include "LibDate/date/wzdateutils.h"
 
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <QDateTime>
@@ -94,4 +98,43 @@ TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
                   now - WZDuration(ahead ? row.ahead - WZReferenceClock::C_AheadLimitSecs : 0));
     }
     m_server.set_date(QDateTime());
+}
+
+// A last sync time the settings file cannot take (a full disk, the device
+// gone as the new file is renamed into place) never leaves the listing's
+// network handler as an exception, and never ends the program: it is told
+// once until one is stored, and the syncs go on; the first listing with
+// room stores it.
+TEST_F(WZGoogleListing, ALastSyncTimeThatCannotBeStoredIsToldOnceAndTheSyncsGoOn)
+{
+    store_valid_token();
+    start_listed();
+    const std::string config = wzparam()->get_user_config()->get_name();
+    const auto stored_now = [&] {
+        return wztest::read_file(config).find("System=" + WZGoogleService::C_LastSyncTag + "="
+                                              + wzdate_stored_text(WZDateUtils::now()))
+               != std::string::npos;
+    };
+    for (const syscallfaults::ReplaceFailure& row : syscallfaults::replace_failures(config, config + ".tmp")) {
+        SCOPED_TRACE(row.name);
+        googletest::Dialogs dialogs;
+        {
+            const syscallfaults::Fault fault(row.call, row.error, syscallfaults::exactly(row.path));
+            for (int listing = 0; listing < 2; ++listing) {
+                WZDateUtils::advance_test_now(WZDuration(60));
+                ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+                ASSERT_TRUE(settle());
+                EXPECT_FALSE(stored_now());
+            }
+            EXPECT_GT(fault.failed(), 0);
+        }
+        ASSERT_EQ(1u, dialogs.texts().size()) << "told once";
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << dialogs.texts()[0];
+        EXPECT_NE(dialogs.texts()[0].find(row.words), std::string::npos) << dialogs.texts()[0];
+        WZDateUtils::advance_test_now(WZDuration(60));
+        ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(stored_now()) << "the listing with room stores it";
+        EXPECT_EQ(1u, dialogs.texts().size());
+    }
 }

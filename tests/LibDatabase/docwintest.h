@@ -6,6 +6,7 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibGui/qt/wzapplicationqt.h"
+#include "tests/LibGui/shownerrors.h"
 
 #include <QTimer>
 
@@ -78,6 +79,29 @@ public:
 
 private:
     bool m_saved;
+};
+
+// For its life the error dialogs are "shown" inside a QuietErrors guard:
+// their user texts, and whether OK would end the program, recorded
+// (guitest::ShownErrors) instead of the quiet handling.
+class ToldErrors
+{
+public:
+    ToldErrors() { get_wzerror()->set_errorui(true); }
+    ~ToldErrors() { get_wzerror()->set_errorui(false); }
+    ToldErrors(const ToldErrors&) = delete;
+    ToldErrors& operator=(const ToldErrors&) = delete;
+    // Every text told, a line each.
+    std::string all() const
+    {
+        std::string told;
+        for (const std::string& text : guitest::ShownErrors::texts())
+            told += text + "\n";
+        return told;
+    }
+
+private:
+    guitest::ShownErrors m_shown;
 };
 
 // Answers the next modal question box by pressing the button whose label

@@ -227,6 +227,29 @@ Matcher ends_with(const std::string& suffix)
     };
 }
 
+Matcher within(const std::string& folder)
+{
+    std::string named = folder;
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    return [named](const std::string& path, bool) {
+        return path == named || path.compare(0, named.size() + 1, named + "/") == 0;
+    };
+}
+
+Matcher exactly(const std::string& path)
+{
+    return [path](const std::string& at, bool) { return at == path; };
+}
+
+std::vector<ReplaceFailure> replace_failures(const std::string& file, const std::string& temporary)
+{
+    return {
+        {"a full disk", Call::Write, ENOSPC, temporary, "no space left"},
+        {"the device gone at the rename", Call::Any, EIO, file, "the device is gone"},
+    };
+}
+
 Matcher any_path()
 {
     return [](const std::string&, bool) { return true; };

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace syscallfaults {
 
@@ -72,6 +73,11 @@ public:
 
 // Paths whose text ends with the suffix.
 Matcher ends_with(const std::string& suffix);
+// The folder itself and every path below it (a closing '/' of the folder's
+// name is no matter): a disk or stick that holds the folder.
+Matcher within(const std::string& folder);
+// The path itself, and nothing else.
+Matcher exactly(const std::string& path);
 // Every path, files and folders alike.
 Matcher any_path();
 // Folders only.
@@ -79,5 +85,20 @@ Matcher folders_only();
 // The n-th call (counting from 0) that `within` accepts, of those the
 // fault sees; shared by the copies of the matcher.
 Matcher nth_call(int n, Matcher within);
+
+// The ways a file replaced whole (its new text written under a temporary
+// name beside it, then renamed over it) fails on its disk: the disk full as
+// the new text is written, the device gone as it is renamed into place.
+// Each names the call that fails, on which file, and what the user reads
+// of the cause.
+struct ReplaceFailure
+{
+    const char* name;
+    Call call;
+    int error;
+    std::string path;
+    const char* words;
+};
+std::vector<ReplaceFailure> replace_failures(const std::string& file, const std::string& temporary);
 
 } // namespace syscallfaults

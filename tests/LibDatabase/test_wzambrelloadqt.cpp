@@ -5,7 +5,9 @@
 //   Create and import: the window creates or imports, the wizard closes.
 //   Sync:    the share folder's copies are listed (names that are no data
 //            file left out), waited for with a dot a second, and the chosen
-//            one opened; the wizard closes only once the window took it.
+//            one opened; the wizard closes only once the window took it. A
+//            share folder the settings file cannot take is told, and the
+//            wizard goes on.
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -16,7 +18,9 @@
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
+#include "LibCore/param/wzparamfile.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wzscaletest.h"
 #include "tests/common/wztest.h"
@@ -25,6 +29,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -414,6 +419,37 @@ TEST_F(Wizard, AShareFileChosenKeepsItsFolderAsTheShareFolderWhenTheWizardIsCanc
     // separator).
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(m_dir + "/share")),
               QDir::cleanPath(QString::fromStdString(wzparam()->get_system_value("CloudShareDir"))));
+}
+
+// A share folder chosen when the settings file cannot take it (a full disk,
+// the device gone as the new file is renamed into place) is told once with
+// its cause in words, and its OK never ends the program: the wizard goes on
+// with the folder chosen, for this run.
+TEST_F(Wizard, AShareFolderThatCannotBeStoredIsToldOnceAndTheWizardGoesOn)
+{
+    const std::string config = wzparam()->get_user_config()->get_name();
+    for (const syscallfaults::ReplaceFailure& row : syscallfaults::replace_failures(config, config + ".tmp")) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        seed_share("Empty.txt", {});
+        ASSERT_EQ(WZErrC_ok, wzparam()->set_system_value("CloudShareDir", m_dir));
+        WZAmbrelLoadQt& w = open(WZAmbrelLoadQt::E_FirstRun);
+        guitest::ShownErrors shown;
+        {
+            const syscallfaults::Fault fault(row.call, row.error, syscallfaults::exactly(row.path));
+            sync_from_share();
+            EXPECT_GT(fault.failed(), 0);
+        }
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string& told = guitest::ShownErrors::texts()[0];
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_NE(told.find(row.words), std::string::npos) << told;
+        EXPECT_EQ(w.form().waitListPage, page()) << "the wizard stopped";
+        EXPECT_EQ(QDir::cleanPath(QString::fromStdString(m_dir + "/share")),
+                  QDir::cleanPath(QString::fromStdString(WZLocalService::get_syncdir())));
+        QTest::keyClick(&w, Qt::Key_Escape);
+    }
 }
 
 // At twice the scale on a small screen the wizard scrolls; each page shows

@@ -4,7 +4,8 @@
 // that keeps going after failing cycles or runs one when a background
 // recalculation finished, and the notification items (notes, the first
 // script error); the opening's computation kept back while a held journal
-// continues the document.
+// continues the document; an autosave onto a full disk told once until a
+// save goes through.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -23,13 +24,16 @@
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -542,4 +546,62 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileTheWindowWaitsForAScript)
     poll_due();
     EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the wait is over";
     EXPECT_FALSE(m_db.needs_save());
+}
+
+// An autosave onto a full disk (the document's stick with no room), made by
+// the update cycle or by the application going inactive, is told once, and
+// its OK never ends the program; the next ones tell nothing until a save
+// goes through, and the failure after that is told again. Every step stays
+// in the journal meanwhile, and the first autosave with room writes them.
+TEST_F(CycleTest, AnAutosaveOntoAFullDiskIsToldOnceUntilASaveGoesThrough)
+{
+    const struct
+    {
+        const char* name;
+        bool inactive; // else the update cycle
+    } rows[] = {{"the update cycle", false}, {"the application going inactive", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        const std::string folder = wz_dirname(m_path);
+        const auto autosave = [&] {
+            idle();
+            m_clock.advance(60);
+            if (row.inactive)
+                m_window->app_state_changed(Qt::ApplicationInactive);
+            else
+                poll_due();
+        };
+        const auto onto_a_full_disk = [&](const std::function<void()>& act) {
+            const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(folder));
+            act();
+            EXPECT_GT(full.failed(), 0);
+        };
+        docwin::ToldErrors told;
+        onto_a_full_disk([&] {
+            m_db.add_note("first");
+            for (int i = 0; i < 3; ++i)
+                autosave();
+        });
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << told.all();
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told.all();
+        EXPECT_NE(told.all().find("no space left for " + m_path), std::string::npos) << told.all();
+        EXPECT_TRUE(m_db.needs_save());
+        EXPECT_TRUE(m_db.has_partial(m_path)) << "the journal holds the step";
+
+        autosave();
+        EXPECT_FALSE(m_db.needs_save()) << "room again, and the step is saved";
+        EXPECT_NE(wztest::read_file(m_path).find("first"), std::string::npos);
+
+        onto_a_full_disk([&] {
+            m_db.add_note("second");
+            autosave();
+            autosave();
+        });
+        ASSERT_EQ(2u, guitest::ShownErrors::texts().size()) << told.all();
+        EXPECT_FALSE(guitest::ShownErrors::ends()[1]) << "OK ends the program: " << told.all();
+        autosave();
+        EXPECT_NE(wztest::read_file(m_path).find("second"), std::string::npos);
+    }
 }

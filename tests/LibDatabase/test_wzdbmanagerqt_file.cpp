@@ -2,13 +2,16 @@
 // the exit status after a failed load, File New while a file is loaded,
 // Quit, the lock, Save As (a failed one moves nothing), Export (a held name
 // refused), a link changed while its document is open, copies in the data
-// folder, recent files and undo.
+// folder, recent files and undo; a save asked for onto a full disk never
+// ends the program.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibGui/base/wzmessagebox.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/docwintest.h"
 #include "tests/LibDatabase/syscallfaults.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
@@ -324,26 +328,7 @@ TEST_F(FileTest, ExportWritesTheWholeDocument)
 
 namespace {
 
-// For its life the error dialogs are "shown": their user texts recorded
-// (guitest::ShownErrors) instead of the quiet handling of the fixture.
-class ToldErrors
-{
-public:
-    ToldErrors() { get_wzerror()->set_errorui(true); }
-    ~ToldErrors() { get_wzerror()->set_errorui(false); }
-    ToldErrors(const ToldErrors&) = delete;
-    ToldErrors& operator=(const ToldErrors&) = delete;
-    std::string all() const
-    {
-        std::string told;
-        for (const std::string& text : guitest::ShownErrors::texts())
-            told += text + "\n";
-        return told;
-    }
-
-private:
-    guitest::ShownErrors m_shown;
-};
+using docwin::ToldErrors;
 
 // The number of notes the file itself holds, read as it is (no journal).
 int notes_in_file(const std::string& path)
@@ -670,6 +655,52 @@ TEST_F(FileTest, AFailedExportIsToldAndNeverEndsTheProgram)
         EXPECT_FALSE(wz_file_exists(target));
         EXPECT_TRUE(m_db.is_loaded());
         EXPECT_EQ(m_db.get_filename(), m_path);
+    }
+}
+
+// A save the user asks for in the window (the copy offered before the specs
+// are edited, the cloud button's push) onto a full disk is told with its
+// cause, and its OK never ends the program: the document stays open with its
+// change, every step in the journal, and the specs wait for the copy.
+TEST_F(FileTest, ASaveAskedForOntoAFullDiskIsToldAndNeverEndsTheProgram)
+{
+    enum class Asked { CopyBeforeSpecs, CloudPush };
+    const struct
+    {
+        const char* name;
+        Asked asked;
+    } rows[] = {
+        {"the copy before the specs are edited", Asked::CopyBeforeSpecs},
+        {"the cloud button's push", Asked::CloudPush},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_db.add_note("journalled");
+        const std::string bytes = wztest::read_file(m_path);
+        const std::string folder = wz_dirname(m_path);
+        std::string told;
+        {
+            ToldErrors errors;
+            const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(folder));
+            if (row.asked == Asked::CopyBeforeSpecs) {
+                m_window->start_spec_confirm(WZMessageBox::C_Yes);
+            } else {
+                QWidget strip;
+                WZCloudButtonQt button(m_window.get(), &strip);
+                button.click();
+            }
+            EXPECT_GT(full.failed(), 0);
+            told = errors.all();
+            ASSERT_EQ(1u, guitest::ShownErrors::ends().size()) << told;
+            EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        }
+        EXPECT_NE(told.find("no space left for " + m_path), std::string::npos) << told;
+        EXPECT_EQ(nullptr, QApplication::activeModalWidget()) << "a dialog opened after the failure";
+        EXPECT_TRUE(m_db.needs_save());
+        EXPECT_EQ(bytes, wztest::read_file(m_path));
+        EXPECT_EQ(1, notes_after_a_kill(m_path));
     }
 }
 

@@ -9,7 +9,8 @@
 //   Buttons: a snapshot, a restore (asked first, from a click or the
 //            keyboard; the current data kept in a ".bkc" copy of its own,
 //            listed first to take the restore back), a clean answered
-//            Cancel, the error log.
+//            Cancel, the error log; a snapshot, a restore or a clean onto
+//            a full disk told, the program going on.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -28,6 +29,7 @@
 #include "LibObject/object/wzobject.h"
 #include "tests/LibDatabase/docwintest.h"
 #include "tests/LibDatabase/stepmodel.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/freshstore.h"
 #include "tests/common/wztest.h"
 
@@ -45,6 +47,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -604,4 +607,72 @@ TEST_F(DBPage, ErrorLogShowsEveryLineTrimmed)
     QTest::mouseClick(f().errorLogButton, Qt::LeftButton);
     EXPECT_EQ(shown, "==================\nfirst line\nsecond\n");
     wztest::write_file(log, "");
+}
+
+// A snapshot, a restore or a clean whose save finds the document's disk full
+// (a stick with no room; for the restore, room for its copy of the snapshot
+// only) is told with its cause in words, and its OK never ends the program:
+// no completion notice follows, and the document stays open. A snapshot or
+// a clean leaves the document on the disk as it was, its change unsaved.
+TEST_F(DBPage, ASnapshotARestoreOrACleanOntoAFullDiskIsToldAndNeverEndsTheProgram)
+{
+    enum class Button { Snapshot, Restore, Clean };
+    const struct
+    {
+        const char* name;
+        Button button;
+    } rows[] = {
+        {"Take Snapshot", Button::Snapshot},
+        {"Restore Snapshot", Button::Restore},
+        {"Clean", Button::Clean},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        docwin::QuietErrors quiet;
+        ASSERT_EQ(m_db.save_snapshot(false), WZErrC_ok);
+        ASSERT_EQ(m_db.add_note("unsaved"), WZErrC_ok);
+        const std::string bytes = wztest::read_file(m_path);
+        // The restore's copy of the snapshot is the first file written in
+        // the folder: it has room for that one.
+        const syscallfaults::Matcher inFolder = syscallfaults::within(wz_dirname(m_path));
+        std::string firstWritten;
+        const bool roomForOne = row.button == Button::Restore;
+        const auto full_after_room = [&](const std::string& at, bool isFolder) {
+            if (!inFolder(at, isFolder))
+                return false;
+            if (roomForOne && firstWritten.empty())
+                firstWritten = at;
+            return !roomForOne || at != firstWritten;
+        };
+        docwin::ToldErrors told;
+        BoxAnswers answers({"Ok"});
+        {
+            const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, full_after_room);
+            switch (row.button) {
+            case Button::Snapshot:
+                QTest::mouseClick(f().takeSnapshotButton, Qt::LeftButton);
+                break;
+            case Button::Restore:
+                m_page->restore_selected(WZDBFileSet::snapshots(m_path).front().path);
+                break;
+            case Button::Clean:
+                QTest::mouseClick(f().cleanButton, Qt::LeftButton);
+                QCoreApplication::processEvents(); // the answer arrives queued
+                break;
+            }
+            EXPECT_GT(full.failed(), 0);
+        }
+        WZObject::set_purge_unhandled(false); // process-wide: not for the later tests
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << told.all();
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told.all();
+        EXPECT_NE(told.all().find("no space left for " + m_path), std::string::npos) << told.all();
+        EXPECT_EQ(row.button == Button::Clean ? 1u : 0u, answers.m_seen.size()) << "a notice after the failure";
+        EXPECT_TRUE(m_db.is_loaded());
+        if (row.button != Button::Restore) {
+            EXPECT_EQ(bytes, wztest::read_file(m_path));
+            EXPECT_TRUE(m_db.needs_save());
+        }
+    }
 }

@@ -1,11 +1,12 @@
 // The close overlay of the document window, driven offscreen: it saves or
 // discards the changes as the user decides, then has the window unload the
-// file and release its lock.
+// file and release its lock; a save onto a full disk unloads nothing.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "tests/LibComms/webstandin.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -13,12 +14,15 @@
 #include "tests/LibDatabase/drivetestutil.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using overlaytest::Answers;
@@ -297,4 +301,67 @@ TEST_F(CloseOverlay, APushTheWebDriveRefusedIsTriedOnceAtTheCloseAndTold)
     ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
     EXPECT_NE(guitest::ShownErrors::texts()[0].find("sent with the next save"), std::string::npos)
         << guitest::ShownErrors::texts()[0];
+}
+
+// A close whose save finds the document's disk full (a stick with no room)
+// tells so once, and its OK never ends the program; the document is never
+// unloaded, which would delete the journal that holds every step. At the
+// window's end it is put away in its journal, its lock let go, and the next
+// open holds every step; any other close stops, the window keeping its
+// document and lock, and a save once there is room writes every step.
+TEST_F(CloseOverlay, ASaveOntoAFullDiskIsToldOnceAndKeepsEveryStepInTheJournal)
+{
+    const struct
+    {
+        const char* name;
+        bool autosave;
+        bool closeWindow; // else only the file is closed
+    } rows[] = {
+        {"autosave, the window closed", true, true},
+        {"Save chosen, the window closed", false, true},
+        {"autosave, the file closed", true, false},
+        {"Save chosen, the file closed", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_win->db.set_autosave(row.autosave);
+        dbtest::add_note(m_win->db, "changed", "Add note");
+        const std::string bytes = wztest::read_file(m_path);
+        const std::string folder = wz_dirname(m_path);
+        {
+            guitest::ShownErrors errors;
+            Answers answers(row.autosave ? std::vector<std::string>{} : std::vector<std::string>{"Save"});
+            const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(folder));
+            (void)m_win->window->user_close(row.closeWindow, /*wait=*/false);
+            ASSERT_TRUE(run_until([] { return !guitest::ShownErrors::texts().empty(); }));
+            // What the close does after the box, queued, runs.
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_GT(full.failed(), 0);
+            ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << guitest::ShownErrors::texts().back();
+            const std::string& told = guitest::ShownErrors::texts()[0];
+            EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+            EXPECT_NE(told.find("no space left for " + m_path), std::string::npos) << told;
+            EXPECT_EQ(row.closeWindow, told.find("changes are kept") != std::string::npos) << told;
+        }
+        EXPECT_EQ(bytes, wztest::read_file(m_path));
+        EXPECT_TRUE(m_win->db.is_loaded()) << "unloaded, its journal deleted";
+        EXPECT_TRUE(m_win->db.has_partial(m_path));
+        WZLockFile other;
+        const bool lockFree = other.lock(m_path, false) == WZErrC_ok;
+        other.unlock();
+        EXPECT_EQ(row.closeWindow, lockFree) << "the lock after the close";
+        if (row.closeWindow) {
+            WZDatabase reopened("T");
+            ASSERT_EQ(WZErrC_ok, reopened.load(m_path, false, "", true, reopened.has_partial(m_path), false))
+                << dbtest::take_error_text();
+            EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), overlaytest::notes_of(reopened));
+            EXPECT_EQ(WZErrC_ok, reopened.unload());
+        } else {
+            EXPECT_EQ(WZErrC_ok, m_win->window->user_save());
+            EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), on_disk());
+        }
+    }
 }

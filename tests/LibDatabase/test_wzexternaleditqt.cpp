@@ -3,19 +3,23 @@
 //   File:      named from the document and id in the cache folder, the
 //              user's alone, gone afterwards; the text is written as given
 //              and read back with a final line feed.
-//   Failures:  a link planted at the name, a program that cannot start:
-//              shown, nothing handed back, nothing run or written through.
+//   Failures:  a link planted at the name, a program that cannot start, a
+//              file that cannot be made (its folder, a full disk): shown
+//              with the cause, never ending the program, nothing handed
+//              back, nothing run or written through.
 //   Waiting:   an editor reading its input ends; the editor's window
 //              ignores Esc, Ok and its close box meanwhile; an editor
 //              destroyed meanwhile gets nothing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/param/wzparamcmdline.h"
 #include "LibCore/param/wzparamfile.h"
 #include "LibCore/param/wzparamvalue.h"
 #include "LibCore/param/wzparamvaluegroup.h"
 #include "LibDatabase/qt/wzexternaleditqt.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
@@ -27,9 +31,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -187,7 +193,8 @@ TEST(WZExternalEditQt, ALeftOverFileIsReplacedButALinkIsNeverFollowed)
     outcome = edit(nullptr, "mine");
     EXPECT_TRUE(iswzwarn(outcome.value));
     EXPECT_FALSE(outcome.taken.has_value());
-    EXPECT_EQ((std::vector<std::string>{"Could not create the file " + path}), guitest::ShownErrors::texts());
+    EXPECT_EQ((std::vector<std::string>{"Could not create the file " + path + ": a file or folder has that name."}),
+              guitest::ShownErrors::texts());
     EXPECT_EQ("keep", wztest::read_file(target));
     EXPECT_FALSE(second.ran()) << "nothing runs on a file that was not made";
     ::unlink(path.c_str());
@@ -203,6 +210,89 @@ TEST(WZExternalEditQt, AProgramThatCannotStartIsShownAndNothingComesBack)
     EXPECT_FALSE(outcome.taken.has_value());
     EXPECT_EQ((std::vector<std::string>{"Could not execute " + missing}), guitest::ShownErrors::texts());
     EXPECT_FALSE(exists(WZExternalEditQt::file_path(C_Document, 7)));
+}
+
+namespace {
+
+// For its life a file stands where the cache folder is, the folder (when
+// there was one) set aside: no folder can be made there.
+class CacheFolderBlocked
+{
+public:
+    CacheFolderBlocked()
+        : m_folder(wzapplication()->get_cache_dir())
+        , m_aside(m_folder + ".aside")
+        , m_moved(::rename(m_folder.c_str(), m_aside.c_str()) == 0)
+    {
+        wztest::write_file(m_folder, "");
+    }
+    ~CacheFolderBlocked()
+    {
+        ::unlink(m_folder.c_str());
+        if (m_moved)
+            ::rename(m_aside.c_str(), m_folder.c_str());
+    }
+    CacheFolderBlocked(const CacheFolderBlocked&) = delete;
+    CacheFolderBlocked& operator=(const CacheFolderBlocked&) = delete;
+
+private:
+    std::string m_folder;
+    std::string m_aside;
+    bool m_moved;
+};
+
+} // namespace
+
+// The file the text goes through that cannot be made (its folder cannot be
+// made, the disk is full as the file is made or written, the folder cannot
+// be written) is told with the cause in words, and its OK never ends the
+// program; nothing runs, nothing comes back, and no file is left.
+TEST(WZExternalEditQt, AFileThatCannotBeMadeIsToldWithItsCauseAndNeverEndsTheProgram)
+{
+    const std::string path = WZExternalEditQt::file_path(C_Document, 7);
+    const std::string folder = wz_dirname(path);
+    const struct
+    {
+        const char* name;
+        syscallfaults::Call call; // with error 0 nothing fails but the blocked folder
+        int error;
+        std::string told; // the text told, up to the cause
+        const char* words;
+    } rows[] = {
+        {"its folder cannot be made", syscallfaults::Call::Write, 0, "Could not create " + folder + ": ", ""},
+        {"the disk is full as it is made", syscallfaults::Call::CreateName, ENOSPC,
+         "Could not create the file " + path + ": ", "the disk is full."},
+        {"the disk is full as it is written", syscallfaults::Call::Write, ENOSPC, "Failed write of " + path + ": ",
+         "the disk is full."},
+        {"the folder cannot be written", syscallfaults::Call::CreateName, EACCES,
+         "Could not create the file " + path + ": ", "the folder cannot be written."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StandIn editor("");
+        EditorCommand command(editor.script);
+        ASSERT_EQ(WZErrC_ok, wz_create_dir(folder, true));
+        Outcome outcome;
+        guitest::ShownErrors shown;
+        {
+            std::unique_ptr<CacheFolderBlocked> blocked;
+            if (row.error == 0)
+                blocked = std::make_unique<CacheFolderBlocked>();
+            const syscallfaults::Fault fault(row.call, row.error, syscallfaults::within(folder));
+            outcome = edit(nullptr, "a");
+        }
+        EXPECT_TRUE(iswzwarn(outcome.value));
+        EXPECT_FALSE(outcome.taken.has_value());
+        EXPECT_FALSE(editor.ran());
+        EXPECT_FALSE(exists(path));
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string& told = guitest::ShownErrors::texts()[0];
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_EQ(0u, told.find(row.told)) << told;
+        EXPECT_GT(told.size(), row.told.size() + 1) << "no cause: " << told;
+        EXPECT_NE(told.find(row.words, row.told.size()), std::string::npos) << told;
+        get_wzerror()->clear_all();
+    }
 }
 
 TEST(WZExternalEditQt, WithoutAnEditorCommandNothingHappens)

@@ -5,7 +5,8 @@
 //            no error dialog) with that item selected.
 //   Delete:  the specs every document needs, referenced specs and specs in
 //            use are refused; an in-use spec with a twin is merged on Yes.
-//   Files:   an exported schema imported into an empty document.
+//   Files:   an exported schema imported into an empty document; an export
+//            onto a full disk told, the program going on.
 //   Close:   after a change asks to apply: Yes applies, No closes, Cancel
 //            stays.
 #include "LibDatabase/db/wzdatabase.h"
@@ -20,6 +21,7 @@
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibDatabase/schematestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/modaldialog.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -31,6 +33,7 @@
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,35 @@ TEST(WZSpecListQt, AnExportedSchemaImportedIntoAnEmptyDocumentBringsEverythingBa
     EXPECT_GE(index_of(rows, "OS: Contact"), 0);
     EXPECT_GE(index_of(rows, "Q: Open"), 0);
     EXPECT_TRUE(dialog.get_need_apply());
+}
+
+// An export of the schema onto a full disk is told with its cause in words,
+// and its OK never ends the program: the schema exported there before stays
+// as it was.
+TEST(WZSpecListQt, AnExportOntoAFullDiskIsToldAndLeavesTheFileThereAsItWas)
+{
+    const std::string folder = wztest::temp_dir();
+    const std::string file = folder + "/schema.wzo";
+    wztest::write_file(file, "exported before\n");
+    WZFileSelectQt::set_platform_dialog([file](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&, const QString&,
+                                               const QString&) { return QString::fromStdString(file); });
+    schematest::Doc doc;
+    doc.spec("Task", C_Fine);
+    WZSpecListQt dialog(doc.db, nullptr);
+    ASSERT_EQ(dialog.start(-1), WZErrC_ok);
+    guitest::ShownErrors shown;
+    {
+        const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(folder));
+        dialog.export_pressed();
+        guitest::settle();
+        EXPECT_GT(full.failed(), 0);
+    }
+    WZFileSelectQt::set_platform_dialog(WZFileSelectQt::PlatformDialog());
+    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+    EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << guitest::ShownErrors::texts()[0];
+    EXPECT_NE(guitest::ShownErrors::texts()[0].find("no space left for " + file), std::string::npos)
+        << guitest::ShownErrors::texts()[0];
+    EXPECT_EQ("exported before\n", wztest::read_file(file));
 }
 
 TEST(WZSpecListQt, CloseAfterAnAddAsksToApplyAndOnlyCancelStays)

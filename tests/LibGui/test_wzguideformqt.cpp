@@ -1,13 +1,19 @@
 // The guide panel, offscreen: showing a manual page in a window's form,
 // counting the showings of a closable guide in the system values, and
-// closing it for good.
+// closing it for good; a count the settings file cannot take told, the
+// guide going on.
+#include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
+#include "LibCore/param/wzparamfile.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzbuttonqt.h"
 #include "LibGui/qt/wzguideformqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/manualfixture.h"
+#include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +21,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -174,6 +181,45 @@ TEST_F(GuideForm, AnExtraButtonClosesTheGuideAndCallsItsReceiver)
     std::ostringstream out;
     out << *guide;
     EXPECT_NE(out.str().find("extra"), std::string::npos);
+}
+
+// A showing that cannot be counted, or an Ok, Got It that cannot be kept,
+// for the settings file cannot take it (a full disk) is told with its cause
+// in words, and its OK never ends the program: the guide shows, or closes,
+// as it would, and the file keeps what it held.
+TEST_F(GuideForm, AShowingThatCannotBeCountedIsToldAndTheGuideGoesOn)
+{
+    const std::string config = wzparam()->get_user_config()->get_name();
+    const struct
+    {
+        const char* name;
+        bool closing; // Ok, Got It; else the showing is counted
+    } rows[] = {{"a showing counted", false}, {"Ok, Got It", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string page = fresh_page("full");
+        WZGuideFormQt* guide = new_guide();
+        if (row.closing)
+            guide->initialise(page, true);
+        const std::string before = wztest::read_file(config);
+        guitest::ShownErrors shown;
+        {
+            const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC,
+                                            syscallfaults::ends_with(config + ".tmp"));
+            if (row.closing)
+                guide->button_box()->find_button("Ok, Got It")->click();
+            else
+                guide->initialise(page, true);
+            EXPECT_GT(full.failed(), 0);
+        }
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string& told = guitest::ShownErrors::texts()[0];
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_NE(told.find("no space left for " + config), std::string::npos) << told;
+        EXPECT_EQ(!row.closing, shows(*guide));
+        EXPECT_EQ(before, wztest::read_file(config));
+        get_wzerror()->clear_all();
+    }
 }
 
 // A page that is not there: no empty panel over the window, one line on the

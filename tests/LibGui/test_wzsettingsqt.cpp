@@ -3,7 +3,9 @@
 //               generated tab only when values are registered.
 //   OK:         registered values stored, then every page read in tab
 //               order, then closed with 1; a warn-user failure goes on, a
-//               warning keeps the dialog open with the later pages unread.
+//               warning keeps the dialog open with the later pages unread;
+//               a setting the settings file cannot take never ends the
+//               program.
 //   Cancel:     nothing stored, no page read.
 //   Generated:  fields read from the settings store; edits stored on OK.
 //   Help:       F1 opens the quick tour; the manual page is recorded.
@@ -18,6 +20,7 @@
 #include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzsettingsformqt.h"
 #include "LibGui/qt/wzsettingsqt.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/guitestapp.h"
 #include "tests/LibGui/modaldialog.h"
 #include "tests/LibGui/shownerrors.h"
@@ -211,6 +214,51 @@ TEST_F(Preferences, APageFailureIsShownAndOnlyAWarningKeepsTheDialogOpen)
         ASSERT_EQ(guitest::ShownErrors::locations().size(), 1u) << "the failure is shown once";
         EXPECT_NE(guitest::ShownErrors::locations()[0].find("wzsettingsqt.cpp"), std::string::npos)
             << "with the dialog's location appended";
+        get_wzerror()->clear_all();
+    }
+}
+
+// A setting the settings file cannot take (a full disk, the device gone as
+// the new file is renamed into place) is told with its cause in words and
+// keeps the dialog open, the pages after it unread; its OK never ends the
+// program, and the file keeps what it held.
+TEST_F(Preferences, ASettingThatCannotBeStoredIsToldAndNeverEndsTheProgram)
+{
+    const std::string config = wzparam()->get_user_config()->get_name();
+    for (const syscallfaults::ReplaceFailure& row : syscallfaults::replace_failures(config, config + ".tmp")) {
+        SCOPED_TRACE(row.name);
+        guitest::ShownErrors shown;
+        m_log.clear();
+        const std::string before = config_text();
+        auto* dialog = new WZSettingsQt(&m_window);
+        dialog->add_param("FormName", "Your_Name", WZFormItemQt::E_Text);
+        dialog->add_form(new LogPage(&m_window, "page", m_log), "Page");
+        bool stillOpen = false;
+        int failed = 0;
+        std::string after;
+        run(dialog, [&](WZSettingsQt* d) {
+            auto* name = qobject_cast<WZLineEditQt*>(d->form->get_item_by_tag("Your_Name")->get_widget());
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, QString::fromStdString(std::string("Bea ") + row.name));
+            m_log.clear();
+            {
+                const syscallfaults::Fault fault(row.call, row.error, syscallfaults::exactly(row.path));
+                press(d, "Ok");
+                failed = fault.failed();
+                after = config_text();
+            }
+            stillOpen = d->isVisible() && m_result == -1;
+            if (stillOpen)
+                press(d, "Cancel");
+        });
+        EXPECT_GT(failed, 0);
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string& told = guitest::ShownErrors::texts()[0];
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_NE(told.find(row.words), std::string::npos) << told;
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(m_log.empty()) << "a page was read after the failure";
+        EXPECT_EQ(before, after);
         get_wzerror()->clear_all();
     }
 }
