@@ -219,6 +219,17 @@ int wzhandle_error(int value, int severity)
     return wzhandle_error(value, static_cast<WZErrSeverity>(severity));
 }
 
+int wzlog_error(int value)
+{
+    const int valueSeverity = WZErrDetails::compute_severity(value);
+    if (valueSeverity == 0)
+        return 0;
+    WZError* registry = get_wzerror();
+    (void)registry->handle_error(false, true); // a handler that takes the record logs it
+    registry->clear_all();
+    return valueSeverity;
+}
+
 int wzusererror_handle(bool delayed)
 {
     static bool isHandling = false;

@@ -77,6 +77,11 @@ int wzhandle_error(int value, WZErrSeverity severity);
 // The same with the threshold as a plain number, as window code passes it;
 // a number outside 0..5 is taken as the nearest of them.
 int wzhandle_error(int value, int severity);
+// End a chain in the log only, where no dialog is to be shown (what no one
+// needs to act on, or no dialog can run any more): offers the newest
+// record to the delayed handlers (the error log), clears every pending
+// record and returns the severity of value. Never ends the program.
+int wzlog_error(int value);
 // A delayed (or immediate) handler pass over the newest record; a call
 // nested inside such a pass returns WZErrC_okHandled at once.
 int wzusererror_handle(bool delayed);

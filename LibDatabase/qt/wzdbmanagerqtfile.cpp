@@ -491,9 +491,6 @@ int WZDBManagerQt::unload_silently()
 
 void WZDBManagerQt::loop_ended()
 {
-    const int value = unload_silently();
-    if (iswzwarn(value)) {
-        // No dialog can run any more: the record goes to the log.
-        get_wzerror()->handle_error(false, true);
-    }
+    // No dialog can run any more: a failure goes to the log.
+    (void)wzlog_error(unload_silently());
 }

@@ -53,11 +53,8 @@ int WZDBManagerQt::tell_failure(int value, bool once)
         return wzhandle_error(value, WZErrSeverityFatal);
     const int severity = WZErrDetails::compute_severity(value);
     if (once && impl->m_saveFailureTold) {
-        // Told already, and nothing has saved since: the record goes to
-        // the log only, through the delayed handlers a dialog would follow.
-        (void)get_wzerror()->handle_error(false, true); // what a handler took is logged, the rest cleared
-        get_wzerror()->clear_all();
-        return severity;
+        // Told already, and nothing has saved since: the log only.
+        return wzlog_error(value);
     }
     impl->m_saveFailureTold = true;
     (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
