@@ -274,17 +274,20 @@ void WZDialogQt::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// A dialog's place is a convenience: one the settings file cannot take (a
+// full disk) is logged, never told in a box at every close, and the dialog
+// closes as it would.
 void WZDialogQt::closeEvent(QCloseEvent* event)
 {
-    const int stored = WZ_CATCH_VALUE(store_geometry(*this));
-    if (wzhandle_error(stored, 2) <= 1 && !WZWindow::is_mobile() && !is_closing())
+    (void)wzlog_error(WZ_CATCH_VALUE(store_geometry(*this)));
+    if (!WZWindow::is_mobile() && !is_closing())
         emit reject_dialog();
     event->accept();
 }
 
 void WZDialogQt::hideEvent(QHideEvent* event)
 {
-    wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
+    (void)wzlog_error(WZ_CATCH_VALUE(store_geometry(*this)));
     QDialog::hideEvent(event);
 }
 

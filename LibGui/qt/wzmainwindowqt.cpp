@@ -106,16 +106,19 @@ void WZMainWindowQt::do_raise()
     raise();
 }
 
+// A window's place is a convenience: one the settings file cannot take (a
+// full disk) is logged, never told in a box at every close, and never ends
+// the program.
 void WZMainWindowQt::closeEvent(QCloseEvent* event)
 {
     if (!isMinimized())
-        wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
+        (void)wzlog_error(WZ_CATCH_VALUE(store_geometry(*this)));
     event->accept();
 }
 
 void WZMainWindowQt::hideEvent(QHideEvent* event)
 {
     if (!isMinimized())
-        wzhandle_error(WZ_CATCH_VALUE(store_geometry(*this)), 2);
+        (void)wzlog_error(WZ_CATCH_VALUE(store_geometry(*this)));
     QMainWindow::hideEvent(event);
 }

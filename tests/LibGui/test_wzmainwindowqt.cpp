@@ -2,14 +2,20 @@
 //   Geometry: stored under the object name, restored within the screen,
 //             maximised without the size, unchanged geometry writes nothing.
 //   Status:   the overlay comes with a due status line and goes with it.
+//   Full:     a place the settings file cannot take is logged; the main
+//             window and a dialog close as they would, no box, no end.
 #include "LibCore/application/wzappstatussetter.h"
+#include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 #include "LibGui/qt/wzappstatusqt.h"
+#include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +23,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTimer>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -209,4 +219,54 @@ TEST_F(Screen, AMinimisedWindowNeitherRestoresNorStoresItsGeometry)
     window.resize(500, 300);
     window.close();
     EXPECT_EQ(wzparam()->get_system_value("Minimised.width"), "500");
+}
+
+// A window's place is stored as it closes or hides; when the settings file
+// cannot take it (a full disk, the device gone as the new file is renamed
+// into place) that is logged, not told in a box at every close, and
+// neither the window's close nor the program's run ends on it.
+TEST_F(Screen, APlaceTheSettingsFileCannotTakeIsLoggedAndTheWindowsCloseAsTheyWould)
+{
+    const std::string config = wzparam()->get_user_config()->get_name();
+    const std::vector<syscallfaults::ReplaceFailure> rows = syscallfaults::replace_failures(config, config + ".tmp");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const syscallfaults::ReplaceFailure& row = rows[i];
+        SCOPED_TRACE(row.name);
+        guitest::ShownErrors shown;
+        int failed = 0;
+        int rejects = 0;
+        bool windowOpen = true;
+        bool dialogOpen = true;
+        std::string before;
+        {
+            WZMainWindowQt window;
+            window.setObjectName("FullDisk");
+            ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+            WZDialogQt dialog(&window);
+            dialog.setObjectName("FullDiskDialog");
+            dialog.set_delete_close(false);
+            QObject::connect(&dialog, &WZDialogQt::reject_dialog, [&] { ++rejects; });
+            dialog.show();
+            // Places not stored yet, so that each close has one to write.
+            dialog.resize(300 + static_cast<int>(i), 200);
+            window.resize(500 + static_cast<int>(i), 400);
+            QCoreApplication::processEvents();
+            before = wztest::read_file(config);
+            {
+                const syscallfaults::Fault fault(row.call, row.error, syscallfaults::exactly(row.path));
+                dialog.close();
+                window.close();
+                failed = fault.failed();
+            }
+            dialogOpen = dialog.isVisible();
+            windowOpen = window.isVisible();
+        }
+        EXPECT_GT(failed, 0) << "the places were stored";
+        EXPECT_TRUE(guitest::ShownErrors::texts().empty()) << guitest::ShownErrors::texts().front();
+        EXPECT_FALSE(get_wzerror()->is_error()) << "nothing left pending";
+        EXPECT_EQ(rejects, 1);
+        EXPECT_FALSE(dialogOpen);
+        EXPECT_FALSE(windowOpen);
+        EXPECT_EQ(wztest::read_file(config), before);
+    }
 }
