@@ -32,6 +32,9 @@ struct Observed
     std::string drive;
     // The other devices each shared folder showed at its latest look.
     std::map<std::string, std::vector<WZReferenceClock::Device>> folders;
+    // What they make of this clock (judge), worked out at each observation:
+    // every change made with copies asks for its hold.
+    Verdict verdict;
     // The finding last told (Right: none since the clock was found right).
     Finding told = Finding::Right;
 };
@@ -108,11 +111,12 @@ Verdict judge(const Observed& state)
     return verdict;
 }
 
-// After an observation: a clock found right again is told again when it is
-// next found wrong. The caller holds the lock.
-void forget_told_when_right(Observed& state)
+// After an observation: the verdict again, and a clock found right again
+// is told again when it is next found wrong. The caller holds the lock.
+void rejudge(Observed& state)
 {
-    if (judge(state).finding == Finding::Right)
+    state.verdict = judge(state);
+    if (state.verdict.finding == Finding::Right)
         state.told = Finding::Right;
 }
 
@@ -168,7 +172,7 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
     state.driveKnown = true;
     state.driveOffset = offset;
     state.drive = of;
-    forget_told_when_right(state);
+    rejudge(state);
 }
 
 void WZReferenceClock::observe_devices(const std::string& source, const std::vector<Device>& devices)
@@ -179,7 +183,7 @@ void WZReferenceClock::observe_devices(const std::string& source, const std::vec
         state.folders.erase(source);
     else
         state.folders[source] = devices;
-    forget_told_when_right(state);
+    rejudge(state);
 }
 
 long long WZReferenceClock::micros_between(const WZDate& later, const WZDate& earlier)
@@ -193,7 +197,7 @@ WZDate WZReferenceClock::bound(const WZDate& clock)
     long long hold = 0;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        hold = judge(state).hold;
+        hold = state.verdict.hold;
     }
     if (hold <= 0 || !clock.is_ok())
         return clock;
@@ -204,7 +208,7 @@ bool WZReferenceClock::ahead()
 {
     Observed& state = observed();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    return judge(state).hold > 0;
+    return state.verdict.hold > 0;
 }
 
 std::string WZReferenceClock::take_news()
@@ -214,7 +218,7 @@ std::string WZReferenceClock::take_news()
     std::string drive;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        verdict = judge(state);
+        verdict = state.verdict;
         if (verdict.finding == state.told)
             return std::string();
         state.told = verdict.finding;
@@ -231,5 +235,6 @@ void WZReferenceClock::reset()
     state.driveOffset = 0;
     state.drive.clear();
     state.folders.clear();
+    state.verdict = Verdict();
     state.told = Finding::Right;
 }
