@@ -74,6 +74,7 @@ WZCFile& WZCFile::operator=(const WZCFile& other)
         m_lastModified = other.m_lastModified;
         m_expire = other.m_expire;
         m_install = other.m_install;
+        m_seen = other.m_seen;
         m_active = other.m_active;
         m_data = other.m_data;
         m_readSize = other.m_readSize;
@@ -91,7 +92,7 @@ bool WZCFile::operator==(const WZCFile& other) const
     return WZObject::operator==(other) && m_fileName == other.m_fileName && m_host == other.m_host
            && m_hostFile == other.m_hostFile && m_lastWrite == other.m_lastWrite && m_lastRead == other.m_lastRead
            && m_lastModified == other.m_lastModified && m_expire == other.m_expire && m_install == other.m_install
-           && m_active == other.m_active && m_data == other.m_data;
+           && m_seen == other.m_seen && m_active == other.m_active && m_data == other.m_data;
 }
 
 void WZCFile::set_defaults(bool base)
@@ -106,6 +107,7 @@ void WZCFile::set_defaults(bool base)
     m_lastModified.set_blank();
     m_expire.set_blank();
     m_install.clear();
+    m_seen.clear();
     m_active = false;
     m_data.clear();
     m_readSize = -1;
@@ -128,6 +130,8 @@ void WZCFile::dump(std::ostream& out, int indent) const
     dump.add_entry("m_lastModified", wzdate_stored_text(m_lastModified));
     dump.add_entry("m_expire", wzdate_stored_text(m_expire));
     dump.add_entry("m_install", m_install);
+    for (const auto& seen : m_seen)
+        dump.add_entry("m_seen", seen.first + " " + wzdate_stored_text(seen.second));
     dump.add_entry("m_active", wz_bool_to_string(m_active));
 }
 
@@ -148,6 +152,25 @@ int WZCFile::serialise(std::istream* in, std::ostream* out, const std::string& p
     ret = WZ_PASS_ON(serialise_string(in, out, prefix, "i", m_install, /*skipEmpty=*/true));
     if (iswzwarn(ret))
         return ret;
+    // "<last write> <host>": the date's stored form holds no space, a host
+    // name may. A line that does not read (the date not in the form a
+    // writer makes) is passed over.
+    std::vector<std::string> seen;
+    for (const auto& write : m_seen)
+        seen.push_back(wzdate_stored_text(write.second) + " " + write.first);
+    ret = WZ_PASS_ON(serialise_string_vector(in, out, prefix, "t", seen));
+    if (iswzwarn(ret))
+        return ret;
+    if (in != nullptr) {
+        m_seen.clear();
+        for (const std::string& line : seen) {
+            const size_t space = line.find(' ');
+            WZDate write(WZDate::E_Blank);
+            if (space != std::string::npos && space + 1 < line.size()
+                && wzdate_parse_written(line.c_str(), space, write) && write.is_ok())
+                m_seen.emplace_back(line.substr(space + 1), write);
+        }
+    }
     ret = WZ_PASS_ON(WZObject::serialise(in, out, "WZObject", flags));
     if (iswzwarn(ret))
         return ret;
@@ -194,6 +217,7 @@ void WZCFile::update(const WZCFile& other)
     m_lastWrite = other.m_lastWrite;
     m_expire = other.m_expire;
     m_install = other.m_install;
+    m_seen = other.m_seen;
 }
 
 int WZCFile::mark_changed()

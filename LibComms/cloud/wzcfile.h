@@ -5,6 +5,8 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 // One entry of a cloud index file: a database file as written by one host,
 // with that host's last write and expiry (the stored part, shared between
@@ -12,9 +14,16 @@
 //
 // Index file: one block per entry, "{WZCFile", "!f!<file>", "!h!<host>",
 // "!w!<last write>", "!e!<expiry>", "!i!<installation>" (only when known),
-// any lines the reader did not take, "}". The installation is a random id
-// of the program's installation that wrote the entry, so that two devices
-// under one host name can be told apart; an older writer leaves it out.
+// "!t!<last write> <host>" for each other host's entry of the file its
+// writer had seen when it wrote, any lines the reader did not take, "}".
+// The installation is a random id of the program's installation that wrote
+// the entry, so that two devices under one host name can be told apart; an
+// older writer leaves it out. The writes seen tell how the writer's clock
+// stands against the others' (a write seen was made before the writer's
+// own): see WZCloudService::judge_clock. An older writer leaves them out,
+// and keeps an entry's lines as it read them when it rewrites the index:
+// an entry may name writes it had seen before an older last write, never
+// later ones.
 class WZCFile : public WZObject
 {
 public:
@@ -41,7 +50,8 @@ public:
 
     bool match(const WZCFile& other) const;
     bool match(const std::string& fileName, const std::string& host) const;
-    // Takes the other entry's last write, expiry and installation.
+    // Takes the other entry's last write, expiry, installation and the
+    // writes it had seen.
     void update(const WZCFile& other);
     // Records a write by this host now: the write, read and copy times
     // become now, the expiry a week on, and the entry is active.
@@ -91,6 +101,11 @@ public:
     const WZDate& get_lastmodified() const { return m_lastModified; }
     const std::string& get_install() const { return m_install; }
     void set_install(const std::string& install) { m_install = install; }
+    // The last writes of other hosts' entries of the file that the writer
+    // of this entry had seen when it wrote, (host, last write).
+    using Seen = std::vector<std::pair<std::string, WZDate>>;
+    const Seen& get_seen() const { return m_seen; }
+    void set_seen(const Seen& seen) { m_seen = seen; }
     // The copy's modification time at its last good read or this host's
     // last write of it.
     void set_lastmodified(const WZDate& modified) { m_lastModified = modified; }
@@ -113,6 +128,7 @@ private:
     WZDate m_lastModified;
     WZDate m_expire;
     std::string m_install;
+    Seen m_seen;
     bool m_active;
     std::string m_data;
     // The size at the last good read, and the version of the copy that was

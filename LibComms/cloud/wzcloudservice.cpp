@@ -34,20 +34,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <sstream>
 
 const std::string WZCloudService::C_IndexName = "index.txt";
 const std::string WZCloudService::C_CloudLog = "cloud";
-
-namespace {
-
-// The clock the other devices' writes carry, as the user is told of it.
-const std::string C_OtherDevices = "the other devices";
-
-} // namespace
 
 namespace {
 
@@ -119,7 +114,6 @@ void WZCloudService::set_defaults(bool)
     m_ownWrites.clear();
     m_indexRefusals.clear();
     m_indexTold = false;
-    forget_looks();
 }
 
 void WZCloudService::clear_entries()
@@ -131,15 +125,7 @@ void WZCloudService::clear_entries()
     m_ownWrites.clear();
     m_indexRefusals.clear();
     m_indexTold = false;
-    forget_looks();
-}
-
-void WZCloudService::forget_looks()
-{
-    m_lastLook.set_blank();
-    m_lookHost.clear();
-    m_pendingLook.set_blank();
-    m_pendingWrite.set_blank();
+    forget_clock();
 }
 
 std::ostream& WZCloudService::dump(std::ostream& os, int indent) const
@@ -225,49 +211,60 @@ int WZCloudService::read_index_file()
                          m_indexFile.c_str());
     WZPtrArray<WZCFile> read(true);
     WZ_RETURN_ON_WARN(read_entries(text, read));
-    const WZDate look = WZDateUtils::now();
-    const WZDate written = newest_new_write(read);
-    if (m_lookHost == m_host)
-        note_reference(m_lastLook, written);
-    m_lastLook = look;
-    m_lookHost = m_host;
-    return WZ_PASS_ON(merge(read));
+    const int ret = WZ_PASS_ON(merge(read));
+    if (iswzwarn(ret))
+        return ret;
+    judge_clock();
+    return WZErrC_ok;
 }
 
-WZDate WZCloudService::newest_new_write(const WZPtrArray<WZCFile>& read) const
+std::string WZCloudService::clock_source() const
 {
-    WZDate newest(WZDate::E_Blank);
-    for (int i = 0; i < read.size(); ++i) {
-        const WZCFile& entry = *read[i];
-        if (entry.get_host() == m_host || !entry.get_lastwrite().is_ok())
-            continue;
-        for (int j = 0; j < m_file.size(); ++j) {
-            const WZCFile& held = *m_file[j];
-            if (held.match(entry) && held.get_lastwrite().is_ok() && held.get_lastwrite() < entry.get_lastwrite()
-                && (!newest.is_ok() || newest < entry.get_lastwrite()))
-                newest = entry.get_lastwrite();
-        }
-    }
-    return newest;
+    return "the shared folder";
 }
 
-void WZCloudService::note_reference(const WZDate& look, const WZDate& write)
+void WZCloudService::judge_clock() const
 {
-    if (!look.is_ok() || !write.is_ok())
+    const std::string source = clock_source();
+    if (source.empty())
         return;
-    if (m_pendingLook.is_ok()) {
-        const WZDuration before = m_pendingLook - m_pendingWrite;
-        const WZDuration now = look - write;
-        const WZDuration apart = now < before ? before - now : now - before;
-        if (!(WZDuration(WZReferenceClock::C_AheadLimitSecs) < apart)) {
-            if (now < before)
-                WZReferenceClock::observe(write, look, C_OtherDevices);
-            else
-                WZReferenceClock::observe(m_pendingWrite, m_pendingLook, C_OtherDevices);
+    const WZDate now = WZDateUtils::now();
+    // This host's newest write of each file, by its clock.
+    std::map<std::string, WZDate> ours;
+    for (int i = 0; i < m_file.size(); ++i)
+        if (m_file[i]->get_host() == m_host && m_file[i]->get_lastwrite().is_ok())
+            ours[m_file[i]->get_filename()] = m_file[i]->get_lastwrite();
+    std::map<std::string, WZReferenceClock::Device> others;
+    for (int i = 0; i < m_file.size(); ++i) {
+        const WZCFile& entry = *m_file[i];
+        const WZDate& written = entry.get_lastwrite();
+        if (entry.get_host() == m_host || !written.is_ok())
+            continue;
+        const long long atMost = WZReferenceClock::micros_between(now, written);
+        const auto held = others.emplace(entry.get_host(),
+                                         WZReferenceClock::Device{entry.get_host(), false, 0, atMost});
+        WZReferenceClock::Device& other = held.first->second;
+        other.atMost = std::min(other.atMost, atMost);
+        const auto own = ours.find(entry.get_filename());
+        for (const auto& seen : entry.get_seen()) {
+            if (seen.first != m_host || own == ours.end() || own->second < seen.second || now < seen.second)
+                continue;
+            const long long atLeast = WZReferenceClock::micros_between(seen.second, written);
+            other.atLeast = other.atLeastKnown ? std::max(other.atLeast, atLeast) : atLeast;
+            other.atLeastKnown = true;
         }
     }
-    m_pendingLook = look;
-    m_pendingWrite = write;
+    std::vector<WZReferenceClock::Device> devices;
+    for (const auto& other : others)
+        devices.push_back(other.second);
+    WZReferenceClock::observe_devices(source, devices);
+}
+
+void WZCloudService::forget_clock() const
+{
+    const std::string source = clock_source();
+    if (!source.empty())
+        WZReferenceClock::observe_devices(source, std::vector<WZReferenceClock::Device>());
 }
 
 int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& entries)
@@ -444,6 +441,14 @@ int WZCloudService::mark_written(const std::string& fileName)
         if (!entry.match(fileName, m_host))
             continue;
         entry.set_install(install_id());
+        // What this host had seen of the others' writes of the file.
+        WZCFile::Seen seen;
+        for (int j = 0; j < m_file.size(); ++j) {
+            const WZCFile& other = *m_file[j];
+            if (other.get_filename() == fileName && other.get_host() != m_host && other.get_lastwrite().is_ok())
+                seen.emplace_back(other.get_host(), other.get_lastwrite());
+        }
+        entry.set_seen(seen);
         // The copy's own time, so that an unchanged copy is not read back.
         const WZDate copyTime = file_time(cloud_name(entry.get_hostfile()));
         if (copyTime.is_ok())
@@ -667,7 +672,7 @@ void WZCloudService::reset_files()
     WZMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_file.size(); ++i)
         m_file[i]->reset();
-    forget_looks();
+    forget_clock();
 }
 
 void WZCloudService::nudge()

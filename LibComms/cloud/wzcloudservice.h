@@ -27,6 +27,8 @@
 //  - A copy is announced in the index only after it was written whole.
 //  - Hosts and file names read from an index become file names in the
 //    folder only when they are plain names.
+//  - Each look at the index judges this host's clock against the other
+//    hosts' (judge_clock), unless the folder judges no clock.
 //
 // The entries are guarded by a mutex: the polling thread (when started) and
 // list, write and reset take it blocking; has_data and fetch, called from
@@ -110,6 +112,10 @@ public:
     const std::string& get_host() const { return m_host; }
 
     virtual std::string cloud_name(const std::string& name) const;
+    // What the other hosts' writes here judge this host's clock as, named
+    // as the user knows the folder (WZReferenceClock::observe_devices);
+    // empty for a folder that judges no clock.
+    virtual std::string clock_source() const;
     virtual std::string debug_info();
     virtual std::string index_file_name() const;
     const std::string& get_index_file() const { return m_indexFile; }
@@ -215,19 +221,22 @@ private:
     static std::string merge_index_entries(const std::string& local, const std::string& remote);
     int index_check();
     int merge(WZPtrArray<WZCFile>& read);
-    // The write of another host's entry that this look finds newer than
-    // the one held (blank for none), noted as a reference for this host's
-    // clock (see note_reference).
-    WZDate newest_new_write(const WZPtrArray<WZCFile>& read) const;
-    // A write made since this host's last look was made after that look:
-    // this clock then read `look`, the writer's clock `write` a little
-    // later. Such a pair is taken as the clock of the other devices
-    // (WZReferenceClock) only when the next look that finds a new write
-    // agrees within an hour (a share that another program keeps in step
-    // can bring a write made long before all at once); the pair that shows
-    // this clock the less ahead is taken.
-    void note_reference(const WZDate& look, const WZDate& write);
-    void forget_looks();
+    // Hands WZReferenceClock what the entries held show of every other
+    // host's clock against this one, this clock reading now:
+    //  - at most its newest write as this clock reads now (the write was
+    //    made before this look, however late a share that another program
+    //    keeps in step brings it);
+    //  - at least, where its entry names a write of this host's as seen
+    //    before its own write, the difference of the two (that write of
+    //    this host was made before it). A write of this host's later than
+    //    this host's newest, or than now, was made before this clock was set
+    //    back, and shows nothing.
+    // Only the stamps of the writes themselves are compared, each against
+    // the clock that made it; the evidence stands in the index, so the
+    // first look of a session has it.
+    void judge_clock() const;
+    // The folder judges this host's clock no more (its entries are gone).
+    void forget_clock() const;
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 
@@ -240,12 +249,6 @@ private:
     // another device under the same host name.
     std::set<std::string> m_ownWrites;
     bool m_clashTold;
-    // This host's last look at the index by its clock, and under which host
-    // name; the look and write noted last (see note_reference).
-    WZDate m_lastLook;
-    std::string m_lookHost;
-    WZDate m_pendingLook;
-    WZDate m_pendingWrite;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZCloudService& service);

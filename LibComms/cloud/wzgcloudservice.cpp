@@ -128,6 +128,11 @@ std::string WZGCloudService::cloud_name(const std::string& name) const
     return gcloud_name(wz_filename(name));
 }
 
+std::string WZGCloudService::clock_source() const
+{
+    return std::string();
+}
+
 std::string WZGCloudService::index_file_name() const
 {
     const std::string name = index_base_name("Google");

@@ -36,6 +36,9 @@ public:
     static WZGCloudService* instance();
 
     std::string cloud_name(const std::string& name) const override;
+    // None: the drive's own answers judge this host's clock (see
+    // WZReferenceClock), the stamps of the other hosts' writes nothing.
+    std::string clock_source() const override;
     std::string index_file_name() const override;
     int send(const std::string& fileName, const std::string& text) override;
     // Reads the index and the changed copies of other hosts.

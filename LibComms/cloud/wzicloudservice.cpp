@@ -88,6 +88,11 @@ void WZiCloudService::stop_service()
         g_service->stop_thread(-1);
 }
 
+std::string WZiCloudService::clock_source() const
+{
+    return "iCloud";
+}
+
 std::string WZiCloudService::cloud_name(const std::string& name) const
 {
     return icloud_name(wz_filename(name));

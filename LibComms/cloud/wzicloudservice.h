@@ -30,6 +30,7 @@ public:
 
     bool icloud_available() const { return m_checked && m_available; }
     std::string cloud_name(const std::string& name) const override;
+    std::string clock_source() const override;
     std::string index_file_name() const override;
     int send(const std::string& fileName, const std::string& text) override;
     int check_thread() override;

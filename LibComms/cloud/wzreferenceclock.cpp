@@ -2,21 +2,41 @@
 
 #include "LibDate/date/wzduration.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace {
 
-// What the latest observation found.
+constexpr long long C_Micros = 1000000;
+constexpr long long C_LimitMicros = WZReferenceClock::C_AheadLimitSecs * C_Micros;
+
+// How this clock is found, against what judges it.
+enum class Finding { Right, AheadOfDrive, BehindDrive, AheadOfEvery, BehindEvery, Differ };
+
+struct Verdict
+{
+    Finding finding = Finding::Right;
+    long long by = 0;   // how far off, in microseconds
+    long long hold = 0; // how far places are held back, in microseconds
+};
+
+// What the latest observations found.
 struct Observed
 {
     std::mutex mutex;
-    bool known = false;
-    // This clock minus the reference, in microseconds.
-    long long offset = 0;
-    // The clock has been found ahead and that was told.
-    bool told = false;
-    // What the reference is, as the user knows it.
-    std::string of;
+    bool driveKnown = false;
+    // This clock minus the drive's, in microseconds.
+    long long driveOffset = 0;
+    // What the drive is, as the user knows it.
+    std::string drive;
+    // The other devices each shared folder showed at its latest look.
+    std::map<std::string, std::vector<WZReferenceClock::Device>> folders;
+    // What they make of this clock (judge), worked out at each observation:
+    // every change made with copies asks for its hold.
+    Verdict verdict;
+    // The finding last told (Right: none since the clock was found right).
+    Finding told = Finding::Right;
 };
 
 Observed& observed()
@@ -25,17 +45,119 @@ Observed& observed()
     return state;
 }
 
-constexpr long long C_Micros = 1000000;
-
 long long micros(const WZDuration& span)
 {
     return (static_cast<long long>(span.get_days()) * WZDate::C_DaySecs + span.get_seconds()) * C_Micros
            + span.get_micro();
 }
 
-bool is_ahead(long long offset)
+// The verdict of the best clock there is; the caller holds the lock.
+Verdict judge(const Observed& state)
 {
-    return offset > WZReferenceClock::C_AheadLimitSecs * C_Micros;
+    Verdict verdict;
+    if (state.driveKnown) {
+        if (state.driveOffset > C_LimitMicros) {
+            verdict.finding = Finding::AheadOfDrive;
+            verdict.by = state.driveOffset;
+            verdict.hold = state.driveOffset - C_LimitMicros;
+        } else if (state.driveOffset < -C_LimitMicros) {
+            verdict.finding = Finding::BehindDrive;
+            verdict.by = -state.driveOffset;
+        }
+        return verdict;
+    }
+    // Each other device once, by its name: the tightest of what the folders
+    // show of it.
+    std::map<std::string, WZReferenceClock::Device> others;
+    for (const auto& folder : state.folders)
+        for (const WZReferenceClock::Device& device : folder.second) {
+            const auto held = others.emplace(device.name, device);
+            if (held.second)
+                continue;
+            WZReferenceClock::Device& other = held.first->second;
+            other.atMost = std::min(other.atMost, device.atMost);
+            if (device.atLeastKnown) {
+                other.atLeast = other.atLeastKnown ? std::max(other.atLeast, device.atLeast) : device.atLeast;
+                other.atLeastKnown = true;
+            }
+        }
+    if (others.empty())
+        return verdict;
+    bool aheadOfEvery = true;
+    bool behindEvery = true;
+    long long nearestAhead = 0;
+    long long nearestBehind = 0;
+    bool first = true;
+    for (const auto& entry : others) {
+        const WZReferenceClock::Device& other = entry.second;
+        // Shown further ahead at least than at most: that write of this
+        // device was made before its clock was set back, and shows nothing.
+        const bool known = other.atLeastKnown && other.atLeast <= other.atMost;
+        aheadOfEvery = aheadOfEvery && known && other.atLeast > C_LimitMicros;
+        behindEvery = behindEvery && other.atMost < -C_LimitMicros;
+        nearestAhead = first ? other.atLeast : std::min(nearestAhead, other.atLeast);
+        nearestBehind = first ? -other.atMost : std::min(nearestBehind, -other.atMost);
+        first = false;
+    }
+    const bool alone = others.size() == 1;
+    if (aheadOfEvery) {
+        verdict.finding = alone ? Finding::Differ : Finding::AheadOfEvery;
+        verdict.by = nearestAhead;
+        verdict.hold = nearestAhead - C_LimitMicros;
+    } else if (behindEvery) {
+        verdict.finding = alone ? Finding::Differ : Finding::BehindEvery;
+        verdict.by = nearestBehind;
+    }
+    return verdict;
+}
+
+// After an observation: the verdict again, and a clock found right again
+// is told again when it is next found wrong. The caller holds the lock.
+void rejudge(Observed& state)
+{
+    state.verdict = judge(state);
+    if (state.verdict.finding == Finding::Right)
+        state.told = Finding::Right;
+}
+
+std::string span_text(long long span)
+{
+    const long long minutes = span / (60 * C_Micros);
+    if (minutes >= 2 * 24 * 60)
+        return std::to_string(minutes / (24 * 60)) + " days";
+    if (minutes >= 2 * 60)
+        return std::to_string(minutes / 60) + " hours";
+    return std::to_string(minutes) + " minutes";
+}
+
+std::string news_of(const Verdict& verdict, const std::string& drive)
+{
+    const std::string by = span_text(verdict.by);
+    const std::string losing =
+        ". Until it is set right, a change made here can lose to a change made before it on another device.";
+    switch (verdict.finding) {
+    case Finding::AheadOfDrive:
+        return "The clock of this device is " + by + " ahead of the clock of " + drive
+               + ". Until it is set right, changes made here count as made no later than an hour after the time of "
+               + drive + ", so that a change made after them on another device still wins.";
+    case Finding::BehindDrive:
+        return "The clock of this device is " + by + " behind the clock of " + drive + losing;
+    case Finding::AheadOfEvery:
+        return "The clock of this device is " + by
+               + " ahead of every other device's clock. Until it is set right, changes made here count as made no "
+                 "later than an hour after the time of the other devices, so that a change made after them on "
+                 "another device still wins.";
+    case Finding::BehindEvery:
+        return "The clock of this device is " + by + " behind every other device's clock" + losing;
+    case Finding::Differ:
+        return "The clocks of this device and of the other device differ by " + by
+               + ". Until the wrong one is set right, changes made on the device whose clock is ahead count as made "
+                 "no later than an hour after the time of the other, so that a change made after them on the other "
+                 "device still wins.";
+    case Finding::Right:
+        break;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -44,70 +166,75 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
 {
     if (!reference.is_ok() || !local.is_ok())
         return;
-    const long long offset = micros(local - reference);
+    const long long offset = micros_between(local, reference);
     Observed& state = observed();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.known = true;
-    state.offset = offset;
-    state.of = of;
-    // Found right again, a clock that runs ahead once more is told again.
-    if (!is_ahead(offset))
-        state.told = false;
+    state.driveKnown = true;
+    state.driveOffset = offset;
+    state.drive = of;
+    rejudge(state);
+}
+
+void WZReferenceClock::observe_devices(const std::string& source, const std::vector<Device>& devices)
+{
+    Observed& state = observed();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (devices.empty())
+        state.folders.erase(source);
+    else
+        state.folders[source] = devices;
+    rejudge(state);
+}
+
+long long WZReferenceClock::micros_between(const WZDate& later, const WZDate& earlier)
+{
+    return micros(later - earlier);
 }
 
 WZDate WZReferenceClock::bound(const WZDate& clock)
 {
     Observed& state = observed();
-    long long offset = 0;
+    long long hold = 0;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        if (!state.known || !is_ahead(state.offset) || !clock.is_ok())
-            return clock;
-        offset = state.offset;
+        hold = state.verdict.hold;
     }
-    const long long back = offset - C_AheadLimitSecs * C_Micros;
-    return clock - WZDuration(0, static_cast<long>(back / C_Micros), static_cast<int>(back % C_Micros));
+    if (hold <= 0 || !clock.is_ok())
+        return clock;
+    return clock - WZDuration(0, static_cast<long>(hold / C_Micros), static_cast<int>(hold % C_Micros));
 }
 
 bool WZReferenceClock::ahead()
 {
     Observed& state = observed();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    return state.known && is_ahead(state.offset);
+    return state.verdict.hold > 0;
 }
 
 std::string WZReferenceClock::take_news()
 {
     Observed& state = observed();
-    long long offset = 0;
-    std::string of;
+    Verdict verdict;
+    std::string drive;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        if (!state.known || !is_ahead(state.offset) || state.told)
+        verdict = state.verdict;
+        if (verdict.finding == state.told)
             return std::string();
-        state.told = true;
-        offset = state.offset;
-        of = state.of;
+        state.told = verdict.finding;
+        drive = state.drive;
     }
-    const long long minutes = offset / (60 * C_Micros);
-    std::string by;
-    if (minutes >= 2 * 24 * 60)
-        by = std::to_string(minutes / (24 * 60)) + " days";
-    else if (minutes >= 2 * 60)
-        by = std::to_string(minutes / 60) + " hours";
-    else
-        by = std::to_string(minutes) + " minutes";
-    return "The clock of this device is " + by + " ahead of the clock of " + of
-           + ". Until it is set right, changes made here count as made no later than an hour after the time of " + of
-           + ", so that a change made after them on another device still wins.";
+    return news_of(verdict, drive);
 }
 
 void WZReferenceClock::reset()
 {
     Observed& state = observed();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.known = false;
-    state.offset = 0;
-    state.told = false;
-    state.of.clear();
+    state.driveKnown = false;
+    state.driveOffset = 0;
+    state.drive.clear();
+    state.folders.clear();
+    state.verdict = Verdict();
+    state.told = Finding::Right;
 }

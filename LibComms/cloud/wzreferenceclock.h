@@ -3,43 +3,86 @@
 #include "LibDate/date/wzdate.h"
 
 #include <string>
+#include <vector>
 
-// How far this computer's clock runs ahead of a clock outside it, where one
-// is at hand: the web drive's answers carry the drive's time (their HTTP
-// "Date"), and on a shared folder the other devices' new writes carry
-// theirs. A change made with copies takes a place in the one order of
+// How this computer's clock stands against the best clock there is to judge
+// it by. A change made with copies takes a place in the one order of
 // versions from the clock (WZDBVersion), and a place decides every later
-// conflict of the object: a device whose clock runs more than
-// C_AheadLimitSecs ahead of the reference places its changes no further
-// than that past the reference, and says so once.
+// conflict of the object: a clock found more than C_AheadLimitSecs ahead
+// places its changes no further than that past the clock it is judged by,
+// and a clock found wrong is told once.
+//
+// What judges the clock, best first:
+//  1. The web drive: every answer carries the drive's clock ("Date"), a
+//     clock every device trusts alike. While the drive has answered in this
+//     run, nothing else judges: this clock is ahead or behind the drive's.
+//  2. The other devices of a shared folder, whose every stamp is their own
+//     clock: a stamp tells that two clocks differ, not which is wrong. The
+//     folder's index tells, for each other device, how far this clock runs
+//     ahead of it at least (a write of this device that the other had seen
+//     before a write of its own) and at most (the other's newest write, seen
+//     now): see Device. This clock is ahead only when ahead of every other
+//     device by more than the limit, and then held to the limit past the
+//     nearest other clock (so never before a write it has seen another
+//     device make); behind only when behind every other device. With one
+//     other device the two clocks differ: both are told so, neither is
+//     blamed, and the one ahead is held back. A device with no evidence
+//     either way (it never took a copy this device wrote) keeps this clock
+//     from being judged ahead of every other: a clock is never blamed on a
+//     guess.
 //
 //   WZReferenceClock::observe(date, WZDateUtils::now(), "the web drive"); // a reply came
+//   WZReferenceClock::observe_devices("the shared folder", devices);       // the index was read
 //   const WZDate placeAt = WZReferenceClock::bound(clock);                 // a change is placed
 //
-// The latest observation stands until the next (a clock set right shows at
-// the next answer). With none, nothing is bounded. Thread-safe: the shared
-// folder's polling thread and the GUI thread observe; any thread asks.
+// The latest observation of each source stands until the next (a clock set
+// right shows at the next answer or look). With none, nothing is bounded.
+// Thread-safe: the shared folder's polling thread and the GUI thread
+// observe; any thread asks.
 class WZReferenceClock
 {
 public:
-    // How far ahead of the reference a clock may run before its places are
-    // bounded: the drift of a clock nobody set, and a time zone set wrong,
-    // stay well within it.
+    // How far ahead a clock may run before its places are held back: the
+    // drift of a clock nobody set, and a time zone set wrong, stay well
+    // within it.
     static constexpr long C_AheadLimitSecs = 3600;
 
-    // The reference read `reference` while this clock read `local`; `of`
-    // names the reference as the user knows it ("the web drive").
+    // The web drive's clock read `reference` while this clock read `local`;
+    // `of` names it as the user knows it ("the web drive").
     static void observe(const WZDate& reference, const WZDate& local, const std::string& of);
+
+    // Another device of a shared folder against this clock, in microseconds
+    // this clock runs ahead of it (below 0: behind it).
+    struct Device
+    {
+        std::string name;
+        // At least: known only where the device had seen a write of this
+        // one before a write of its own.
+        bool atLeastKnown = false;
+        long long atLeast = 0;
+        // At most: its newest write as this clock reads now (what lies
+        // between its write and now counts in, so a quiet device shows this
+        // clock the more ahead).
+        long long atMost = 0;
+    };
+    // The other devices of a shared folder as its index shows them at a
+    // look; `source` names the folder, and its look replaces the one before
+    // (none: the folder judges nothing now).
+    static void observe_devices(const std::string& source, const std::vector<Device>& devices);
+    // Microseconds from `earlier` to `later` (below 0 when later is not).
+    static long long micros_between(const WZDate& later, const WZDate& earlier);
+
     // The latest reading a place may take when this clock reads `clock`:
-    // the clock itself, or the reference then plus C_AheadLimitSecs when
-    // the clock runs further ahead.
+    // the clock itself, or the limit past the clock that judges it when
+    // this one runs further ahead.
     static WZDate bound(const WZDate& clock);
-    // Whether the latest observation found this clock more than
-    // C_AheadLimitSecs ahead.
+    // Whether this clock is found more than the limit ahead (its places
+    // held back).
     static bool ahead();
-    // The text that says so, once each time the clock is found ahead after
-    // it was not (empty otherwise): how far ahead and what it does to the
-    // changes made here.
+    // The text that says how this clock is found wrong, once each time it
+    // is found so after it was not, or found otherwise wrong (empty when
+    // nothing is to be told): how far, against what, and what it does to
+    // the changes made here.
     static std::string take_news();
     // Forgets every observation (a test's start).
     static void reset();

@@ -779,7 +779,8 @@ int WZDatabase::pull_all(bool allowReplace)
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
-    // A clock found running ahead of the reference is told once, in the
+    // A clock found wrong (WZReferenceClock: ahead or behind what judges
+    // it, or differing from the one other device's) is told once, in the
     // log and after every copy's details (what they say of this pull, or of
     // a copy that did not read, stays).
     const std::string clock = WZReferenceClock::take_news();

@@ -331,6 +331,17 @@ void WZDBVersion::read_included(const Stamps& stamps) const
            })) {
         m_included.clear();
         m_placed = false;
+        return;
+    }
+    // A place of count 0 is its maker's clock, or less where a bound held
+    // it back (see next): one further ahead was moved after the edit was
+    // made, and is taken at that clock, which every device reads alike from
+    // the version itself.
+    long long clockAt = 0;
+    if (m_placed && m_count == 0 && stamp_key(made_at(stamps), stamps.created, clockAt)) {
+        clockAt = std::min(std::max(clockAt, 0LL), C_MaxPlaceAt);
+        if (clockAt < m_at)
+            m_at = clockAt;
     }
 }
 
@@ -408,6 +419,12 @@ int WZDBVersion::compare_order(const Stamps& mine, const WZDBVersion& other, con
         return m_at < other.m_at ? -1 : 1;
     if (m_count != other.m_count)
         return m_count < other.m_count ? -1 : 1;
+    // The same place: the version made after seeing the other comes later
+    // (next can count on no further at the bounds of a place), whatever
+    // clock or device the other names.
+    const bool mineIncludes = includes(mine, other, theirs);
+    if (mineIncludes != other.includes(theirs, *this, mine))
+        return mineIncludes ? 1 : -1;
     const WZDate& made = made_at(mine);
     const WZDate& otherMade = other.made_at(theirs);
     if (made != otherMade)

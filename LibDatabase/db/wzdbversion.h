@@ -36,13 +36,18 @@
 // The one order: a change made with copies is placed at the later of its
 // maker's clock (no later than WZReferenceClock allows) and the place of
 // the version it was made from, counting on from that place (count + 1)
-// when the clock is not past it; then the maker's clock, installation and
+// when the clock is not past it; then, of two at the same place, the one
+// made after seeing the other, and the maker's clock, installation and
 // name order what the places leave equal. A version made after seeing
-// another therefore always comes later. A place is read only within what
-// the program makes: a time from 0 to C_MaxPlaceAt microseconds after the
+// another therefore always comes later, also at the bounds of a place,
+// where it can take no later one. A place is read only within what the
+// program makes: a time from 0 to C_MaxPlaceAt microseconds after the
 // creation and a count from 0 to C_MaxCount; a count at its bound carries
 // into the time (a microsecond on) instead of growing. Anything else is no
 // place: the version is then ordered as an older program's, which has none.
+// A place of count 0 is its maker's clock (or less, held back by a bound):
+// one further ahead than the clock the version names is read, and written
+// back, at that clock.
 //
 // A version of an earlier build that knew no places (it reads a place as
 // no mark, and writes back the versions it held without their marks)

@@ -4,12 +4,15 @@
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDate/date/wzdateutils.h"
+#include "LibDate/date/wzduration.h"
 #include "LibDate/date/wzlocale.h"
 
 #include "tests/common/programstore.h"
 #include "tests/common/wztest.h"
 
 #include <sys/time.h>
+
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -95,6 +98,16 @@ ZoneGuard::ZoneGuard(const char* zone)
 ZoneGuard::~ZoneGuard()
 {
     zone_changed("UTC");
+}
+
+void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told)
+{
+    EXPECT_EQ(WZReferenceClock::ahead(), holdSecs > 0);
+    EXPECT_EQ(WZReferenceClock::bound(now), now - WZDuration(holdSecs));
+    const std::string news = WZReferenceClock::take_news();
+    EXPECT_EQ(news.empty(), told.empty()) << news;
+    EXPECT_EQ(news.rfind(told, 0), 0u) << news;
+    EXPECT_EQ(WZReferenceClock::take_news(), "") << "told once";
 }
 
 } // namespace cloudtest

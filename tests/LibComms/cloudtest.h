@@ -50,4 +50,10 @@ public:
     ReferenceReset& operator=(const ReferenceReset&) = delete;
 };
 
+// What WZReferenceClock makes of this clock reading `now` after the
+// observations so far: its places held back `holdSecs` seconds (ahead()
+// when any), and a text told once that starts with `told` (nothing when
+// empty). Each difference fails the calling test.
+void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told);
+
 } // namespace cloudtest

@@ -11,8 +11,10 @@
 //             of the folder (a pipe, a link out, a device) or is too large
 //             is skipped without blocking and named once in the log.
 //   Clocks:   changes are time differences, never comparisons of clocks;
-//             two looks in a row that find another host's new write far
-//             behind this clock make the other devices its reference.
+//             each entry names the other hosts' writes its writer had seen,
+//             and from the first look every other host's entry judges this
+//             clock: ahead or behind only against every other host, a slow
+//             host's writes alone never.
 //   Hosts:    "CloudHostName" names this host; another installation writing
 //             under the same name is told once, this one's own entries never.
 #include "LibComms/cloud/wzcfile.h"
@@ -72,6 +74,13 @@ std::string installed(const std::string& install)
 std::string own_block(const std::string& host, long written, const std::string& file = C_File)
 {
     return block(host, written, installed(WZCloudService::install_id()), file);
+}
+
+// The line of an entry that names a write of another host its writer had
+// seen before its own.
+std::string seen(const std::string& host, long written)
+{
+    return "!t!" + wzdate_stored_text(at(written)) + " " + host + "\n";
 }
 
 // How often the part occurs in the text.
@@ -149,6 +158,31 @@ TEST(WZCFile, AnEntryReadBackKeepsItsStoredFieldsAndUnknownLines)
     WZDateUtils::clear_test_now();
 }
 
+// The other hosts' writes an entry's writer had seen, one line each, a host
+// name with spaces kept whole; a line that does not read is passed over
+// and the others are kept. An entry's update takes them with its last
+// write.
+TEST(WZCFile, TheWritesAnEntrysWriterHadSeenAreReadBackOneALine)
+{
+    const std::string lines = seen("beta", C_Start - 60) + "!t!not-a-date kim\n!t!" + wzdate_stored_text(at(C_Start))
+                              + "\n" + seen("the old pc", C_Start - 90);
+    std::istringstream in(block("zed", C_Start, lines));
+    WZCFile read;
+    ASSERT_EQ(read.read_class(in, 0), WZErrC_ok);
+    const WZCFile::Seen expected{{"beta", at(C_Start - 60)}, {"the old pc", at(C_Start - 90)}};
+    EXPECT_EQ(read.get_seen(), expected);
+    std::ostringstream again;
+    EXPECT_FALSE(iswzwarn(read.write_class(again, 0)));
+    EXPECT_EQ(again.str(), block("zed", C_Start, seen("beta", C_Start - 60) + seen("the old pc", C_Start - 90)));
+
+    WZCFile held;
+    std::istringstream older(block("zed", C_Start - 600, seen("beta", C_Start - 900)));
+    ASSERT_EQ(held.read_class(older, 0), WZErrC_ok);
+    held.update(read);
+    EXPECT_EQ(held.get_lastwrite(), at(C_Start));
+    EXPECT_EQ(held.get_seen(), expected);
+}
+
 TEST(WZCFile, EntriesSortByHostThenFileBytewise)
 {
     const struct
@@ -200,8 +234,12 @@ TEST_F(SharedFolder, AnotherHostsCopyIsAnnouncedOnTheSecondAskAndHandedOutOnce)
 
     WZDateUtils::advance_test_now(WZDuration(60));
     ASSERT_EQ(file.write("mine again\n"), WZErrC_ok);
-    EXPECT_EQ(index(),
-              block("Beta", C_Start - 60) + own_block("alpha", C_Start + 60) + block("zed", C_Start - 50, "!x!keep\n"));
+    // This host's entry names the others' writes it had seen.
+    EXPECT_EQ(index(), block("Beta", C_Start - 60)
+                           + block("alpha", C_Start + 60,
+                                   installed(WZCloudService::install_id()) + seen("Beta", C_Start - 60)
+                                       + seen("zed", C_Start - 50))
+                           + block("zed", C_Start - 50, "!x!keep\n"));
 }
 
 TEST_F(SharedFolder, AFreshServiceTellsWhatItHasNotReadOrWrittenYet)
@@ -316,52 +354,107 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
     EXPECT_EQ(names, (std::vector<std::string>{"Other.zavozar", C_File}));
 }
 
-// Another host's write carries its clock: a write a look finds new was made
-// after this host's look before, when this clock read that look's time.
-// Two looks in a row that each find such a write, agreeing within an hour
-// on how far this clock runs ahead, make the other devices its reference;
-// one look alone (a share that another program keeps in step may bring a
-// write made long before all at once), or two that disagree, do not. A
-// fresh start of the reads forgets the looks.
-TEST_F(SharedFolder, TwoLooksThatAgreeOnAnotherHostsNewWritesMakeItsClockTheReference)
+// Every other host's entry judges this clock from the first look: a write
+// of this host's that the other had seen before a write of its own shows
+// how far this clock runs ahead of the other's at least, and the other's
+// newest write how far at most. This clock is ahead (its places held to an
+// hour past the nearest clock, and told so) only when ahead of every other
+// host by more than an hour, behind only when behind every other; with one
+// other host the two clocks differ, neither blamed. Each row a new folder
+// and one look, this clock at C_Start; the hold and the figure told are
+// worked out from the entries.
+TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
 {
     const cloudtest::ReferenceReset reset;
     const long hour = WZReferenceClock::C_AheadLimitSecs;
+    struct Other
+    {
+        const char* host;
+        long written; // its newest write, by its clock, after C_Start
+        long sawOurs; // the write of ours it had seen; 1: none named
+    };
     const struct
     {
         const char* name;
-        long look;  // this clock at the look, after C_Start
-        long zed;   // zed's write the look finds, by zed's clock
-        long yan;   // yan's
-        long ahead; // this clock then runs this much ahead of the reference; -1: none yet
-    } looks[] = {
-        {"the first look: nothing new yet", 0, -3 * hour, -6 * hour, -1},
-        {"a write two hours behind this clock: one look alone", 60, 50 - 2 * hour, -6 * hour, -1},
-        {"another: the two agree", 120, 110 - 2 * hour, -6 * hour, 2 * hour - 50},
-        {"a write on time, one look alone", 180, 170, -6 * hour, 2 * hour - 50},
-        {"another: the two agree", 240, 230, -6 * hour, -50},
-        {"another host's write far behind, alone", 300, 230, 290 - 5 * hour, -50},
-        {"a write an hour behind: does not agree with it", 360, 350 - hour, 290 - 5 * hour, -50},
+        long ours; // our newest write, by our clock
+        std::vector<Other> others;
+        long hold;        // how far places are held back
+        const char* told; // the start of what is told; "": nothing
+        long by;          // the figure told, in minutes
+    } rows[] = {
+        {"beta 2 h slow, carol right", -600, {{"beta", -540 - 2 * hour, -600}, {"carol", -500, -600}}, 0, "", 0},
+        {"two hours ahead of both",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}},
+         hour - 90,
+         "The clock of this device is 118 minutes ahead of every other device's clock.",
+         118},
+        {"two hours ahead of the one other host",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}},
+         hour - 60,
+         "The clocks of this device and of the other device differ by 119 minutes.",
+         119},
+        {"five years ahead of both",
+         -600,
+         {{"beta", -600 - 5 * 365 * 86400L, -600}, {"carol", -590 - 5 * 365 * 86400L, -600}},
+         5 * 365 * 86400L - 10 - hour,
+         "The clock of this device is 1824 days ahead of every other device's clock.",
+         0},
+        {"carol never saw a write of ours",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -540 - 2 * hour, 1}},
+         0,
+         "",
+         0},
+        {"behind both",
+         -60,
+         {{"beta", 2 * hour, -60}, {"carol", 2 * hour - 30, -60}},
+         0,
+         "The clock of this device is 119 minutes behind every other device's clock.",
+         119},
+        {"behind one, right against the other", -60, {{"beta", 2 * hour, -60}, {"carol", -30, -60}}, 0, "", 0},
+        {"a write this clock has gone back past",
+         3 * hour,
+         {{"beta", hour, 3 * hour}, {"carol", hour, 3 * hour}},
+         0,
+         "",
+         0},
     };
-    for (const auto& look : looks) {
-        SCOPED_TRACE(look.name);
-        WZDateUtils::set_test_now(at(C_Start + look.look));
-        put(C_Index, block("yan", C_Start + look.yan) + block("zed", C_Start + look.zed), C_Start + look.look);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZReferenceClock::reset();
+        m_dir = wztest::temp_dir();
+        ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
+        service()->override_host("alpha");
+        std::string text = own_block("alpha", C_Start + row.ours);
+        for (const Other& other : row.others)
+            text += block(other.host, C_Start + other.written,
+                          other.sawOurs == 1 ? std::string() : seen("alpha", C_Start + other.sawOurs));
+        put(C_Index, text, C_Start);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        const WZDate now = at(C_Start + look.look);
-        const long excess = look.ahead > hour ? look.ahead - hour : 0;
-        EXPECT_EQ(WZReferenceClock::ahead(), excess > 0);
-        EXPECT_EQ(WZReferenceClock::bound(now), now - WZDuration(excess));
+        cloudtest::expect_clock_judged(at(C_Start), row.hold, row.told);
     }
-    // Read afresh (another folder, another host), the looks before count
-    // for nothing: two new ones are needed.
-    service()->reset_files();
-    for (const long at_ : {420L, 480L}) {
-        WZDateUtils::set_test_now(at(C_Start + at_));
-        put(C_Index, block("yan", C_Start + 290 - 5 * hour) + block("zed", C_Start + at_ - 10 - 3 * hour),
-            C_Start + at_);
+}
+
+// Looks one after the other while the window stays open: beta, two hours
+// slow, writes again before each, carol's clock is right and carol saw
+// our write. Beta's writes alone never make this clock ahead, however
+// often they agree: carol is nearer.
+TEST_F(SharedFolder, ASlowHostsWritesAloneNeverMakeThisClockAheadWhileAnotherIsNearer)
+{
+    const cloudtest::ReferenceReset reset;
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    for (const long look : {0L, 60L, 120L, 180L}) {
+        SCOPED_TRACE(look);
+        WZDateUtils::set_test_now(at(C_Start + look));
+        put(C_Index,
+            own_block("alpha", C_Start - 600)
+                + block("beta", C_Start + look - 10 - 2 * hour, seen("alpha", C_Start - 600))
+                + block("carol", C_Start - 500, seen("alpha", C_Start - 600)),
+            C_Start + look);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        EXPECT_FALSE(WZReferenceClock::ahead()) << at_;
+        cloudtest::expect_clock_judged(at(C_Start + look), 0, "");
     }
 }
 

@@ -24,15 +24,17 @@
 //   ShortSessions: hosts that each start one short session a round bring every
 //             run to every host, and a session with nothing new sends no copy.
 //   OneOrder: one order of versions: a history of one note on three or four
-//             hosts (a clock ahead, a host away, a real conflict) met in every
-//             order ends in one version everywhere, only the loser told once,
-//             also when a copy that merely holds the loser's own version is
-//             met after the winner; a chain of forty hosts with the first
-//             clock ahead ends on its last edit; a copy claiming a change
-//             never made converges; a place read from a copy is bounded, and
-//             the next edit after one at or past its bounds stands; a
-//             deletion is ordered as an edit, and a host that only moved the
-//             note to another id of its document is never told nor wins.
+//             hosts (a clock ahead or slow, a host away, a real conflict) met
+//             in every order ends in one version everywhere, only the loser
+//             told once, also when a copy that merely holds the loser's own
+//             version is met after the winner; a chain of forty hosts with
+//             the first clock ahead ends on its last edit; a copy claiming a
+//             change never made converges; a place read from a copy is
+//             bounded, and every edit made after seeing one at or past its
+//             bounds stands (also one forged to win every tie); a place
+//             moved ahead of its maker's clock decides nothing; a deletion
+//             is ordered as an edit, and a host that only moved the note to
+//             another id of its document is never told nor wins.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -46,6 +48,8 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbrecord.h"
+#include "LibDatabase/db/wzdbversion.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include "tests/LibComms/cloudtest.h"
@@ -57,6 +61,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -1541,10 +1546,15 @@ TEST_F(Copies, ACopysMarksNeverHideThatItReplacesAnEditMadeHere)
 // told once and nobody else. The expectations come from the test's own
 // model of the order: an edit's place is the later of its maker's clock
 // and the place of the version its host held, counting on from that place
-// when the clock is not past it; then the maker's clock, then its name.
+// when the clock is not past it (at the bounds of a place it stays there);
+// then the edit made after seeing the other, the maker's clock, then its
+// name.
 class OneOrder : public EditsApart
 {
 protected:
+    // The bounds of a place, its time in whole seconds after the creation.
+    static constexpr long C_MaxAt = static_cast<long>(WZDBVersion::C_MaxPlaceAt / 1000000);
+    static constexpr int C_MaxCount = WZDBVersion::C_MaxCount;
     struct Place
     {
         long at = 0;
@@ -1552,9 +1562,16 @@ protected:
         long made = 0;
         std::string host;
         std::string value;
+        // The values of the edits it was made after seeing.
+        std::set<std::string> after;
         bool operator<(const Place& other) const
         {
-            return std::tie(at, count, made, host) < std::tie(other.at, other.count, other.made, other.host);
+            if (std::tie(at, count) != std::tie(other.at, other.count))
+                return std::tie(at, count) < std::tie(other.at, other.count);
+            const bool seen = after.count(other.value) != 0;
+            if (seen != (other.after.count(value) != 0))
+                return !seen;
+            return std::tie(made, host) < std::tie(other.made, other.host);
         }
     };
 
@@ -1599,9 +1616,17 @@ protected:
         Place made;
         made.at = held.at >= clock ? held.at : clock;
         made.count = held.at >= clock ? held.count + 1 : 0;
+        // (A count carries into the time a microsecond on, which this
+        // model of whole seconds does not reach: only both bounds at once.)
+        if (made.count > C_MaxCount) {
+            EXPECT_EQ(made.at, C_MaxAt);
+            made.count = C_MaxCount;
+        }
         made.made = clock;
         made.host = host;
         made.value = value;
+        made.after = held.after;
+        made.after.insert(held.value);
         held = made;
         m_made[value] = made;
         if (!away)
@@ -1643,6 +1668,58 @@ protected:
             return C_Deleted;
         const WZDBNote* text = dynamic_cast<const WZDBNote*>(note);
         return text != nullptr ? text->get_text() : "(not a note)";
+    }
+    // The host's copy on the share with the marks of the note's record
+    // changed: its place (time in microseconds and count, as `place` makes
+    // them of the ones written) and, unless empty, its installation and its
+    // maker's clock ("MW"); summed again, as the program that forged it
+    // sums its text.
+    void forge_copy(const std::string& host,
+                    const std::function<std::pair<long long, long long>(long long, long long)>& place,
+                    const std::string& device, const std::string& madeAt)
+    {
+        const std::string path = m_share + "/" + host + "@" + C_File;
+        std::string forged;
+        std::vector<std::string> record;
+        int changed = 0;
+        for (const std::string& line : wztest::lines_of(wztest::read_file(path))) {
+            record.push_back(line);
+            if (line != "}")
+                continue;
+            const bool note = std::find(record.begin(), record.end(), "!WZDBObject+I!" + std::to_string(m_note))
+                              != record.end();
+            const auto mv = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                return field.rfind("!WZDBObject+MV!", 0) == 0 && field.find(';') != std::string::npos;
+            });
+            if (note && mv != record.end()) {
+                const size_t semi = mv->find(';');
+                const size_t dot = mv->find('.', semi);
+                const size_t dot2 = mv->find('.', dot + 1);
+                const auto made = place(std::stoll(mv->substr(semi + 1, dot - semi - 1)),
+                                        std::stoll(mv->substr(dot + 1, dot2 - dot - 1)));
+                *mv = mv->substr(0, semi + 1) + std::to_string(made.first) + "." + std::to_string(made.second) + "."
+                      + (device.empty() ? mv->substr(dot2 + 1) : device);
+                if (!madeAt.empty()) {
+                    const auto mw = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                        return field.rfind("!WZDBObject+MW!", 0) == 0;
+                    });
+                    if (mw != record.end())
+                        *mw = "!WZDBObject+MW!" + madeAt;
+                    else
+                        record.insert(std::find_if(record.begin(), record.end(),
+                                                   [](const std::string& field) {
+                                                       return field.rfind("!WZDBObject+MV!", 0) == 0;
+                                                   }),
+                                      "!WZDBObject+MW!" + madeAt);
+                }
+                ++changed;
+            }
+            for (const std::string& field : record)
+                forged += field + "\n";
+            record.clear();
+        }
+        ASSERT_EQ(changed, 1) << "the note's record";
+        list_copy(host, wztest::resummed(forged));
     }
     // The host takes every copy there is, and sends its own.
     void take(const std::string& host)
@@ -1762,7 +1839,9 @@ TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLose
 {
     const long hour = 3600;
     // Beta's edit, built upon by alpha; carol's made apart; alpha takes it
-    // (a real conflict) and edits again; beta is away from then on.
+    // (a real conflict) and edits again; beta is away from then on. Beta's
+    // clock may be ahead or slow: a reference never holds back a clock that
+    // is not ahead of every other.
     const struct
     {
         const char* name;
@@ -1772,6 +1851,7 @@ TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLose
         {"right clocks", 0, false},
         {"beta 1 h ahead", hour, false},
         {"beta 10 min ahead, dave held only beta's edit", 600, true},
+        {"beta 2 h slow", -2 * hour, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -2058,6 +2138,58 @@ TEST_F(OneOrder, APlaceReadFromACopyIsBoundedAndTheNextEditStands)
             EXPECT_EQ(m_hosts[host]->replaced_changes(), host == std::string("carol") ? 1 : 0);
         }
     }
+}
+
+// Alpha's copy reaches the others with its note's place forged at both
+// bounds a place is read within, naming the device and the clock that win
+// every tie ("~~~~~~~~", the last year a date holds); carol edited apart
+// before. Beta and dave then each edit three times, each after taking the
+// other's edit, while alpha's forged copy stays on the share: every one of
+// their edits comes later, as on the control row (the copy as written),
+// and the last stands on every host whatever the order they meet in; only
+// carol, whose edit lost, is told.
+TEST_F(OneOrder, APlaceForgedAtTheBoundsDecidesNoEditMadeAfterSeeingIt)
+{
+    const WZDate lastDay(WZDate::C_MaxStoredYear, 365, 0, 0, WZDate::C_GMT);
+    for (const bool forged : {true, false}) {
+        SCOPED_TRACE(forged ? "forged at the bounds" : "as written");
+        start({"alpha", "beta", "carol", "dave"}, {});
+        set("carol", 10, "c", /*away=*/true);
+        set("alpha", 10, "a");
+        if (forged) {
+            forge_copy(
+                "alpha",
+                [](long long, long long) { return std::make_pair(WZDBVersion::C_MaxPlaceAt, 1LL * C_MaxCount); },
+                "~~~~~~~~", wzdb_date_text(lastDay + WZDuration(86399)));
+            Place& copy = m_copy["alpha"];
+            copy.at = C_MaxAt;
+            copy.count = C_MaxCount;
+            copy.made = std::numeric_limits<long>::max();
+            m_made["a"] = copy;
+        }
+        for (int edit = 1; edit <= 3; ++edit)
+            for (const std::string host : {"beta", "dave"}) {
+                take(host);
+                set(host, 10, host + " " + std::to_string(edit));
+            }
+        meet_in_every_order("c", "a");
+    }
+}
+
+// Alpha edits and carol, away, edits 20 s later; alpha's copy reaches the
+// others with its note's place taken from alpha's clock (count 0) moved a
+// year on. A place of count 0 is its maker's clock: it is read at alpha's
+// clock, so carol's later edit stands on every host whatever the order
+// they meet in, and alpha is told.
+TEST_F(OneOrder, APlaceAheadOfItsMakersClockDecidesNoEditMadeApartLater)
+{
+    start({"alpha", "beta", "carol"}, {});
+    set("alpha", 10, "a");
+    const long long year = 365LL * 86400 * 1000000;
+    forge_copy(
+        "alpha", [&](long long at, long long) { return std::make_pair(at + year, 0LL); }, "", "");
+    set("carol", 20, "c", /*away=*/true);
+    meet_in_every_order("a", "c");
 }
 
 // Three or five hosts each start one short session a round: open the

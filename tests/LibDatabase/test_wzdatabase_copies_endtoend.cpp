@@ -41,6 +41,9 @@ protected:
     // A fresh share or drive and fresh hosts (a row of a table starts one).
     void begin_round()
     {
+        m_off.clear();
+        m_clockNews.clear();
+        m_replaced.clear();
         m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
         m_share = m_root + "/share";
         QDir().mkpath(QString::fromStdString(m_share));
@@ -51,6 +54,7 @@ protected:
             // its next session's listing and newer than its last one.
             m_now = QDateTime::currentSecsSinceEpoch();
         }
+        m_at = m_now;
     }
 
     // Runs one session of the host at the clock; the notes it ends with.
@@ -129,10 +133,10 @@ protected:
     }
 
     // The window's next update period: whether it wrote its copy or its
-    // document.
-    bool window_period(QProcess& window)
+    // document. `ask` may ask for more (see the driver's step "idle").
+    bool window_period(QProcess& window, const std::string& ask = "")
     {
-        window.write("\n");
+        window.write(QByteArray::fromStdString(ask + "\n"));
         const std::string line = next_line(window);
         EXPECT_EQ(line.rfind("period ", 0), 0u) << line;
         return line.find("copy 1") != std::string::npos || line.find("save 1") != std::string::npos;
@@ -199,9 +203,102 @@ protected:
         return titles;
     }
 
+    // A session of the host `seconds` after the one before by the true
+    // clock, the host's clock off by m_off[host]; the web drive's answers
+    // carry the true time. What it told of its clock ("The clock(s) of
+    // this device ...") is kept in m_clockNews[host]; the exercise it ends
+    // with is returned, and the changes it was told were replaced are
+    // added to m_replaced[host].
+    std::string on(const std::string& host, long seconds, const std::string& step, const std::string& text = "")
+    {
+        m_at += seconds;
+        if (m_drive)
+            m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
+        session(host, m_at + m_off[host], step, text);
+        EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
+        m_replaced[host] += std::stoi(m_said["replaced"]);
+        for (const std::string& line : m_details)
+            if (line.find("of this device") != std::string::npos)
+                m_clockNews[host].push_back(line);
+        return m_said["exercise"];
+    }
+    // The host renames the exercise `seconds` after the session before
+    // while away: the share is missing, the web drive answers nothing.
+    void away_rename(const std::string& host, long seconds, const std::string& name)
+    {
+        if (m_drive)
+            m_drive->fail_next("/", 503, 1000);
+        const std::string share = m_share;
+        m_share = wztest::temp_dir() + "/no-share-here/share";
+        m_at += seconds;
+        if (m_drive)
+            m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
+        session(host, m_at + m_off[host], "away", name);
+        m_share = share;
+        if (m_drive)
+            m_drive->clear_failures();
+    }
+    // The chain of TheLaterRenameByTheTrueClockStands... (see there), the
+    // host `slow` running slow by each offset in turn.
+    void later_rename_stands(const std::string& slow)
+    {
+        m_maths = true;
+        for (const long by : {59 * 60L, 61 * 60L, 2 * 3600L, 5 * 3600L}) {
+            SCOPED_TRACE(slow + " slow by " + std::to_string(by) + " s");
+            begin_round();
+            m_off[slow] = -by;
+            on("alpha", 60, "exercise", "K1");
+            on("beta", 60, "add", "beta's note");
+            on("carol", 60, "add", "carol's note");
+            // Alpha's window stays open, a period a minute, while beta
+            // writes before each of its looks; carol renames while away,
+            // and alpha renames in the window twenty seconds later.
+            m_at += 60;
+            const long opened = m_at;
+            m_windowTold.clear();
+            const std::unique_ptr<QProcess> window = open_window("alpha", opened + m_off["alpha"], 4);
+            for (long period = 1; period <= 3; ++period) {
+                on("beta", 20, "add", "beta " + std::to_string(period));
+                m_at = opened + 60 * period;
+                if (m_drive)
+                    m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
+                window_period(*window);
+            }
+            away_rename("carol", 40, "carol 88");
+            m_at = opened + 240;
+            if (m_drive)
+                m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
+            window_period(*window, "exercise alpha 77");
+            close_window(*window, "alpha");
+            EXPECT_EQ(m_said["exercise"], "alpha 77");
+            for (const std::string& line : m_details)
+                if (line.find("of this device") != std::string::npos)
+                    m_clockNews["alpha"].push_back(line);
+            for (const std::string host : {"carol", "beta", "alpha", "carol", "beta"})
+                on(host, 60, "pull");
+            for (const std::string host : {"alpha", "beta", "carol"})
+                EXPECT_EQ(on(host, 60, "pull"), "alpha 77") << host;
+            EXPECT_EQ(m_replaced["carol"], 1);
+            EXPECT_EQ(m_replaced["alpha"] + m_replaced["beta"], 0);
+            EXPECT_EQ(clock_news("alpha", " ahead of "), 0) << m_clockNews["alpha"].front();
+        }
+    }
+    // How many of the host's clock lines hold the part.
+    long clock_news(const std::string& host, const std::string& part)
+    {
+        return std::count_if(m_clockNews[host].begin(), m_clockNews[host].end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
     std::string m_root;
     std::string m_share;
     std::unique_ptr<wztest::WebStandIn> m_drive;
+    // The true clock of the sessions run by on(), each host's clock's offset
+    // from it, and what on() kept of each host's sessions.
+    long m_at = 0;
+    std::map<std::string, long> m_off;
+    std::map<std::string, std::vector<std::string>> m_clockNews;
+    std::map<std::string, int> m_replaced;
     std::vector<std::string> m_told;
     // The sync details the last session ended with (--maths), line by line.
     std::vector<std::string> m_details;
@@ -925,4 +1022,89 @@ TEST_P(TwoHosts, AClockAYearAheadOfTheDrivesIsToldAndALaterEditMadeApartStands)
     EXPECT_EQ(on("beta", 60, "pull"), "three");
     EXPECT_EQ(replaced["alpha"], 1);
     EXPECT_EQ(replaced["beta"], 0);
+}
+
+// Beta's clock runs two hours slow, alpha's is right; they rename the
+// exercise in turn, each after taking the other's, twenty rounds. Alpha is
+// never told that its clock runs ahead (before, the other device's stamps
+// alone judged it: the web drive's mirror of them in 19 rounds of 20). The
+// drive judges both clocks: beta is told that its clock runs behind; on a
+// shared folder of two devices both are told that their clocks differ.
+// Every rename stands where it was made after the other; nothing is told
+// as replaced.
+TEST_P(TwoHosts, ARightClockIsNeverToldItRunsAheadWhileAnotherDeviceRunsSlow)
+{
+    m_maths = true;
+    m_off["beta"] = -2 * 3600;
+    on("alpha", 60, "exercise", "alpha 0");
+    EXPECT_EQ(on("beta", 60, "pull"), "alpha 0");
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string n = std::to_string(round);
+        EXPECT_EQ(on("beta", 60, "exercise", "beta " + n), "beta " + n);
+        EXPECT_EQ(on("alpha", 60, "exercise", "alpha " + n), "alpha " + n);
+    }
+    EXPECT_EQ(on("beta", 60, "pull"), "alpha 20");
+    EXPECT_EQ(clock_news("alpha", " ahead of "), 0) << m_clockNews["alpha"].front();
+    if (m_drive) {
+        EXPECT_TRUE(m_clockNews["alpha"].empty()) << m_clockNews["alpha"].front();
+        EXPECT_GT(clock_news("beta", "2 hours behind the clock of the web drive"), 0);
+    } else {
+        EXPECT_GT(clock_news("alpha", "The clocks of this device and of the other device differ by"), 0);
+        EXPECT_GT(clock_news("beta", "The clocks of this device and of the other device differ by"), 0);
+        EXPECT_EQ(clock_news("beta", "behind"), 0);
+    }
+    EXPECT_EQ(m_replaced["alpha"] + m_replaced["beta"], 0);
+}
+
+// Carol, away, renames the exercise, and alpha renames it 20 s later by the
+// true clock in a window left open, while one device's clock runs slow by
+// the row's offset: beta, who writes before each of the window's looks, or
+// carol, whose rename is the earlier. Alpha's later rename stands on every
+// device and only carol is told hers was replaced; alpha is never told that
+// its clock runs ahead. (Before, beta's writes alone, two looks in a row,
+// made alpha's clock run ahead and held its rename back before carol's.)
+TEST_P(TwoHosts, TheLaterRenameByTheTrueClockStandsWhileABystanderRunsSlow)
+{
+    later_rename_stands("beta");
+}
+
+TEST_P(TwoHosts, TheLaterRenameByTheTrueClockStandsWhileTheEarlierEditorRunsSlow)
+{
+    later_rename_stands("carol");
+}
+
+// Alpha's clock runs five years ahead. It took beta's exercise (carol had
+// too) and wrote a note of its own, which beta and carol took before
+// writing theirs: from the first look of its next session, a short one
+// (start, rename, close), alpha knows it runs ahead of every other device.
+// Its rename is placed no later than an hour past the nearest other clock
+// and it is told so; carol, away, renames two hours later by the true
+// clock, and carol's rename stands on every device. Alpha is told its
+// rename was replaced; beta and carol are told nothing of clocks (each has
+// a right clock beside it). (Before, alpha's rename took the place of its
+// clock, five years on, and beat carol's.)
+TEST_P(TwoHosts, ADeviceFarAheadIsBoundedFromItsFirstLookAndALaterRenameMadeApartStands)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges (AClockAYearAheadOfTheDrivesIsTold...)";
+    m_maths = true;
+    m_off["alpha"] = 5 * 365 * 86400L;
+    on("beta", 60, "exercise", "K1");
+    on("carol", 60, "pull");
+    on("alpha", 60, "add", "alpha's note");
+    on("beta", 60, "add", "beta's note");
+    on("carol", 60, "add", "carol's note");
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha fast"), "alpha fast");
+    EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+    away_rename("carol", 2 * 3600, "carol later");
+    for (const std::string host : {"carol", "beta", "alpha", "carol", "beta"})
+        on(host, 60, "pull");
+    for (const std::string host : {"alpha", "beta", "carol"})
+        EXPECT_EQ(on(host, 60, "pull"), "carol later") << host;
+    EXPECT_EQ(m_replaced["alpha"], 1);
+    EXPECT_EQ(m_replaced["carol"], 0);
+    EXPECT_EQ(m_replaced["beta"], 0);
+    EXPECT_TRUE(m_clockNews["beta"].empty()) << m_clockNews["beta"].front();
+    EXPECT_TRUE(m_clockNews["carol"].empty()) << m_clockNews["carol"].front();
 }

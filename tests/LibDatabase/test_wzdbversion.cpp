@@ -10,7 +10,10 @@
 //          stays its own stamp, and past the most hosts a version names
 //          the oldest other changes go.
 //   Bounds: a place is read only within the bounds the program makes its
-//          places in, and the next edit never overflows them.
+//          places in, and the next edit never overflows them; made after
+//          seeing a place at the bounds, it still comes later, whatever the
+//          clock and device the held version names. A place taken from a
+//          clock (count 0) is never ahead of that clock.
 //   Earlier builds: a version without a place made from the one met here
 //          includes what that one included.
 #include "LibCore/error/wzerror.h"
@@ -82,14 +85,19 @@ std::string mv_of(const Changes& included)
     return mv;
 }
 
-// A version read from its marks: its maker, "MV" (none when empty) and
-// "MB" (none when empty).
-WZDBVersion read_version(const std::string& maker, const std::string& mv, const std::string& base = "")
+// A version read from its marks: its maker, "MV" (none when empty), "MB"
+// and "MW" (none when empty).
+WZDBVersion read_version(const std::string& maker, const std::string& mv, const std::string& base = "",
+                         const std::string& madeAt = "")
 {
     WZDBVersion version;
     WZDBVersion::Texts texts;
     texts.host = maker.data();
     texts.hostSize = maker.size();
+    if (!madeAt.empty()) {
+        texts.madeAt = madeAt.data();
+        texts.madeAtSize = madeAt.size();
+    }
     if (!mv.empty()) {
         texts.included = mv.data();
         texts.includedSize = mv.size();
@@ -256,7 +264,10 @@ TEST(WZDBVersion, AJoinTakesWhatTheOtherIncludedAndKeepsItsOwnStamp)
 // from 0 to C_MaxCount); outside them, or past what its numbers hold, it is
 // no place. The next edit, made with a clock behind the place held, counts
 // on from it; from a count at its bound it carries into the time, and at
-// both bounds it stays there: no number ever overflows.
+// both bounds it stays there: no number ever overflows. The held version
+// names the device and the clock that win every tie ("~~~~~~~~", the last
+// year a date holds), as a forged copy would: the edit made after seeing it
+// still comes later, also where it can only take the same place.
 TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
 {
     const long long maxAt = WZDBVersion::C_MaxPlaceAt;
@@ -284,10 +295,13 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
     // Beta's version at 70 s, as created by alpha.
     const WZDate stamp = at(70);
     const WZDBVersion::Stamps stamps{C_Created, stamp, shared("alpha")};
+    const WZDate lastDay(WZDate::C_MaxStoredYear, 365, 0, 0, WZDate::C_GMT);
+    const std::string lastYear = wzdb_date_text(lastDay + WZDuration(86399));
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ": " + row.at + "." + row.count);
-        const std::string mv = "alpha:0,beta:70000000;" + row.at + "." + row.count + ".abcd1234";
-        const WZDBVersion version = read_version("beta", mv);
+        const std::string mv = "alpha:0,beta:70000000;" + row.at + "." + row.count + ".~~~~~~~~";
+        const WZDBVersion version = read_version("beta", mv, "", lastYear);
+        ASSERT_FALSE(version.made_at(stamps) < lastDay) << wzdb_date_text(version.made_at(stamps));
         EXPECT_EQ(version.has_place(stamps), row.placed);
         EXPECT_EQ(version.included(stamps).size(), row.placed ? 2u : 0u) << "a place no program makes is no mark";
         if (!row.placed)
@@ -312,8 +326,55 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
         std::string place;
         changes_of(marks_of(made, carol)["MV"], &place);
         EXPECT_EQ(place.substr(0, place.rfind('.')), std::to_string(expectAt) + "." + std::to_string(expectCount));
-        if (!(heldAt == maxAt && heldCount == maxCount))
-            EXPECT_GT(made.compare_order(carol, version, stamps), 0) << "made after seeing it, it comes later";
+        EXPECT_GT(made.compare_order(carol, version, stamps), 0) << "made after seeing it, it comes later";
+        EXPECT_LT(version.compare_order(stamps, made, carol), 0);
+    }
+}
+
+// A place of count 0 is taken straight from its maker's clock, which the
+// version keeps (its stamp, or "MW"): it is never further ahead than that
+// clock, since a bound only holds a place back. One that is was moved after
+// the edit was made: it is read, and written back, at that clock, the same
+// on every device. A place counted on from a place held (count above 0) may
+// lie ahead of the clock and stays. Each row: beta's version, its stamp at
+// 70 s; carol's made apart at 90 s comes later unless beta's place is
+// rightly past 90 s.
+TEST(WZDBVersion, APlaceTakenFromAClockIsNeverAheadOfThatClock)
+{
+    const long long second = 1000000;
+    const long long year = 365LL * 86400 * second;
+    const struct
+    {
+        const char* name;
+        long long at; // microseconds after the creation
+        int count;
+        long madeAt;    // "MW" in seconds after the creation; 0: none (the stamp, 70 s)
+        long long read; // the place read
+    } rows[] = {
+        {"at its clock", 70 * second, 0, 0, 70 * second},
+        {"behind it (a bound held it back)", 20 * second, 0, 0, 20 * second},
+        {"a microsecond past it", 70 * second + 1, 0, 0, 70 * second},
+        {"a year past it", 70 * second + year, 0, 0, 70 * second},
+        {"past the stamp, at the clock it names", 100 * second, 0, 100, 100 * second},
+        {"past the clock it names", 100 * second + year, 0, 100, 100 * second},
+        {"counted on past the clock", 70 * second + year, 3, 0, 70 * second + year},
+    };
+    const WZDate stamp = at(70);
+    const WZDBVersion::Stamps stamps{C_Created, stamp, shared("alpha")};
+    const WZDate carolStamp = at(90);
+    const WZDBVersion::Stamps carol{C_Created, carolStamp, shared("alpha")};
+    const WZDBVersion carols = read_version("carol", "alpha:0,carol:90000000;90000000.0.c");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string place = std::to_string(row.at) + "." + std::to_string(row.count) + ".b";
+        const WZDBVersion version = read_version("beta", "alpha:0,beta:70000000;" + place, "",
+                                                 row.madeAt != 0 ? wzdb_date_text(at(row.madeAt)) : "");
+        ASSERT_TRUE(version.has_place(stamps));
+        std::string written;
+        changes_of(marks_of(version, stamps)["MV"], &written);
+        EXPECT_EQ(written, std::to_string(row.read) + "." + std::to_string(row.count) + ".b");
+        const bool betaLater = row.read > 90 * second || (row.read == 90 * second && row.count > 0);
+        EXPECT_EQ(carols.compare_order(carol, version, stamps) > 0, !betaLater);
     }
 }
 

@@ -43,11 +43,13 @@
 //   idle N        the window stays open N update periods of a minute of the
 //                 host's clock, one period each time a line comes on the
 //                 standard input (so that the test runs two windows in
-//                 step): the web drive's cycle, pull, plan, autosave. Prints
-//                 "ready" once open, then "period K: copy C save S" after
-//                 each period, C and S 1 when it wrote the host's own copy
-//                 (in the share or the web drive's mirror folder) or its
-//                 document.
+//                 step): the web drive's cycle, pull, plan, autosave; a line
+//                 "exercise NAME" (--maths) also names the document's
+//                 exercise NAME after the pull, as the user does in an open
+//                 window. Prints "ready" once open, then "period K: copy C
+//                 save S" after each period, C and S 1 when it wrote the
+//                 host's own copy (in the share or the web drive's mirror
+//                 folder) or its document.
 // What the user is told (a warning a pull or a save returns, which the
 // window shows) is printed as a "told: TEXT" line. Every run ends by
 // printing the living notes, one "note: TEXT" line each; with --maths also
@@ -284,6 +286,15 @@ int stay_idle(WZDatabase& db, WZDBManager& cycle, WZGoogleService* drive, const 
         ret = pull_and_plan(db, cycle);
         if (iswzwarn(ret))
             return fail("pulling", ret);
+        const std::string rename = "exercise ";
+        if (line.rfind(rename, 0) == 0) {
+            MathsDB* maths = dynamic_cast<MathsDB*>(&db);
+            if (maths == nullptr)
+                return fail("naming the exercise without --maths", 1);
+            ret = WZ_CATCH_VALUE(name_exercise(*maths, line.substr(rename.size())));
+            if (iswzwarn(ret))
+                return fail("naming the exercise", ret);
+        }
         ret = WZ_CATCH_VALUE(cycle.do_autosave(/*final=*/false));
         if (iswzwarn(ret) && !told(ret))
             return fail("the autosave", ret);
