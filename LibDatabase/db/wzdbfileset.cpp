@@ -42,6 +42,7 @@ const std::string WZDBFileSet::C_OwnerExtension = ".owner";
 const std::string WZDBFileSet::C_AsideFolder = "aside";
 const std::string WZDBFileSet::C_WaitingExtension = ".waiting";
 const std::string WZDBFileSet::C_LeftExtension = ".left";
+const std::string WZDBFileSet::C_DamagedTextExtension = ".bak";
 
 namespace {
 
@@ -1115,12 +1116,43 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
     }
 }
 
-int WZDBFileSet::keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept)
+int WZDBFileSet::restore_text(const std::string& file, const std::string& text, const std::string& passedOver,
+                              Restored& restored)
 {
-    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
-    kept = free_aside_name(asideDir, wz_filename(file_of(doc)) + ".auto-saved");
-    WZ_RETURN_ON_WARN(wz_copy_file(copy, kept, /*replace=*/false, /*create_folder=*/true));
-    return WZErrC_ok;
+    restored = Restored();
+    if (!passedOver.empty()) {
+        const std::string asideDir = wz_dirname(scratch_name(file)) + C_AsideFolder;
+        const std::string kept = free_aside_name(asideDir, wz_filename(file) + ".auto-saved");
+        WZ_RETURN_ON_WARN(wz_copy_file(passedOver, kept, /*replace=*/false, /*create_folder=*/true));
+        restored.copies.push_back(kept);
+    }
+    int unflushed = WZErrC_ok;
+    if (path_taken(file)) {
+        const std::string bak = file + C_DamagedTextExtension;
+        const int renamed = WZ_CATCH_VALUE(wz_rename_file(file, bak, /*replace=*/true, /*create_folder=*/true));
+        if (iswzwarn(renamed)) {
+            if (path_taken(file) || !path_taken(bak))
+                return renamed;
+            // Renamed, but its folder could not be flushed: the user is told
+            // where the document is now, and the restore goes on.
+            const std::string why = wzsysinfo_get();
+            get_wzerror()->clear_last_error();
+            unflushed = wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                                   "%s was set aside as %s, but its folder could not be flushed to the disk; if the "
+                                   "system stops before it is, the document may be found under either name.",
+                                   file.c_str(), bak.c_str());
+            wzsysinfo_append(WZ_HERE, "%s", why.c_str());
+        }
+        restored.bak = bak;
+    }
+    WZWriteOptions options;
+    options.mode = 0666; // as the document was made; the umask applies
+    options.createFolder = true;
+    options.syncFolder = false;
+    WZ_RETURN_ON_WARN(wz_write_file(file, text, options));
+    restored.inPlace = true;
+    (void)wz_sync_folder(wz_dirname(file)); // as the setting aside's flush, told above when it failed
+    return unflushed;
 }
 
 namespace {

@@ -218,11 +218,33 @@ public:
     // a record with no text for the user would reach them as an internal
     // error.
     static void set_aside_leftovers(const std::string& doc);
-    // A copy of the document (its auto-saved copy) that the user passed
-    // over for another text is copied to the aside folder under a name no
-    // other file there has (the document's file name + ".auto-saved"),
-    // since the next save replaces the copy itself: kept is its name there.
-    [[nodiscard]] static int keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept);
+    // A damaged document's text kept by a restore: D + ".bak".
+    static const std::string C_DamagedTextExtension;
+    // What a restore of a damaged document kept (see restore_text).
+    struct Restored
+    {
+        // The text is in place at D.
+        bool inPlace = false;
+        // D's damaged text under its new name, D.bak; empty when there was
+        // no D.
+        std::string bak;
+        // With a copy passed over: where it is kept aside.
+        std::vector<std::string> copies;
+    };
+    // Puts `text` in place of the damaged document D (the file a document's
+    // path leads to, see file_of):
+    //  1. with `passedOver` (the auto-saved copy the user passed over for
+    //     the text, which the next save replaces), that copy is copied to
+    //     the aside folder of the scratch folder under a name no other file
+    //     there has (D's file name + ".auto-saved");
+    //  2. D is set aside as D.bak (none there: a restore tried before,
+    //     whose rename went through);
+    //  3. the text is written at D.
+    // A step that fails is the warning returned. A rename whose folder
+    // alone could not be flushed is the warn-user WZErrC_FileWrite returned
+    // once the text is in place (restored.inPlace).
+    [[nodiscard]] static int restore_text(const std::string& file, const std::string& text,
+                                          const std::string& passedOver, Restored& restored);
     // What interrupted saves set aside piles up: of those left-overs (the
     // files named after a document's new or previous text) in the aside
     // folder of the document's scratch folder, the C_AsideKept newest and
