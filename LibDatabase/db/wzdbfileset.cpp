@@ -1116,43 +1116,63 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
     }
 }
 
+namespace {
+
+// The copy a restore kept aside: removed again when the restore stops
+// before its text is in place, since the copy it came from stays.
+struct CopyKeptAside
+{
+    ~CopyKeptAside()
+    {
+        if (path.empty() || needed || ::unlink(path.c_str()) != 0)
+            return;
+        (void)wz_sync_folder(wz_dirname(path)); // back after a power cut, it is one more copy
+    }
+    std::string path;
+    bool needed = false;
+};
+
+} // namespace
+
 int WZDBFileSet::restore_text(const std::string& file, const std::string& text, const std::string& passedOver,
                               Restored& restored)
 {
     restored = Restored();
+    // Step 1: the copy passed over.
+    CopyKeptAside kept;
     if (!passedOver.empty()) {
         const std::string asideDir = wz_dirname(scratch_name(file)) + C_AsideFolder;
-        const std::string kept = free_aside_name(asideDir, wz_filename(file) + ".auto-saved");
-        WZ_RETURN_ON_WARN(wz_copy_file(passedOver, kept, /*replace=*/false, /*create_folder=*/true));
-        restored.copies.push_back(kept);
+        // A name no file had: what is there after a failure (a copy whose
+        // folder could not be flushed) is this copy.
+        kept.path = free_aside_name(asideDir, wz_filename(file) + ".auto-saved");
+        WZ_RETURN_ON_WARN(wz_copy_file(passedOver, kept.path, /*replace=*/false, /*create_folder=*/true));
     }
-    int unflushed = WZErrC_ok;
+    // Step 2: the damaged text's second name; its folder is flushed with
+    // the text's rename below.
     if (path_taken(file)) {
         const std::string bak = file + C_DamagedTextExtension;
-        const int renamed = WZ_CATCH_VALUE(wz_rename_file(file, bak, /*replace=*/true, /*create_folder=*/true));
-        if (iswzwarn(renamed)) {
-            if (path_taken(file) || !path_taken(bak))
-                return renamed;
-            // Renamed, but its folder could not be flushed: the user is told
-            // where the document is now, and the restore goes on.
-            const std::string why = wzsysinfo_get();
-            get_wzerror()->clear_last_error();
-            unflushed = wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                                   "%s was set aside as %s, but its folder could not be flushed to the disk; if the "
-                                   "system stops before it is, the document may be found under either name.",
-                                   file.c_str(), bak.c_str());
-            wzsysinfo_append(WZ_HERE, "%s", why.c_str());
-        }
+        WZ_RETURN_ON_WARN(wz_clone_file(file, bak, /*mayLink=*/true, /*create_folder=*/false, /*syncFolder=*/false));
         restored.bak = bak;
     }
+    // Step 3: the text over D.
     WZWriteOptions options;
-    options.mode = 0666; // as the document was made; the umask applies
+    options.tempName = file + C_NewExtension;
+    options.mode = 0666; // as a document is made; the umask applies
     options.createFolder = true;
     options.syncFolder = false;
     WZ_RETURN_ON_WARN(wz_write_file(file, text, options));
     restored.inPlace = true;
-    (void)wz_sync_folder(wz_dirname(file)); // as the setting aside's flush, told above when it failed
-    return unflushed;
+    kept.needed = true;
+    if (!kept.path.empty())
+        restored.copies.push_back(kept.path);
+    if (const int cause = wz_sync_folder(wz_dirname(file))) {
+        const std::string bak = restored.bak.empty() ? std::string() : " and its damaged text kept as " + restored.bak;
+        return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                          "%s was restored%s, but its folder could not be flushed to the disk (%s); if the system "
+                          "stops before it is, the damaged text may be found at %s again.",
+                          file.c_str(), bak.c_str(), wz_errno_words(cause).c_str(), file.c_str());
+    }
+    return WZErrC_ok;
 }
 
 namespace {

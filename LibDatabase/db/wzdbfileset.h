@@ -225,24 +225,33 @@ public:
     {
         // The text is in place at D.
         bool inPlace = false;
-        // D's damaged text under its new name, D.bak; empty when there was
-        // no D.
+        // D's damaged text under its second name, D.bak; empty when there
+        // was no D.
         std::string bak;
         // With a copy passed over: where it is kept aside.
         std::vector<std::string> copies;
     };
     // Puts `text` in place of the damaged document D (the file a document's
-    // path leads to, see file_of):
-    //  1. with `passedOver` (the auto-saved copy the user passed over for
+    // path leads to, see file_of), all or nothing: a kill at any point
+    // leaves a document at D, the damaged text under D or D.bak, and every
+    // other file of the set as it was.
+    //  1. With `passedOver` (the auto-saved copy the user passed over for
     //     the text, which the next save replaces), that copy is copied to
     //     the aside folder of the scratch folder under a name no other file
-    //     there has (D's file name + ".auto-saved");
-    //  2. D is set aside as D.bak (none there: a restore tried before,
-    //     whose rename went through);
-    //  3. the text is written at D.
-    // A step that fails is the warning returned. A rename whose folder
-    // alone could not be flushed is the warn-user WZErrC_FileWrite returned
-    // once the text is in place (restored.inPlace).
+    //     there has (D's file name + ".auto-saved").
+    //  2. D is kept as D.bak: a clone or a second name of it where the file
+    //     system allows, else a copy, made under a new name and renamed
+    //     over D.bak (wz_clone_file), so D still holds the damaged text.
+    //  3. The text is written to D.new, synced and renamed over D (the
+    //     durable write; D keeps its mode), and D's folder is flushed.
+    // A step that fails before the text is in place is the warning
+    // returned, D is as it was, and what step 1 made is removed again (D.bak,
+    // a second name of the text D holds, stays). A folder that cannot be
+    // flushed after step 3 is the warn-user WZErrC_FileWrite returned with
+    // the text in place (restored.inPlace): "<D> was restored and its
+    // damaged text kept as <D.bak>, but its folder could not be flushed to
+    // the disk (<why in words>); if the system stops before it is, the
+    // damaged text may be found at <D> again.".
     [[nodiscard]] static int restore_text(const std::string& file, const std::string& text,
                                           const std::string& passedOver, Restored& restored);
     // What interrupted saves set aside piles up: of those left-overs (the

@@ -11,8 +11,8 @@
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
 //             copy that loads, also after damage in place; the journal
 //             replayed over the copy it continues, else kept aside and
-//             named; a setting aside whose folder flush fails is told and
-//             the restore goes on; a refused text newer than the copy, or
+//             named; a restore whose folder flush fails is told and goes
+//             on; a refused text newer than the copy, or
 //             another computer's, is told and offered as far as it
 //             reads), Ok, Delete; the damage table (six
 //             kinds of damage, opened directly, by a link or a link to a
@@ -964,10 +964,9 @@ TEST_F(LoadOverlay, ARestoreReplaysTheJournalOverTheCopyItContinuesAndKeepsAside
     }
 }
 
-// A restore whose setting aside of the damaged document went through but
-// whose folder could not be flushed tells where the document now is and
-// goes on restoring.
-TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
+// A restore whose new text is in place but whose folder could not be
+// flushed tells what may come back after a power cut, and opens it.
+TEST_F(LoadOverlay, ARestoreGoesOnWhenItsFolderCannotBeFlushed)
 {
     const std::string path = file("restoreflush");
     overlaytest::make_document(path, {"good"});
@@ -990,7 +989,9 @@ TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
     EXPECT_EQ(std::vector<std::string>{"good"}, overlaytest::notes_of(db()));
     EXPECT_EQ(C_Damaged, wztest::read_file(path + ".bak"));
     ASSERT_FALSE(errors.texts().empty());
-    EXPECT_NE(errors.texts()[0].find(path + " was set aside as " + path + ".bak"), std::string::npos)
+    EXPECT_NE(errors.texts()[0].find(path + " was restored and its damaged text kept as " + path
+                                     + ".bak, but its folder could not be flushed to the disk"),
+              std::string::npos)
         << errors.texts()[0];
 }
 
