@@ -779,6 +779,19 @@ void WZDBLoadQt::handle_newer_text(string option)
         failed();
 }
 
+namespace {
+
+// The names in a list: "a", "a and b", "a, b and c".
+std::string names_listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
 void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
 {
     const std::string file = found_file();
@@ -807,7 +820,13 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
         return;
     }
     if (salvaged != nullptr) {
-        const std::string kept = ". Its auto-saved copy is kept as " + restored.copies.front();
+        std::string kept = ". Its auto-saved copy is kept as " + restored.copies.front();
+        if (restored.copies.size() > 1)
+            kept += ". The auto-saved copies kept of " + wz_filename(file) + " are " + names_listed(restored.copies)
+                    + ", the newest first (the " + std::to_string(WZDBFileSet::C_AutoSavedKept) + " newest are kept)";
+        if (restored.removed > 0)
+            kept += "; " + std::to_string(restored.removed)
+                    + (restored.removed == 1 ? " older one was removed" : " older ones were removed");
         // Told once the open ends, with what else it left.
         (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
                          "%s was opened from its damaged text as far as it reads: %s%s. The damaged text is kept as "

@@ -10,6 +10,7 @@
 //                            text opened as far as it reads (Damaged Text)
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbsalvage.h"
@@ -125,14 +126,23 @@ Damaged text_kept(const std::string& path, wztest::TestClock& clock)
     ::_exit(iswzwarn(put) ? 1 : 0);
 }
 
-// The copies kept aside whose bytes are the copy's.
-int kept_aside(const std::string& copy)
+// The aside folder of the scratch folder.
+std::string aside_folder()
 {
-    const QDir aside(QString::fromStdString(wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder));
-    int found = 0;
-    for (const QString& name : aside.entryList(QDir::Files))
-        found += wztest::read_file(aside.absoluteFilePath(name).toStdString()) == copy ? 1 : 0;
-    return found;
+    return wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder;
+}
+
+// What follows the name of a copy kept aside for the document at path
+// (its scratch file name and ".auto-saved.") in the names of the aside
+// folder's files.
+std::vector<std::string> kept_aside(const std::string& path)
+{
+    const std::string stem = wz_filename(WZDatabase::get_scratch_name(path)) + ".auto-saved.";
+    std::vector<std::string> kept;
+    for (const QString& name : QDir(QString::fromStdString(aside_folder())).entryList(QDir::Files))
+        if (name.toStdString().rfind(stem, 0) == 0)
+            kept.push_back(name.toStdString().substr(stem.size()));
+    return kept;
 }
 
 // Kills a restore before each of its calls, each time on a damaged
@@ -209,8 +219,17 @@ int kill_before_every_call(const std::function<Damaged(const std::string&)>& mak
         EXPECT_EQ("complete " + made.path, out.first()) << "asked:" << asked;
         EXPECT_EQ(made.notes, overlaytest::notes_of(win.db)) << "asked:" << asked;
         EXPECT_EQ(made.damaged, wztest::read_file(made.path + ".bak")) << "the damaged text is not kept";
-        if (!made.passedOver.empty())
-            EXPECT_GE(kept_aside(copyBytes), 1) << "the copy passed over is not kept";
+        // The copy passed over is kept aside, and the part of one a kill
+        // left is gone.
+        if (!made.passedOver.empty()) {
+            const std::vector<std::string> kept = kept_aside(made.path);
+            EXPECT_FALSE(kept.empty()) << "the copy passed over is not kept";
+            const std::string stem = aside_folder() + "/" + wz_filename(WZDatabase::get_scratch_name(made.path));
+            for (const std::string& number : kept) {
+                EXPECT_EQ(std::string::npos, number.find('.')) << "an unfinished copy stays: " << number;
+                EXPECT_EQ(copyBytes, wztest::read_file(stem + ".auto-saved." + number));
+            }
+        }
         get_wzerror()->clear_all();
         EXPECT_EQ(WZErrC_ok, win.window->do_unload());
         get_wzerror()->clear_all();
