@@ -13,7 +13,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTextBrowser>
@@ -309,17 +308,7 @@ void WZMessageBoxQt::fit_to_screen()
     int height = m_form.verticalLayout->totalHeightForWidth(width);
     if (room.isValid() && height > room.height()) {
         height = room.height();
-        auto* area = new QScrollArea(m_form.messageFrame);
-        area->setObjectName("messageScroll");
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidgetResizable(true);
-        // Only a frame for the text: the keys stay on the buttons.
-        area->setFocusPolicy(Qt::NoFocus);
-        area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: white }");
-        delete m_form.horizontalLayout_6->replaceWidget(m_form.messageField, area);
-        m_form.horizontalLayout_6->setStretchFactor(area, 1);
-        area->setWidget(m_form.messageField);
+        WZWrappedTextQt::scroll_in_place(*m_form.messageField, *m_form.horizontalLayout_6, "messageScroll");
         // The text takes the height the buttons leave.
         m_form.verticalLayout->setStretchFactor(m_form.messageFrame, 1);
     }
