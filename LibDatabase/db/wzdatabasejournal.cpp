@@ -462,12 +462,16 @@ int WZDatabase::set_aside_journal()
                                         [held](const std::pair<int, std::string>& step) { return step.first < held; }),
                          read.steps.end());
     const std::string steps = WZDBLineage::steps_told(read, impl->m_names.index);
+    // A journal that holds no named step is told only that.
+    const std::string lacked = steps == WZDBLineage::C_NoNamedStep
+                                   ? std::string()
+                                   : ", and a step among them that the document lacks is only there";
     const auto told = [&](int warned, const char* where) {
         wzuserinfo_set("The journal of %s, which holds the steps since it was last saved, could not be read to its "
                        "end: a record in it is damaged, or was written by a newer version of the program. The "
                        "document opened with the steps before that record. The journal %s; since the last save it "
-                       "holds %s, and a step among them that the document lacks is only there.",
-                       impl->m_names.doc.c_str(), where, steps.c_str());
+                       "holds %s%s.",
+                       impl->m_names.doc.c_str(), where, steps.c_str(), lacked.c_str());
         if (!cause.empty())
             wzsysinfo_append(WZ_HERE, "%s", cause.c_str());
         return warned;

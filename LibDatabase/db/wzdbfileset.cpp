@@ -17,6 +17,7 @@
 #include <QtCore/QDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ const std::string WZDBFileSet::C_OwnerExtension = ".owner";
 const std::string WZDBFileSet::C_AsideFolder = "aside";
 const std::string WZDBFileSet::C_WaitingExtension = ".waiting";
 const std::string WZDBFileSet::C_LeftExtension = ".left";
+const std::string WZDBFileSet::C_DamagedTextExtension = ".bak";
+const std::string WZDBFileSet::C_AutoSavedExtension = ".auto-saved";
 
 namespace {
 
@@ -1115,11 +1118,111 @@ void WZDBFileSet::set_aside_leftovers(const std::string& doc)
     }
 }
 
-int WZDBFileSet::keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept)
+namespace {
+
+// The copies kept aside in asideDir of the document whose scratch name is
+// `scratch`: the files named after its scratch file name, which carries the
+// document's key, + ".auto-saved." + a number of at most nine digits; each
+// with its number, the newest (the highest) first. With `unfinished`, the
+// copies a kill left unfinished instead: such a name + "." and the six
+// letters or digits of the copy's temporary file. A copy of another
+// document of the same file name carries another key: it is none of them.
+std::vector<std::pair<std::string, long long>> aside_copies_of(const std::string& asideDir, const std::string& scratch,
+                                                               bool unfinished = false)
 {
-    const std::string asideDir = wz_dirname(scratch_name(doc)) + C_AsideFolder;
-    kept = free_aside_name(asideDir, wz_filename(file_of(doc)) + ".auto-saved");
-    WZ_RETURN_ON_WARN(wz_copy_file(copy, kept, /*replace=*/false, /*create_folder=*/true));
+    const std::string stem = wz_filename(scratch) + WZDBFileSet::C_AutoSavedExtension + ".";
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9
+               && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::vector<std::pair<std::string, long long>> copies;
+    const QDir folder(QString::fromStdString(asideDir));
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string name = entry.toStdString();
+        if (name.compare(0, stem.size(), stem) != 0)
+            continue;
+        std::string number = name.substr(stem.size());
+        const size_t dot = number.find('.');
+        const bool temporary = dot != std::string::npos && number.size() - dot == 7
+                               && std::all_of(number.begin() + static_cast<long>(dot) + 1, number.end(),
+                                              [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (temporary)
+            number.resize(dot);
+        if (temporary == unfinished && digits(number))
+            copies.emplace_back(asideDir + "/" + name, std::stoll(number));
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return copies;
+}
+
+// The copy a restore kept aside: removed again when the restore stops
+// before its text is in place, since the copy it came from stays.
+struct CopyKeptAside
+{
+    ~CopyKeptAside()
+    {
+        if (path.empty() || needed || ::unlink(path.c_str()) != 0)
+            return;
+        (void)wz_sync_folder(wz_dirname(path)); // back after a power cut, it is one more copy
+    }
+    std::string path;
+    bool needed = false;
+};
+
+} // namespace
+
+int WZDBFileSet::restore_text(const std::string& file, const std::string& text, const std::string& passedOver,
+                              Restored& restored)
+{
+    restored = Restored();
+    const std::string scratch = scratch_name(file);
+    const std::string asideDir = wz_dirname(scratch) + C_AsideFolder;
+    // Step 1: the copy passed over, under a number above the document's
+    // own: what is there after a failure (a copy whose folder could not be
+    // flushed) is this copy.
+    CopyKeptAside kept;
+    if (!passedOver.empty()) {
+        const auto copies = aside_copies_of(asideDir, scratch);
+        kept.path = asideDir + "/" + wz_filename(scratch) + C_AutoSavedExtension + "."
+                    + std::to_string(copies.empty() ? 1 : copies.front().second + 1);
+        WZ_RETURN_ON_WARN(wz_copy_file(passedOver, kept.path, /*replace=*/false, /*create_folder=*/true));
+    }
+    // Step 2: the damaged text's second name; its folder is flushed with
+    // the text's rename below.
+    if (path_taken(file)) {
+        const std::string bak = file + C_DamagedTextExtension;
+        WZ_RETURN_ON_WARN(wz_clone_file(file, bak, /*mayLink=*/true, /*create_folder=*/false, /*syncFolder=*/false));
+        restored.bak = bak;
+    }
+    // Step 3: the text over D.
+    WZWriteOptions options;
+    options.tempName = file + C_NewExtension;
+    options.mode = 0666; // as a document is made; the umask applies
+    options.createFolder = true;
+    options.syncFolder = false;
+    WZ_RETURN_ON_WARN(wz_write_file(file, text, options));
+    restored.inPlace = true;
+    kept.needed = true;
+    // Step 4: the newest copies stay.
+    if (!kept.path.empty()) {
+        for (const auto& copy : aside_copies_of(asideDir, scratch)) {
+            if (restored.copies.size() < static_cast<size_t>(C_AutoSavedKept) || ::unlink(copy.first.c_str()) != 0)
+                restored.copies.push_back(copy.first);
+            else
+                ++restored.removed;
+        }
+        for (const auto& unfinished : aside_copies_of(asideDir, scratch, /*unfinished=*/true))
+            (void)::unlink(unfinished.first.c_str()); // a part of a copy; one that stays is only a stray
+        if (restored.removed > 0)
+            (void)wz_sync_folder(asideDir); // a copy back after a power cut is one more copy
+    }
+    if (const int cause = wz_sync_folder(wz_dirname(file))) {
+        const std::string bak = restored.bak.empty() ? std::string() : " and its damaged text kept as " + restored.bak;
+        return wzwarnuser(WZErrC_FileWrite, WZ_HERE,
+                          "%s was restored%s, but its folder could not be flushed to the disk (%s); if the system "
+                          "stops before it is, the damaged text may be found at %s again.",
+                          file.c_str(), bak.c_str(), wz_errno_words(cause).c_str(), file.c_str());
+    }
     return WZErrC_ok;
 }
 

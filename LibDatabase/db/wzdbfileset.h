@@ -218,11 +218,56 @@ public:
     // a record with no text for the user would reach them as an internal
     // error.
     static void set_aside_leftovers(const std::string& doc);
-    // A copy of the document (its auto-saved copy) that the user passed
-    // over for another text is copied to the aside folder under a name no
-    // other file there has (the document's file name + ".auto-saved"),
-    // since the next save replaces the copy itself: kept is its name there.
-    [[nodiscard]] static int keep_copy_aside(const std::string& doc, const std::string& copy, std::string& kept);
+    // A damaged document's text kept by a restore: D + ".bak".
+    static const std::string C_DamagedTextExtension;
+    // A copy a restore passed over, kept in the aside folder: the
+    // document's scratch file name (which carries its key) + ".auto-saved."
+    // + a number, the newest the highest.
+    static const std::string C_AutoSavedExtension;
+    // The aside copies of a document a restore keeps: the newest, older
+    // ones removed.
+    static const int C_AutoSavedKept = 3;
+    // What a restore of a damaged document kept (see restore_text).
+    struct Restored
+    {
+        // The text is in place at D.
+        bool inPlace = false;
+        // D's damaged text under its second name, D.bak; empty when there
+        // was no D.
+        std::string bak;
+        // With a copy passed over: the document's aside copies, the newest
+        // (this restore's) first.
+        std::vector<std::string> copies;
+        // How many older aside copies of the document went.
+        int removed = 0;
+    };
+    // Puts `text` in place of the damaged document D (the file a document's
+    // path leads to, see file_of), all or nothing: a kill at any point
+    // leaves a document at D, the damaged text under D or D.bak, and every
+    // other file of the set as it was.
+    //  1. With `passedOver` (the auto-saved copy the user passed over for
+    //     the text, which the next save replaces), that copy is copied to
+    //     the aside folder of the scratch folder under the document's own
+    //     name (C_AutoSavedExtension, a number above every one of its).
+    //  2. D is kept as D.bak: a clone or a second name of it where the file
+    //     system allows, else a copy, made under a new name and renamed
+    //     over D.bak (wz_clone_file), so D still holds the damaged text.
+    //  3. The text is written to D.new, synced and renamed over D (the
+    //     durable write; D keeps its mode), and D's folder is flushed.
+    //  4. Of the document's aside copies the C_AutoSavedKept newest stay;
+    //     the older ones go, and so does a copy a kill left unfinished.
+    //     Another document's copies, whatever its file name, are never
+    //     counted, told or removed.
+    // A step that fails before the text is in place is the warning
+    // returned, D is as it was, and what step 1 made is removed again (D.bak,
+    // a second name of the text D holds, stays). A folder that cannot be
+    // flushed after step 3 is the warn-user WZErrC_FileWrite returned with
+    // the text in place (restored.inPlace): "<D> was restored and its
+    // damaged text kept as <D.bak>, but its folder could not be flushed to
+    // the disk (<why in words>); if the system stops before it is, the
+    // damaged text may be found at <D> again.".
+    [[nodiscard]] static int restore_text(const std::string& file, const std::string& text,
+                                          const std::string& passedOver, Restored& restored);
     // What interrupted saves set aside piles up: of those left-overs (the
     // files named after a document's new or previous text) in the aside
     // folder of the document's scratch folder, the C_AsideKept newest and

@@ -16,6 +16,8 @@
 #include <set>
 #include <sys/stat.h>
 
+const std::string WZDBLineage::C_NoNamedStep = "no named step";
+
 using namespace wzdb_impl;
 
 WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
@@ -213,6 +215,6 @@ std::string WZDBLineage::steps_told(const Journal& journal, const std::string& i
         told += (count++ == 0 ? "\"" : ", \"") + step.second + "\"";
     }
     if (count == 0)
-        return "no named step";
+        return C_NoNamedStep;
     return (count == 1 ? "the step " : "the steps ") + told;
 }

@@ -106,6 +106,7 @@ public:
     // What a journal holds, for telling the user: its steps in force (by
     // the undo index, when it is of the journal's history), each operation
     // name quoted, in order, as `the steps "Add note", "Edit note"`; or
-    // `no named step`.
+    // C_NoNamedStep.
     static std::string steps_told(const Journal& journal, const std::string& index);
+    static const std::string C_NoNamedStep; // "no named step"
 };

@@ -784,82 +784,73 @@ void WZDBLoadQt::handle_newer_text(string option)
     const std::string label = option.substr(0, option.find(WZMessageBox::C_KeySeparator));
     const std::string copy = std::move(m_restoreCopy);
     const std::string salvaged = std::move(m_salvaged);
-    if (label == C_DamagedText) {
-        // The copy passed over may hold what the damage took from the text
-        // (a text cut short): the next save replaces it, so it is kept.
-        // Not kept, nothing changes: the user is told why, and the open ends
-        // with the document as it was.
-        std::string kept;
-        const int keptAside = WZ_CATCH_VALUE(WZDBFileSet::keep_copy_aside(found_file(), copy, kept));
-        if (iswzwarn(keptAside)) {
-            (void)stops(keptAside); // told; the open ends either way
-            failed();
-            return;
-        }
-        m_salvageTold += ". Its auto-saved copy is kept as " + kept;
-        restore("", &salvaged);
-    } else if (label == C_AutoSaved)
+    if (label == C_DamagedText)
+        restore(copy, &salvaged);
+    else if (label == C_AutoSaved)
         restore(copy, nullptr);
     else
         failed();
 }
 
+namespace {
+
+// The names in a list: "a", "a and b", "a, b and c".
+std::string names_listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
 void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
 {
     const std::string file = found_file();
     const std::string name = reopen_name();
+    // The copy is read through the reading home: one that cannot be read
+    // now replaces nothing.
+    std::string copyText;
+    if (salvaged == nullptr && stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
+        failed();
+        return;
+    }
     // The journal stays: the load below replays it over the restored text
     // when it continues that text (the steps completed after the copy was
-    // made come back), and keeps it aside and tells otherwise.
-    if (!set_aside_damaged())
+    // made come back), and keeps it aside and tells otherwise. The copy
+    // passed over for the refused text may hold what the damage took from
+    // that text (a text cut short): the next save replaces it, so it is
+    // kept aside.
+    WZDBFileSet::Restored restored;
+    const int put = WZ_CATCH_VALUE(WZDBFileSet::restore_text(file, salvaged != nullptr ? *salvaged : copyText,
+                                                             salvaged != nullptr ? copy : std::string(), restored));
+    // Not restored, nothing changed: the user is told why, and the open
+    // ends with the document as it was. Restored with its folder not
+    // flushed: told, and the open goes on.
+    if (iswzwarn(put) && (stops(put) || !restored.inPlace)) {
+        failed();
         return;
+    }
     if (salvaged != nullptr) {
-        WZWriteOptions options;
-        options.mode = 0666; // as the document was made; the umask applies
-        options.createFolder = true;
-        if (stops(WZ_CATCH_VALUE(wz_write_file(file, *salvaged, options))))
-            return;
+        std::string kept = ". Its auto-saved copy is kept as " + restored.copies.front();
+        if (restored.copies.size() > 1)
+            kept += ". The auto-saved copies kept of " + wz_filename(file) + " are " + names_listed(restored.copies)
+                    + ", the newest first (the " + std::to_string(WZDBFileSet::C_AutoSavedKept) + " newest are kept)";
+        if (restored.removed > 0)
+            kept += "; " + std::to_string(restored.removed)
+                    + (restored.removed == 1 ? " older one was removed" : " older ones were removed");
         // Told once the open ends, with what else it left.
         (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
-                         "%s was opened from its damaged text as far as it reads: %s. The damaged text is kept as "
-                         "%s.bak.",
-                         m_fileName.c_str(), m_salvageTold.c_str(), file.c_str());
-    } else {
-        // A failed copy shows in the load that follows.
-        (void)WZ_CATCH_VALUE(wz_copy_file(copy, file, /*replace=*/true, /*create_folder=*/true));
+                         "%s was opened from its damaged text as far as it reads: %s%s. The damaged text is kept as "
+                         "%s.",
+                         m_fileName.c_str(), m_salvageTold.c_str(), kept.c_str(), restored.bak.c_str());
     }
     (void)load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),
                                         /*clean=*/false));
     });
-}
-
-bool WZDBLoadQt::set_aside_damaged()
-{
-    // A document that is not there (a restore tried before, whose rename
-    // went through) has nothing to set aside.
-    const std::string file = found_file();
-    if (!WZDBFileSet::path_taken(file))
-        return true;
-    const std::string bak = file + ".bak";
-    const int renamed = WZ_CATCH_VALUE(wz_rename_file(file, bak, /*replace=*/true, /*create_folder=*/true));
-    if (!iswzwarn(renamed))
-        return true;
-    // Renamed, but its folder could not be flushed: the user is told where
-    // the document is now, and the restore goes on.
-    if (!WZDBFileSet::path_taken(file) && WZDBFileSet::path_taken(bak)) {
-        const std::string why = wzsysinfo_get();
-        get_wzerror()->clear_last_error();
-        wzwarnuser(WZErrC_FileWrite, WZ_HERE,
-                   "%s was set aside as %s, but its folder could not be flushed to the disk; if the system stops "
-                   "before it is, the document may be found under either name.",
-                   file.c_str(), bak.c_str());
-        wzsysinfo_append(WZ_HERE, "%s", why.c_str());
-        return !stops(wzerrorvalue());
-    }
-    stops(renamed);
-    return false;
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
@@ -877,7 +868,8 @@ void WZDBLoadQt::handle_delete_corrupt(string option)
     // The file found is set aside, never a link to it: the new document is
     // made there, through the link.
     const std::string file = found_file();
-    if (stops(WZ_CATCH_VALUE(wz_rename_file(file, file + ".bak", /*replace=*/true, /*create_folder=*/true))))
+    if (stops(WZ_CATCH_VALUE(wz_rename_file(file, file + WZDBFileSet::C_DamagedTextExtension, /*replace=*/true,
+                                            /*create_folder=*/true))))
         return;
     m_createFile = true;
     create_step1();

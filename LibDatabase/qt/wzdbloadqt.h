@@ -164,19 +164,16 @@ private:
     // but for what the failed load told of journals it kept aside, which is
     // told again (their steps are in no document).
     void clear_answered_error();
-    // A restore sets the damaged document aside as D.bak, D the file found
-    // (never a link to it; none when it is missing). A rename whose folder alone could not be flushed is told
-    // with the new name and the restore goes on; false (after showing why)
-    // when the document could not be set aside.
-    bool set_aside_damaged();
     // The refused text is newer than the copy Auto-Saved would put back, or
     // another computer's: asks which of them to open, telling how much of
     // the text reads and naming what only the copy holds. Return takes the
     // text only when it is newer and holds every record of the copy, else
     // the copy.
     void ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy);
-    // Sets the damaged document aside as D.bak and opens, in its place,
-    // the recovery copy, or the salvaged part of the refused text (told).
+    // Puts in place of the damaged document D, all or nothing, the recovery
+    // copy, or the salvaged part of the refused text (told, with the copy
+    // passed over kept aside: WZDBFileSet::restore_text), its damaged text
+    // kept as D.bak, and opens it.
     void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;

@@ -6,11 +6,12 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibGui/base/wzwindow.h"
-#include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
 #include "LibGui/qt/wztexteditqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibGui/qt/wzscreenqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +47,38 @@ QPushButton* push_button(const char* text, const char* name, QWidget* parent)
     button->setObjectName(name);
     return button;
 }
+
+// The usual size of the dialog, which a smaller screen takes from it.
+const int C_ErrorWidth = 527;
+const int C_ErrorHeight = 289;
+
+// A length in Qt's pixels that comes back whole from the screen's own
+// pixels: at a scale that is not a whole number a window's size is rounded
+// to the screen's pixels and back (at 0.78125, 414 is 323 and comes back as
+// 413), which took the last pixel row of a text worked out to the pixel.
+int kept_at_scale(int length, qreal scale)
+{
+    int kept = length;
+    while (scale > 0 && qRound(qRound(kept * scale) / scale) < length)
+        ++kept;
+    return kept;
+}
+
+// The pages of the dialog: the height of the message page follows its
+// width, as its message's does; the report page has a height of its own.
+// A stacked widget asks every page for its height, the report page's too,
+// and a layout holds a height that follows the width as the least it may
+// have: the buttons of a short message went below the dialog.
+class ErrorPages : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+    bool hasHeightForWidth() const override { return currentIndex() == 0 && currentWidget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return hasHeightForWidth() ? currentWidget()->heightForWidth(width) : -1;
+    }
+};
 } // namespace
 
 WZErrorQt::WZErrorQt(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent)
@@ -63,7 +98,7 @@ void WZErrorQt::setup_form()
 {
     if (objectName().isEmpty())
         setObjectName("WZErrorQt");
-    resize(527, 289);
+    resize(C_ErrorWidth, C_ErrorHeight);
     setWindowTitle("Dialog");
     Form& f = m_form;
     f.verticalLayout_3 = new QVBoxLayout(this);
@@ -93,7 +128,7 @@ void WZErrorQt::setup_form()
     f.horizontalLayout_4->addWidget(f.appLabel);
     f.verticalLayout_3->addWidget(f.frame);
 
-    f.stack = new QStackedWidget(this);
+    f.stack = new ErrorPages(this);
     f.stack->setObjectName("stack");
     f.verticalLayout_3->addWidget(f.stack);
 
@@ -111,10 +146,9 @@ void WZErrorQt::setup_form()
     f.horizontalLayout_2->addWidget(f.iconLabel);
     f.verticalLayout = new QVBoxLayout();
     f.horizontalLayout_2->addLayout(f.verticalLayout);
-    f.errorField = new WZLabelQt(f.mainPage);
+    f.errorField = new WZWrappedTextQt("TextLabel", f.mainPage);
     f.errorField->setObjectName("errorField");
-    f.errorField->setWordWrap(true);
-    f.errorField->setText("TextLabel");
+    f.errorField->set_selectable(true);
     // Text from elsewhere: never markup, never a link.
     f.errorField->setTextFormat(Qt::PlainText);
     f.verticalLayout->addWidget(f.errorField);
@@ -195,6 +229,13 @@ void WZErrorQt::closeEvent(QCloseEvent* event)
 void WZErrorQt::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+}
+
+void WZErrorQt::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Its frame is known now.
+    fit_to_screen();
 }
 
 void WZErrorQt::dump(std::ostream& os, int indent) const
@@ -297,6 +338,7 @@ int WZErrorQt::update_display()
                                  .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         f.appLabel->setText(QString::fromStdString(app->get_application()));
     }
+    fit_to_screen();
     return WZErrC_ok;
 }
 
@@ -328,11 +370,13 @@ void WZErrorQt::ok_pressed()
 void WZErrorQt::details_pressed()
 {
     m_form.detailsField->setVisible(m_form.detailsField->isHidden());
+    fit_to_screen();
 }
 
 void WZErrorQt::report_pressed()
 {
     m_form.stack->setCurrentWidget(m_form.reportPage);
+    fit_to_screen();
 }
 
 void WZErrorQt::send_pressed()
@@ -349,4 +393,52 @@ void WZErrorQt::send_pressed()
 void WZErrorQt::cancel_pressed()
 {
     m_form.stack->setCurrentWidget(m_form.mainPage);
+    fit_to_screen();
+}
+
+void WZErrorQt::fit_to_screen()
+{
+    // On a phone or tablet the window's panel gives it its place.
+    if (WZWindow::is_mobile())
+        return;
+    const Form& f = m_form;
+    const bool onMessage = f.stack->currentWidget() == f.mainPage;
+    QWidget* over = parentWidget();
+    const QRect room = WZScreenQt::available_geometry(over != nullptr ? *over->window() : *this);
+    // The room less the window's frame, once it has one (shown).
+    const QSize framed = frameGeometry().size() - size();
+    const QSize most = room.isValid() ? room.size() - framed : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // In its own type and style, and the page's height asked anew.
+    ensurePolished();
+    f.stack->updateGeometry();
+    layout()->activate();
+    const QMargins margins = f.verticalLayout_3->contentsMargins();
+    for (QBoxLayout* row :
+         {static_cast<QBoxLayout*>(f.horizontalLayout), static_cast<QBoxLayout*>(f.horizontalLayout_3)})
+        if (row->minimumSize().width() + margins.left() + margins.right() > most.width()) {
+            row->setDirection(QBoxLayout::TopToBottom);
+            layout()->activate();
+        }
+    const int wide = std::min(std::max(C_ErrorWidth, minimumSizeHint().width()), most.width());
+    int high = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(wide) : sizeHint().height();
+    if (m_messageScrolls && onMessage)
+        high = most.height() < QWIDGETSIZE_MAX ? most.height() : std::max(high, height());
+    if (high > most.height()) {
+        high = most.height();
+        if (!m_messageScrolls && onMessage) {
+            // The message scrolls down in its place; the buttons stay in view.
+            m_messageScrolls = true;
+            WZWrappedTextQt::scroll_in_place(*f.errorField, *f.verticalLayout, "errorScroll");
+            f.stack->updateGeometry();
+        }
+    }
+    resize(std::min(kept_at_scale(wide, devicePixelRatioF()), most.width()),
+           std::min(kept_at_scale(high, devicePixelRatioF()), most.height()));
+    // Opened, it stays inside the screen as it grows.
+    if (isVisible() && room.isValid()) {
+        const QRect frame = frameGeometry();
+        const int x = std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width()));
+        const int y = std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height()));
+        move(pos() + QPoint(x - frame.left(), y - frame.top()));
+    }
 }

@@ -12,9 +12,9 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class WZLabelQt;
 class WZTextBrowserQt;
 class WZTextEditQt;
+class WZWrappedTextQt;
 
 // The error dialog that ends an error chain in the user interface: the
 // application's logo and name, a title and icon by the record's severity
@@ -25,7 +25,16 @@ class WZTextEditQt;
 //
 // Message, details and the report are shown as plain text: they carry file
 // names, server replies and text from other machines, which must not turn
-// into markup or links.
+// into markup or links. The message wraps (a path at its folders) and can
+// be selected with the mouse.
+//
+// The dialog fits the screen it opens on, as a message box does: its usual
+// width or the screen's, whichever is less; the buttons one above the
+// other when a row of them is wider than that; as high as the page shown
+// (the message, its details when open, or the report page) takes, and no
+// higher than the screen, a message too tall for it scrolling down in its
+// place with the buttons in view. On a phone or tablet the window's panel
+// gives it its place.
 //
 // When the record's severity reaches the threshold given to start, OK and
 // Send also end the event loop (queued, so the caller's chain unwinds
@@ -69,7 +78,7 @@ public:
         QHBoxLayout* horizontalLayout_2;
         QLabel* iconLabel;
         QVBoxLayout* verticalLayout;
-        WZLabelQt* errorField;
+        WZWrappedTextQt* errorField;
         WZTextBrowserQt* detailsField;
         QHBoxLayout* horizontalLayout;
         QPushButton* reportButton;
@@ -103,11 +112,17 @@ protected:
     // that failure would open this dialog again from inside itself.
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setup_form();
+    // Sizes the dialog to its page and the screen (see above), and keeps it
+    // inside the screen once shown.
+    void fit_to_screen();
 
     Form m_form;
     WZErrDetails m_details;
     WZErrSeverity m_exitSeverity;
+    // The message is in a place of its own that scrolls down.
+    bool m_messageScrolls = false;
 };

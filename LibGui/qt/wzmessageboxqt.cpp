@@ -5,23 +5,20 @@
 #include "LibCore/textstr/wzextract.h"
 #include "LibGui/qt/wzscreenqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTextBrowser>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -39,83 +36,6 @@ QIcon standard_icon(QStyle::StandardPixmap which)
     return QApplication::style()->standardIcon(which);
 }
 
-// The message of a box: its plain text wrapped to the width the box gives
-// it, between words where it can (after a space, a "/" or a "-", so that a
-// path breaks at its folders) and within a word wider than a whole line (a
-// name with no place to break). A QLabel keeps such a word whole, and the
-// word made the box wider than a small screen. The text is kept as given;
-// only its lines are laid out here, left-aligned and centred in height as a
-// label's.
-class WrappedMessageText : public QLabel
-{
-public:
-    WrappedMessageText(const QString& text, QWidget* parent)
-        : QLabel(text, parent)
-    {
-        // Its size policy then says that its height follows its width,
-        // which a scroll area asks of the policy (QLabel sets it from this
-        // flag at every new text).
-        setWordWrap(true);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        QTextLayout layout;
-        const QSize frame = size() - contentsRect().size();
-        return static_cast<int>(std::ceil(lay_out(layout, width - frame.width()))) + frame.height();
-    }
-    // Each line of the text unbroken: as wide as the widest.
-    QSize sizeHint() const override
-    {
-        QTextLayout layout;
-        const qreal height = lay_out(layout, QWIDGETSIZE_MAX);
-        qreal width = 0;
-        for (int i = 0; i < layout.lineCount(); ++i)
-            width = std::max(width, layout.lineAt(i).naturalTextWidth());
-        const QSize frame = size() - contentsRect().size();
-        return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))) + frame;
-    }
-    // A character wide and a line high: the box's width decides the rest.
-    QSize minimumSizeHint() const override
-    {
-        return QSize(fontMetrics().averageCharWidth(), fontMetrics().height()) + (size() - contentsRect().size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        drawFrame(&painter);
-        const QRect area = contentsRect();
-        QTextLayout layout;
-        const qreal height = lay_out(layout, area.width());
-        painter.setPen(palette().color(foregroundRole()));
-        layout.draw(&painter, QPointF(area.left(), area.top() + std::max<qreal>(0, (area.height() - height) / 2)));
-    }
-
-private:
-    // Lays the text out in lines `width` wide; the height they take.
-    qreal lay_out(QTextLayout& layout, qreal width) const
-    {
-        QString lines = text();
-        lines.replace('\n', QChar::LineSeparator);
-        layout.setText(lines);
-        layout.setFont(font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        qreal height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(width, 1));
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-        return height;
-    }
-};
 } // namespace
 
 WZMessageBoxQt::WZMessageBoxQt(const WZIdList& ids, const std::string& key, const std::string& title,
@@ -173,7 +93,7 @@ void WZMessageBoxQt::setup_form()
     // Wrapped, and as high as its lines: a message held to one line made a
     // box wider than a small screen, and a height of 60 cut off the lines
     // of a message with paths.
-    m_form.messageField = new WrappedMessageText("TextLabel", m_form.messageFrame);
+    m_form.messageField = new WZWrappedTextQt("TextLabel", m_form.messageFrame);
     m_form.messageField->setObjectName("messageField");
     m_form.horizontalLayout_6->addWidget(m_form.messageField, 1);
     m_form.verticalLayout->addWidget(m_form.messageFrame);
@@ -388,17 +308,7 @@ void WZMessageBoxQt::fit_to_screen()
     int height = m_form.verticalLayout->totalHeightForWidth(width);
     if (room.isValid() && height > room.height()) {
         height = room.height();
-        auto* area = new QScrollArea(m_form.messageFrame);
-        area->setObjectName("messageScroll");
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setWidgetResizable(true);
-        // Only a frame for the text: the keys stay on the buttons.
-        area->setFocusPolicy(Qt::NoFocus);
-        area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: white }");
-        delete m_form.horizontalLayout_6->replaceWidget(m_form.messageField, area);
-        m_form.horizontalLayout_6->setStretchFactor(area, 1);
-        area->setWidget(m_form.messageField);
+        WZWrappedTextQt::scroll_in_place(*m_form.messageField, *m_form.horizontalLayout_6, "messageScroll");
         // The text takes the height the buttons leave.
         m_form.verticalLayout->setStretchFactor(m_form.messageFrame, 1);
     }

@@ -4,7 +4,8 @@
 //                        failed writes and unwritable folders, links planted at
 //                        the new text, file modes, snapshots (any sequence of
 //                        restores taken back, each keeping the document as it
-//                        was), cache and scratch names, scratch files recorded
+//                        was), a restore of a damaged document failing at any
+//                        call, cache and scratch names, scratch files recorded
 //                        as another document's
 //   WZDatabaseFileSet  - the less travelled edges: a derived database's own
 //                        containers at destruction, records read with the
@@ -30,10 +31,13 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 #include "tests/common/wztestsum.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -733,6 +737,94 @@ TEST(WZDatabaseSave, RestoringASnapshotKeepsTheCurrentDataAside)
     const int missing = db.restore_snapshot(doc.dir + "/nothing", kept);
     EXPECT_TRUE(iswzwarn(missing));
     EXPECT_EQ("Could not open " + doc.dir + "/nothing.", dbtest::take_error_text());
+}
+
+namespace {
+
+// The names and bytes of the files in the aside folder of the scratch
+// folder.
+std::vector<std::string> aside_files()
+{
+    const QDir aside(QString::fromStdString(wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder));
+    std::vector<std::string> files;
+    for (const QString& name : aside.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files.push_back(name.toStdString() + ": " + wztest::read_file(aside.absoluteFilePath(name).toStdString()));
+    return files;
+}
+
+} // namespace
+
+// Auto-Saved's restore with each of its file-system calls failing in turn,
+// for the copy put back and for the damaged text opened with the copy
+// passed over kept aside. A failure that leaves the new text out of place
+// is told, and the document and the aside folder are as they were (a copy
+// kept aside goes again); a folder not flushed after the new text is in
+// place is told as such. A failure a later way around (a clone refused, a
+// link made instead) is no failure of the restore.
+TEST(WZDatabaseSave, ARestoreThatFailsAtAnyCallLeavesTheDocumentAsItWas)
+{
+    for (const bool passOver : {false, true}) {
+        SCOPED_TRACE(passOver ? "the damaged text, its copy kept aside" : "the copy put back");
+        int failures = 0;
+        for (int call = 0;; ++call) {
+            SCOPED_TRACE("call " + std::to_string(call) + " fails");
+            ASSERT_LT(call, 100) << "a restore of a few files makes no such number of calls";
+            const std::string dir = wztest::temp_dir();
+            const std::string doc = dir + "/damaged.zavozar";
+            const std::string copy = dir + "/copy";
+            wztest::write_file(doc, "damaged");
+            wztest::write_file(copy, "copy");
+            // The aside folder is there, as after any earlier setting aside.
+            ASSERT_TRUE(QDir().mkpath(
+                QString::fromStdString(wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder)));
+            const std::vector<std::string> asideBefore = aside_files();
+            WZDBFileSet::Restored restored;
+            int put = WZErrC_ok;
+            int failed = 0;
+            {
+                const syscallfaults::Fault fails(syscallfaults::Call::Any, EIO,
+                                                 syscallfaults::nth_call(call, syscallfaults::any_path()));
+                put = value_of(
+                    [&] { return WZDBFileSet::restore_text(doc, "restored", passOver ? copy : "", restored); });
+                failed = fails.failed();
+            }
+            const std::string told = get_wzerror()->is_error() ? get_wzerror()->get_details(WZErrAspectUser) : "";
+            get_wzerror()->clear_all();
+            EXPECT_FALSE(exists(doc + ".new")) << "the new text left beside the document";
+            if (!iswzwarn(put) || restored.inPlace) {
+                EXPECT_EQ("restored", wztest::read_file(doc));
+                EXPECT_EQ("damaged", wztest::read_file(doc + ".bak"));
+                EXPECT_EQ(doc + ".bak", restored.bak);
+                std::vector<std::string> added;
+                for (const std::string& file : aside_files())
+                    if (std::find(asideBefore.begin(), asideBefore.end(), file) == asideBefore.end())
+                        added.push_back(file);
+                EXPECT_EQ(passOver ? 1u : 0u, added.size());
+                if (passOver && !added.empty()) {
+                    ASSERT_EQ(1u, restored.copies.size());
+                    EXPECT_EQ(wz_filename(restored.copies[0]) + ": copy", added[0]);
+                }
+            }
+            if (failed == 0) {
+                EXPECT_EQ(WZErrC_ok, put) << told;
+                break;
+            }
+            if (!iswzwarn(put))
+                continue;
+            ++failures;
+            if (restored.inPlace) {
+                EXPECT_NE(std::string::npos, told.find(doc + " was restored and its damaged text kept as " + doc
+                                                       + ".bak, but its folder could not be flushed to the disk "
+                                                         "(the device is gone)"))
+                    << told;
+                continue;
+            }
+            EXPECT_EQ("damaged", wztest::read_file(doc));
+            EXPECT_EQ(asideBefore, aside_files()) << "the copy kept aside stays";
+            EXPECT_NE(std::string::npos, told.find("the device is gone")) << told;
+        }
+        EXPECT_GT(failures, 2);
+    }
 }
 
 namespace {

@@ -6,7 +6,8 @@
 //                               operations of several steps; replay after a
 //                               kill; journals, bases and index entries that
 //                               are damaged, cut short or another's (the user
-//                               told where one is kept and its steps); one
+//                               told where one is kept and its steps, or
+//                               only that it holds no named step); one
 //                               that cannot be set aside is not told as kept;
 //                               an undo index left without its journal
 //   WZDatabaseJournalRecovery - removing the journal by the document's name;
@@ -494,6 +495,38 @@ TEST(WZDatabaseJournal, JournalThatCannotBeReplayedIsKept)
         EXPECT_FALSE(reopened.can_undo());
         EXPECT_TRUE(reopened.needs_save());
     }
+}
+
+// A journal kept aside that holds no named step in force (a step undone,
+// then a damaged record of a change no operation names) is told just that:
+// no step of it is said to be only there.
+TEST(WZDatabaseJournal, AJournalKeptAsideWithNoNamedStepIsToldOnlyThat)
+{
+    wztest::TestClock clock;
+    const std::string broken = "!Transaction!2:\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n";
+    const std::string path = wztest::temp_dir() + "/doc.zavozar";
+    std::string journal;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(db.create(path, false), WZErrC_ok);
+        journal = db.get_partial_file();
+        run_and_die([&] {
+            add_note(db, "undone", "Add note");
+            ASSERT_EQ(WZErrC_ok, db.undo());
+        });
+    }
+    wztest::write_file(journal, wztest::read_file(journal) + broken);
+    WZDatabase reopened("T");
+    ASSERT_EQ(open_document(reopened, path), WZErrC_ok);
+    std::string user;
+    for (; get_wzerror()->is_error(); get_wzerror()->clear_last_error())
+        user += get_wzerror()->get_details(WZErrAspectUser) + "\n";
+    EXPECT_NE(user.find("The journal is kept as " + journal
+                        + ".unreplayed; since the last save it holds no named "
+                          "step."),
+              std::string::npos)
+        << user;
+    EXPECT_EQ(user.find("only there"), std::string::npos) << user;
 }
 
 TEST(WZDatabaseJournal, JournalThatCannotBeSetAsideIsNotToldAsKept)

@@ -1,14 +1,18 @@
 // The database windows' own boxes, as the program shows them, on small
-// screens: the load overlay's lock question and Corrupt File question, and
-// the database page's Snapshot Taken, Restore Snapshot and Restore Complete.
-// Each fits the screen it opens on (tests/LibGui/boxfit.h) at 800 x 600 at
-// 200 % and at 1024 x 768, each size in a process of its own.
+// screens: the load overlay's lock question and Corrupt File question, the
+// database page's Snapshot Taken, Restore Snapshot and Restore Complete,
+// and the Warning at the end of an open that kept a journal aside. Each
+// fits the screen it opens on (tests/LibGui/boxfit.h) at 800 x 600 at 200 %
+// and at 1024 x 768, each size in a process of its own.
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
+#include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzselectboxqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
+#include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/boxfit.h"
 #include "tests/LibGui/shownerrors.h"
@@ -20,14 +24,38 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A document at path whose journal does not replay: a step undone, then a
+// change no operation names whose record is damaged, the program killed.
+void make_with_a_journal_that_does_not_replay(const std::string& path)
+{
+    std::string journal;
+    {
+        WZDatabase db("T");
+        EXPECT_EQ(WZErrC_ok, db.create(path, false));
+        journal = db.get_partial_file();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            dbtest::add_note(db, "undone", "Add note");
+            ::_exit(db.undo() == WZErrC_ok ? 0 : 1);
+        }
+        int status = 1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    wztest::write_file(journal, wztest::read_file(journal) + "!Transaction!2:\n@O:\n{NoSuchClass\n!x!1\n}\n!End!\n");
+}
 
 // Opens each of the boxes on a document in a fresh folder, through the
 // steps a user takes, answering each once it has been checked; the titles
@@ -55,15 +83,25 @@ std::vector<std::string> check_the_boxes(const QSize& screen)
         guitest::expect_box_fits(*box);
         checked.push_back(box->windowTitle().toStdString());
     };
-    // The list of snapshots: its first row.
-    answers.onDialog = [](QWidget* dialog) {
+    // The list of snapshots: its first row. The Warning: checked, then OK.
+    std::string warned;
+    answers.onDialog = [&](QWidget* dialog) {
         if (auto* list = qobject_cast<WZSelectBoxQt*>(dialog); list != nullptr && list->isVisible()) {
             WZTreeWidgetQt* rows = list->selectList;
             QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(),
                               rows->visualItemRect(rows->topLevelItem(0)).center());
         }
+        if (auto* error = qobject_cast<WZErrorQt*>(dialog); error != nullptr && error->isVisible()) {
+            SCOPED_TRACE(error->windowTitle().toStdString());
+            QCoreApplication::processEvents();
+            const WZErrorQt::Form& f = error->form();
+            guitest::expect_fits(*error, *f.errorField, {f.reportButton, f.detailsButton, f.okButton});
+            checked.push_back(error->windowTitle().toStdString());
+            warned = f.errorField->text().toStdString();
+            QTest::mouseClick(f.okButton, Qt::LeftButton);
+        }
     };
-    const auto load = [&] {
+    const auto load = [&](const std::string& path) {
         overlaytest::Outcome out;
         EXPECT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
                                                     out.failure(), out.cancellation()));
@@ -74,7 +112,7 @@ std::vector<std::string> check_the_boxes(const QSize& screen)
         // Held by another program: asked, and left to it.
         WZLockFile other;
         EXPECT_EQ(WZErrC_ok, other.lock(path, false));
-        load();
+        load(path);
         other.unlock();
     }
     // Damaged on the disk: asked, and its verified copy opened.
@@ -82,7 +120,7 @@ std::vector<std::string> check_the_boxes(const QSize& screen)
     EXPECT_EQ(0, ::rename((path + ".damaged").c_str(), path.c_str()));
     {
         guitest::ShownErrors errors;
-        load();
+        load(path);
     }
     EXPECT_TRUE(win.db.is_loaded());
 
@@ -92,11 +130,20 @@ std::vector<std::string> check_the_boxes(const QSize& screen)
     page.show();
     QTest::mouseClick(page.form().takeSnapshotButton, Qt::LeftButton);
     QTest::mouseClick(page.form().restoreSnapshotButton, Qt::LeftButton);
+
+    // A journal that does not replay is kept aside, and the end of the open
+    // tells where, and that it holds no named step.
+    EXPECT_EQ(WZErrC_ok, win.window->do_unload());
+    const std::string journalled = folder + "/maths practice whose journal does not read.zavozar";
+    make_with_a_journal_that_does_not_replay(journalled);
+    load(journalled);
+    EXPECT_TRUE(win.db.is_loaded());
+    EXPECT_NE(std::string::npos, warned.find("since the last save it holds no named step.")) << warned;
     return checked;
 }
 
-const std::vector<std::string> C_Boxes = {"Load File", "Corrupt File", "Snapshot Taken", "Restore Snapshot",
-                                          "Restore Complete"};
+const std::vector<std::string> C_Boxes = {"Load File",        "Corrupt File",     "Snapshot Taken",
+                                          "Restore Snapshot", "Restore Complete", "Warning"};
 
 } // namespace
 

@@ -11,12 +11,13 @@
 //   Corrupt:  Auto-Saved (".lkg", else ".bk0", else a failure; the first
 //             copy that loads, also after damage in place; the journal
 //             replayed over the copy it continues, else kept aside and
-//             named; a setting aside whose folder flush fails is told and
-//             the restore goes on; a refused text newer than the copy, or
-//             another computer's, is told and offered as far as it
-//             reads), Ok, Delete; the damage table (six
-//             kinds of damage, opened directly, by a link or a link to a
-//             link, each choice, with and without a journalled step).
+//             named; a restore whose folder flush fails is told and goes
+//             on; a refused text newer than the copy, or another
+//             computer's, is told and offered as far as it reads; the copy
+//             passed over kept aside, the three newest of the document,
+//             never another's of its name), Ok, Delete; the damage table
+//             (six kinds of damage, opened directly, by a link or a link
+//             to a link, each choice, with and without a journalled step).
 //   Journal:  Partial Save and Temp Files; kills during saves lose nothing,
 //             also with the document damaged after each (always asked
 //             about, and restored); what a save killed after its rename
@@ -964,10 +965,9 @@ TEST_F(LoadOverlay, ARestoreReplaysTheJournalOverTheCopyItContinuesAndKeepsAside
     }
 }
 
-// A restore whose setting aside of the damaged document went through but
-// whose folder could not be flushed tells where the document now is and
-// goes on restoring.
-TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
+// A restore whose new text is in place but whose folder could not be
+// flushed tells what may come back after a power cut, and opens it.
+TEST_F(LoadOverlay, ARestoreGoesOnWhenItsFolderCannotBeFlushed)
 {
     const std::string path = file("restoreflush");
     overlaytest::make_document(path, {"good"});
@@ -990,7 +990,9 @@ TEST_F(LoadOverlay, ARestoreGoesOnWhenTheSetAsideCannotBeFlushed)
     EXPECT_EQ(std::vector<std::string>{"good"}, overlaytest::notes_of(db()));
     EXPECT_EQ(C_Damaged, wztest::read_file(path + ".bak"));
     ASSERT_FALSE(errors.texts().empty());
-    EXPECT_NE(errors.texts()[0].find(path + " was set aside as " + path + ".bak"), std::string::npos)
+    EXPECT_NE(errors.texts()[0].find(path + " was restored and its damaged text kept as " + path
+                                     + ".bak, but its folder could not be flushed to the disk"),
+              std::string::npos)
         << errors.texts()[0];
 }
 
@@ -2070,6 +2072,115 @@ TEST_F(LoadOverlay, AfterKillsAndDamageTheRestoreKeepsOrTellsEveryCompletedOpera
 {
     const char* const asked = std::getenv("WZ_DAMAGE_KILLS");
     kill_and_reopen(asked != nullptr ? std::max(1, std::atoi(asked)) : 10, true);
+}
+
+namespace {
+
+// Makes the document at path (made when missing) newer than its
+// last-known-good copy: saved with verification (the copy), an hour later
+// saved again with one note more and no verification, then a line appended
+// by a sync program. The copy's bytes.
+std::string saved_later_than_its_copy(const std::string& path, const std::string& note, wztest::TestClock& clock)
+{
+    WZDatabase db("T");
+    EXPECT_EQ(WZErrC_ok, wz_file_exists(path) ? db.load(path, false, "", true, db.has_partial(path), false)
+                                              : db.create(path, true));
+    EXPECT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+    clock.advance(3600);
+    dbtest::add_note(db, note, "Add note");
+    EXPECT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+    EXPECT_EQ(WZErrC_ok, db.unload());
+    wztest::write_file(path, wztest::read_file(path) + "a line a sync program appended\n");
+    return wztest::read_file(WZDatabase::get_scratch_name(path) + WZDBFileSet::C_LastKnownGood);
+}
+
+// The paths a text names after `lead` up to the full stop or comma that
+// ends the list: "a", "a and b", "a, b and c".
+std::vector<std::string> paths_after(const std::string& told, const std::string& lead, const std::string& end)
+{
+    const size_t at = told.find(lead);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + lead.size();
+    std::string list = told.substr(from, told.find(end, from) - from);
+    std::vector<std::string> paths;
+    for (size_t cut; (cut = std::min(list.find(", "), list.find(" and "))) != std::string::npos;) {
+        paths.push_back(list.substr(0, cut));
+        list.erase(0, cut + (list.compare(cut, 2, ", ") == 0 ? 2 : 5));
+    }
+    paths.push_back(list);
+    return paths;
+}
+
+} // namespace
+
+// The auto-saved copy a restore passes over for the damaged text is kept
+// aside, and so are the copies of the restores before it, the three newest
+// of the document: the fourth recovery removes the oldest, and the user
+// reads which are kept. Another document of the same file name in another
+// folder shares the aside folder: its copy is neither counted, told nor
+// removed with the first one's.
+TEST_F(LoadOverlay, CopiesKeptAsideForOneDocumentAreNeverAnotherOnesOfTheSameName)
+{
+    wztest::TestClock clock;
+    const std::string first = m_dir + "/one/twin.zavozar";
+    const std::string other = m_dir + "/other/twin.zavozar";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir + "/one")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir + "/other")));
+    // Opens the document from its damaged text, passing over its copy; what
+    // the user was told.
+    const auto recover = [this](const std::string& path) {
+        m_out.reset();
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({});
+        const_cast<Answers&>(answers).choose = [](const overlaytest::Shown& shown) {
+            return shown.title == "Corrupt File" ? WZDBLoadQt::C_AutoSaved : WZDBLoadQt::C_DamagedText;
+        };
+        EXPECT_EQ(WZErrC_ok, load(path));
+        EXPECT_TRUE(ended());
+        EXPECT_EQ("complete " + path, m_out.first());
+        const std::string told = told_and_cleared();
+        EXPECT_EQ(WZErrC_ok, window().do_unload());
+        get_wzerror()->clear_all();
+        return told;
+    };
+
+    const std::string otherCopy = saved_later_than_its_copy(other, "o1", clock);
+    const std::vector<std::string> otherKept = paths_after(recover(other), "Its auto-saved copy is kept as ", ". ");
+    ASSERT_EQ(1u, otherKept.size());
+    EXPECT_EQ(otherCopy, wztest::read_file(otherKept[0]));
+
+    // The copies of the first document, the newest first.
+    std::vector<std::string> copies;
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE("recovery " + std::to_string(round));
+        copies.insert(copies.begin(), saved_later_than_its_copy(first, "n" + std::to_string(round), clock));
+        const std::string told = recover(first);
+        const std::vector<std::string> newest = paths_after(told, "Its auto-saved copy is kept as ", ". ");
+        ASSERT_EQ(1u, newest.size()) << told;
+        EXPECT_EQ(copies[0], wztest::read_file(newest[0])) << "this restore's copy";
+        if (round == 1)
+            continue;
+        // Every copy named is one of this document's, the newest first; the
+        // three newest, once there are more.
+        const std::vector<std::string> named = paths_after(told, "The auto-saved copies kept of twin.zavozar are ",
+                                                           ", the newest first");
+        const size_t kept = std::min<size_t>(copies.size(), 3);
+        ASSERT_EQ(kept, named.size()) << told;
+        for (size_t i = 0; i < kept; ++i)
+            EXPECT_EQ(copies[i], wztest::read_file(named[i])) << named[i];
+        EXPECT_EQ(std::string::npos, told.find(otherKept[0])) << "another document's copy told as kept";
+        EXPECT_EQ(round == 4, told.find("; 1 older one was removed") != std::string::npos) << told;
+    }
+    // On the disk: three copies of the first document, the oldest gone, and
+    // the other document's copy as it was.
+    const QDir aside(QString::fromStdString(wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder));
+    std::vector<std::string> found;
+    for (const QString& name : aside.entryList(QDir::Files))
+        found.push_back(wztest::read_file(aside.absoluteFilePath(name).toStdString()));
+    for (size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(i < 3 ? 1 : 0, std::count(found.begin(), found.end(), copies[i])) << "copy of recovery " << 4 - i;
+    EXPECT_EQ(1, std::count(found.begin(), found.end(), otherCopy)) << "the other document's copy";
 }
 
 TEST_F(LoadOverlay, ANewFileWhoseFirstSaveWasKilledIsMadeFromItsJournalWithoutAQuestion)

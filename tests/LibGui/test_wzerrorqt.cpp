@@ -1,21 +1,31 @@
 // The error dialog, offscreen.
 //   Display: title by the record's own severity; message and details as
-//            plain text, the details hidden until asked for.
+//            plain text, the details hidden until asked for; the message
+//            selected with the mouse, the keys staying on OK.
 //   Report:  Send hands the desktop a mailto link whose decoded subject and
 //            body are the report, exactly, whatever the texts hold.
 //   Ending:  under the threshold's severity OK and Send end the event loop
 //            with the record's value; Escape and the close control never do.
+//   Fit:     on small screens (800 x 600 at 200 %, 1024 x 768) the text
+//            wraps, paths at their folders, a tall text scrolls in place,
+//            and every button is whole in view, details open or on the
+//            report page.
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzerrorqt.h"
-#include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
 #include "LibGui/qt/wztexteditqt.h"
-#include "tests/common/urlrecorder.h"
+#include "tests/LibGui/boxfit.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/common/urlrecorder.h"
+#include "tests/common/wzscaletest.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -284,4 +294,124 @@ TEST_F(ErrorDialog, ReturnPressesTheFramedOkAndReportOnlyByItsOwnFrame)
         EXPECT_EQ(reportOpened, row.report);
         EXPECT_EQ(closedByKey, !row.report);
     }
+}
+
+namespace {
+
+// Opens error dialogs of every shape the program shows (the warning at the
+// end of an open about a journal kept aside, with its paths; one taller
+// than the screen; a name with no place to break; a one-line warning) on
+// the screen the process has, and checks that each fits it as it is shown
+// (boxfit.h), with its details open, and on its report page.
+void expect_every_dialog_fits(const QSize& screen)
+{
+    const QScreen* shownOn = QGuiApplication::primaryScreen();
+    ASSERT_NE(nullptr, shownOn);
+    ASSERT_EQ(screen, shownOn->geometry().size()) << "the screen of this test";
+    const std::string document = "/home/someone/Documents/Wazelo Maths/the twins' maths for the holidays.zavozar";
+    const std::string journal = "/home/someone/.local/share/Wazelo/WazeloMaths/scratch/the twins' maths for the "
+                                "holidays.zavozar.6f3a09c1d2e4b587.bpu";
+    const std::string keptAside = "The journal of " + document
+                                  + ", which holds the steps since it was last saved, could not be read to its end: "
+                                    "a record in it is damaged, or was written by a newer version of the program. The "
+                                    "document opened with the steps before that record. The journal is kept as "
+                                  + journal + ".unreplayed; since the last save it holds no named step.";
+    std::string tall;
+    for (int i = 0; i < 12; ++i)
+        tall += (tall.empty() ? "" : "\n\n") + keptAside;
+    const struct
+    {
+        const char* name;
+        std::string message;
+    } dialogs[] = {
+        {"the journal kept aside", keptAside},
+        {"a text taller than the screen", tall},
+        {"a name with no place to break", "Could not open " + std::string(400, 'w') + "."},
+        {"one line", "The file could not be read."},
+    };
+    for (const auto& shape : dialogs) {
+        SCOPED_TRACE(shape.name);
+        bool seen = false;
+        when_shown([&](WZErrorQt* dialog) {
+            seen = true;
+            const WZErrorQt::Form& f = dialog->form();
+            const std::vector<const QPushButton*> main = {f.reportButton, f.detailsButton, f.okButton};
+            QCoreApplication::processEvents();
+            guitest::expect_fits(*dialog, *f.errorField, main);
+            {
+                SCOPED_TRACE("its details open");
+                click(f.detailsButton);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(f.detailsField->isVisible());
+                guitest::expect_fits(*dialog, *f.errorField, main);
+                EXPECT_GT(f.detailsField->height(), 0);
+            }
+            {
+                SCOPED_TRACE("its report page");
+                click(f.reportButton);
+                QCoreApplication::processEvents();
+                guitest::expect_fits(*dialog, *f.reportLabel, {f.sendButton, f.reportCancelButton});
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(WZErrC_ok,
+                  WZErrorQt::start(make_record(WZErrSeverityWarnUser, shape.message), WZErrSeverityFatal, nullptr));
+        EXPECT_TRUE(seen);
+    }
+}
+
+} // namespace
+
+// The offscreen screen is 800 x 600.
+TEST_F(ErrorDialog, EveryDialogFitsAScreenOf800By600)
+{
+    expect_every_dialog_fits(QSize(800, 600));
+}
+
+// At 200 %, 800 x 600 leaves 400 x 300 of Qt's pixels.
+TEST_F(ErrorDialog, EveryDialogFitsAScreenOf800By600AtTwiceTheScale)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    expect_every_dialog_fits(QSize(400, 300));
+}
+
+// At a scale of 0.78125 the 800 x 600 screen is 1024 x 768 of Qt's pixels,
+// with type of the size it has at 100 %: a 1024 x 768 screen.
+TEST_F(ErrorDialog, EveryDialogFitsAScreenOf1024By768)
+{
+    if (!wztest::runs_at_scale("0.78125"))
+        return;
+    expect_every_dialog_fits(QSize(1024, 768));
+}
+
+// The message is selected with the mouse as a label's is, wrapped lines
+// and all, and the keys stay on OK.
+TEST_F(ErrorDialog, TheMessageIsSelectedWithTheMouseAndOkKeepsTheKeys)
+{
+    const std::string message = "Could not open /home/someone/Documents/Wazelo Maths/the twins' maths for the "
+                                "holidays.zavozar: the device is gone.";
+    bool seen = false;
+    when_shown([&](WZErrorQt* dialog) {
+        seen = true;
+        QCoreApplication::processEvents();
+        WZWrappedTextQt& text = *dialog->form().errorField;
+        ASSERT_GT(text.heightForWidth(text.width()), text.fontMetrics().height()) << "one line only";
+        const auto mouse = [&text](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, text.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(&text, &event);
+        };
+        // From above the first line to past the end of the last one.
+        mouse(QEvent::MouseButtonPress, QPoint(0, 0), Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(text.width() / 2, text.height() / 2), Qt::LeftButton);
+        EXPECT_FALSE(text.selected_text().isEmpty());
+        EXPECT_TRUE(QString::fromStdString(message).startsWith(text.selected_text()));
+        mouse(QEvent::MouseMove, QPoint(text.width() - 1, text.height() - 1), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(text.width() - 1, text.height() - 1), Qt::NoButton);
+        EXPECT_EQ(message, text.selected_text().toStdString());
+        EXPECT_EQ(dialog->form().okButton, QApplication::focusWidget());
+        dialog->reject();
+    });
+    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(make_record(WZErrSeverityWarnUser, message), WZErrSeverityFatal, nullptr));
+    EXPECT_TRUE(seen);
 }

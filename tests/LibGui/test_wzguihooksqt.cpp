@@ -3,9 +3,9 @@
 #include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzerror.h"
 #include "LibGui/qt/wzerrorqt.h"
-#include "LibGui/qt/wzlabelqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wztextbrowserqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
 
 #include <gtest/gtest.h>
 
