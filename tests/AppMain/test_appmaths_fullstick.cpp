@@ -12,6 +12,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibGui/qt/wzerrorqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
 #include "LibGui/qt/wzlabelqt.h"
 #include "app/main/appmaths.h"
 #include "app/maths/exercise.h"
