@@ -26,6 +26,11 @@ bool WZDBReadPace::go_on()
     return !t_goOn || t_goOn();
 }
 
+bool WZDBReadPace::pacing()
+{
+    return static_cast<bool>(t_goOn);
+}
+
 WZReadGoOn WZDBReadPace::question()
 {
     if (!t_goOn)

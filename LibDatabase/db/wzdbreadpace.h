@@ -36,6 +36,11 @@ public:
 
     // Whether this thread's reads go on; true with no pace.
     static bool go_on();
+    // Whether a pace of this thread lives: a load is under way, which lets
+    // events through at its reads with the document half read; what acts
+    // on the document from an event (a window's update cycle, an autosave)
+    // waits for its end.
+    static bool pacing();
     // The question a file read asks (WZFileIn, wz_read_file): empty with no
     // pace, so that a read then asks nothing.
     static WZReadGoOn question();

@@ -6,6 +6,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
@@ -267,16 +268,17 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
         break;
     case Qt::ApplicationHidden:
     case Qt::ApplicationInactive:
-        // Not in the middle of document code's changes (the window lets
-        // events through while it waits for them): the next cycle saves.
-        if (WZScriptWorker::busy())
+        // Not in the middle of document code's changes, nor of a load's
+        // reads (the window lets events through while it waits for them):
+        // the next cycle saves.
+        if (WZScriptWorker::busy() || WZDBReadPace::pacing())
             break;
         if (wzhandle_error(WZ_CATCH_VALUE(do_autosave(false)), 3) <= 2)
             pause_periodic_update(false);
         break;
     case Qt::ApplicationSuspended:
         pause_periodic_update(true);
-        if (!m_db.is_loaded() || WZScriptWorker::busy())
+        if (!m_db.is_loaded() || WZScriptWorker::busy() || WZDBReadPace::pacing())
             break;
         if (m_db.needs_save()) {
             if (wzhandle_error(WZ_CATCH_VALUE(m_db.save(false, false, false)), 3) <= 2)

@@ -451,10 +451,12 @@ int WZDBManagerQt::unload_silently()
     } else {
         // No save (autosave off, or the save failed): the changes stay in
         // the journal, which the next load replays. Unloading would remove
-        // it.
+        // it. An opening cut short journals nothing of its own: the journal
+        // stays as its load found it.
         // Both are recorded for the log: the journal holds the changes
         // either way, and a recent list not written only misses the file.
-        (void)WZ_CATCH_VALUE(m_db.save_partial(""));
+        if (!impl->m_openingEnded)
+            (void)WZ_CATCH_VALUE(m_db.save_partial(""));
         (void)WZ_CATCH_VALUE(wzapplication()->add_recent(path, -1));
         impl->m_lockFile.unlock();
     }
