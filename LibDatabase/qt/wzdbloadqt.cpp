@@ -374,6 +374,15 @@ void WZDBLoadQt::load_step1()
     wizard->set_restore_geom(false);
     wizard->set_animate(WZAnimatedQt::E_ModeNone);
     connect(wizard, &WZDialogQt::finished_closing, this, &WZDBLoadQt::load_step2, Qt::DirectConnection);
+    // A box of the step's hold, as the overlay's questions are: modal to
+    // itself, so that the window system's Close of the window reaches the
+    // program, with the window's Quit lent to it; an end closes it without
+    // an answer (its Cancel), and the window's end does the rest.
+    const WZWindowHoldQt::Box held(*wizard);
+    if (held.ended()) {
+        delete wizard;
+        return;
+    }
     stops(WZ_CATCH_VALUE(WZWidgetMgrQt::exec_dialog(*wizard)));
 }
 
@@ -383,6 +392,11 @@ void WZDBLoadQt::load_step2(int result)
         close();
         return;
     }
+    // The wizard closed by an end of the window or of the program was not
+    // answered: nothing fails or loads, and the window's end does the rest
+    // (as after a question the end closed, see ask).
+    if (result != WZErrC_ok && WZWindowHoldQt::ending(m_window))
+        return;
     if (result != WZErrC_ok) {
         failed();
         return;
