@@ -528,8 +528,8 @@ TEST(WZDatabaseReadPace, ANewDocumentIsNotMadeFromItsJournalByAnOpeningToldNo)
         size_t asks = 0;
         {
             const CountingPace stopping(no);
-            (void)value_of(
-                [&] { return db.load(path, false, "", true, db.has_partial(path), false); }); // looked at below
+            // What the open left is looked at below, whatever it answered.
+            (void)value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
             asks = stopping.asks;
         }
         get_wzerror()->clear_all();
