@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 int wz_read_failure_of(const std::streambuf* buffer, std::string* source)
@@ -30,9 +31,10 @@ int wz_stream_read_failure(const std::istream& in, std::string* source)
 class WZFileIn::Buffer : public std::streambuf, public WZReadFailing
 {
 public:
-    Buffer(const std::string& path, std::istream& owner)
+    Buffer(const std::string& path, std::istream& owner, WZReadGoOn goOn)
         : m_path(path)
         , m_owner(owner)
+        , m_goOn(std::move(goOn))
     {
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0) {
@@ -121,12 +123,21 @@ protected:
     }
 
 private:
-    // One read(2); 0 at the end, -1 at a failure, which ends the input for
-    // good and marks the stream bad.
+    // One read(2), of one piece when a question is asked before each; 0 at
+    // the end, -1 at a failure (a no to the question among them), which
+    // ends the input for good and marks the stream bad.
     ssize_t fetch(char* to, size_t count)
     {
         if (m_fd < 0 || m_readFailure != 0)
             return -1;
+        if (m_goOn) {
+            if (!m_goOn()) {
+                m_readFailure = ECANCELED;
+                m_owner.setstate(std::ios_base::badbit);
+                return -1;
+            }
+            count = std::min(count, C_ReadPieceBytes);
+        }
         for (;;) {
             const ssize_t got = ::read(m_fd, to, count);
             if (got >= 0)
@@ -144,13 +155,15 @@ private:
     int m_fd = -1;
     int m_openFailure = 0;
     int m_readFailure = 0;
+    // Asked before each piece; empty: nothing is asked.
+    WZReadGoOn m_goOn;
     // On the heap: a file may be read on a thread of a small stack.
-    std::vector<char> m_block = std::vector<char>(65536);
+    std::vector<char> m_block = std::vector<char>(C_ReadPieceBytes);
 };
 
-WZFileIn::WZFileIn(const std::string& path)
+WZFileIn::WZFileIn(const std::string& path, WZReadGoOn goOn)
     : std::istream(nullptr)
-    , m_buffer(std::make_unique<Buffer>(path, *this))
+    , m_buffer(std::make_unique<Buffer>(path, *this, std::move(goOn)))
 {
     rdbuf(m_buffer.get());
     if (!m_buffer->is_open())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibCore/error/wzerrortypes.h"
+#include "LibCore/fileutils/wzreadgoon.h"
 
 #include <istream>
 #include <memory>
@@ -23,6 +24,9 @@
 //    badbit is set, and every later read, through the stream or straight
 //    from its buffer, ends at once (nothing after a hole is read as if it
 //    followed what came before it);
+//  - given a question (goOn, see wzreadgoon.h), asks it before each read
+//    of a piece of at most C_ReadPieceBytes: a no fails the input for good
+//    as a read that failed with ECANCELED ("the read was stopped");
 //  - never throws.
 // A reader that meets the end of a stream asks wz_stream_read_failure
 // whether it was one; a buffer that reads another buffer (WZDBTextSum) is a
@@ -53,7 +57,7 @@ int wz_stream_read_failure(const std::istream& in, std::string* source = nullptr
 class WZFileIn : public std::istream
 {
 public:
-    explicit WZFileIn(const std::string& path);
+    explicit WZFileIn(const std::string& path, WZReadGoOn goOn = nullptr);
     ~WZFileIn() override;
     WZFileIn(const WZFileIn&) = delete;
     WZFileIn& operator=(const WZFileIn&) = delete;

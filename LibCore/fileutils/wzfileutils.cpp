@@ -62,7 +62,10 @@ int raise_at(WZErrSeverity severity, int code, int line, const std::string& text
 
 // Reads a whole regular file and its permission bits; false when it cannot
 // be opened or read (a folder cannot).
-bool read_whole(const std::string& path, std::string& text, unsigned int& mode, int* cause = nullptr)
+// With a question (goOn), it is asked before each piece; a no ends the
+// read as failed with ECANCELED.
+bool read_whole(const std::string& path, std::string& text, unsigned int& mode, int* cause = nullptr,
+                const WZReadGoOn& goOn = nullptr)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -80,8 +83,14 @@ bool read_whole(const std::string& path, std::string& text, unsigned int& mode, 
         mode = info.st_mode & 07777;
         text.clear();
         text.reserve(static_cast<size_t>(info.st_size));
-        char buffer[65536];
+        char buffer[C_ReadPieceBytes];
         for (;;) {
+            if (goOn && !goOn()) {
+                ok = false;
+                if (cause != nullptr)
+                    *cause = ECANCELED;
+                break;
+            }
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -428,6 +437,7 @@ int wz_read_failure(const std::string& path, int number, WZErrSeverity severity,
     // The words of wz_errno_words for these speak of a folder and writing.
     const char* words = number == EACCES || number == EPERM ? "this user may not read it"
                         : number == ENOENT                  ? "it is not there"
+                        : number == ECANCELED               ? "the read was stopped"
                                                             : nullptr;
     if (words == nullptr)
         return wz_file_failure(WZErrC_FileRead, severity, location, what, number, /*causeInDetails=*/true);
@@ -435,11 +445,11 @@ int wz_read_failure(const std::string& path, int number, WZErrSeverity severity,
                        what + ": " + words + ".");
 }
 
-int wz_read_file(const std::string& path, std::string& text, WZErrSeverity severity)
+int wz_read_file(const std::string& path, std::string& text, WZErrSeverity severity, const WZReadGoOn& goOn)
 {
     unsigned int mode = 0;
     int cause = 0;
-    if (read_whole(path, text, mode, &cause))
+    if (read_whole(path, text, mode, &cause, goOn))
         return WZErrC_ok;
     text.clear();
     return wz_read_failure(path, cause != 0 ? cause : EIO, severity, wzlocation(__FILE__, __LINE__));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LibCore/error/wzerrortypes.h"
+#include "LibCore/fileutils/wzreadgoon.h"
 #include "LibDate/date/wzdate.h"
 
 // Questions about the file system, pure functions on path text and the file
@@ -67,7 +68,8 @@ std::string wz_errno_words(int number);
 // Raises the failure of a read of `path` (its open, or one of its reads; a
 // folder at the path is EISDIR) as WZErrC_FileRead at the severity given:
 // the user reads "<path> could not be read: <the cause in words>." (a file
-// this user may not read: "this user may not read it"), the system text
+// this user may not read: "this user may not read it"; a read told to stop,
+// ECANCELED: "the read was stopped"), the system text
 // adds the system's own. A read that fails is never the end of a file:
 // every reader that meets one raises it through here and acts on nothing
 // it read. Returns what was raised (an error severity throws as usual).
@@ -75,9 +77,11 @@ std::string wz_errno_words(int number);
                                   const std::string& location);
 // Reads the whole of a regular file into `text`; a file that cannot be
 // opened (ENOENT included) or read to its end is wz_read_failure at the
-// severity given, and `text` is then empty.
+// severity given, and `text` is then empty. Given a question (goOn), it is
+// asked before each piece (see wzreadgoon.h); a no fails the read as
+// stopped.
 [[nodiscard]] int wz_read_file(const std::string& path, std::string& text,
-                               WZErrSeverity severity = WZErrSeverityWarnUser);
+                               WZErrSeverity severity = WZErrSeverityWarnUser, const WZReadGoOn& goOn = nullptr);
 
 // Flushes a folder's entries (a rename into it) to the disk: 0, or the
 // cause it failed with (an errno), raising nothing. A file system that

@@ -14,6 +14,7 @@
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -95,13 +96,14 @@ int chunk_number(const std::string& text, size_t from, const std::string& tag, b
     return WZDBTransaction::read_transaction_tag(std::string_view(text).substr(k));
 }
 
-// The journal in the order its chunks replay: a chunk journalled while steps
-// stood undone goes before the chunk of the first of them, with the step it
-// belongs to; redoing that step then replays the step's own records after it.
-std::string in_replay_order(const std::string& text)
+// The journal put in the order its chunks replay: a chunk journalled while
+// steps stood undone goes before the chunk of the first of them, with the
+// step it belongs to; redoing that step then replays the step's own records
+// after it. A journal already in that order (no such chunk) is not copied.
+void put_in_replay_order(std::string& text)
 {
     if (text.find("\n!" + C_DlmtInForce + "!") == std::string::npos)
-        return text;
+        return;
     const std::string end = "\n" + C_ChunkEndLine;
     struct Chunk
     {
@@ -126,7 +128,7 @@ std::string in_replay_order(const std::string& text)
     ordered.reserve(text.size());
     for (const Chunk& chunk : chunks)
         ordered.append(text, chunk.from, chunk.size);
-    return ordered;
+    text = std::move(ordered);
 }
 
 // A text read whole, read again from where it lies (an istringstream would
@@ -339,7 +341,7 @@ int WZDatabase::read_replay_texts(ReplayTexts& texts) const
     // be opened (too many open files, a device gone) is not missing.
     texts.journalThere = WZDBFileSet::path_taken(journal);
     if (texts.journalThere)
-        WZ_RETURN_ON_WARN(wz_read_file(journal, texts.journal));
+        WZ_RETURN_ON_WARN(wz_read_file(journal, texts.journal, WZErrSeverityWarnUser, WZDBReadPace::question()));
     return WZErrC_ok;
 }
 
@@ -387,7 +389,12 @@ int WZDatabase::replay_texts(ReplayTexts& texts, bool skipSaved)
                                journal.c_str());
             }
         }
-        std::istringstream in(in_replay_order(text));
+        // Replayed from its one read, in place, at the opening's pace: a
+        // replay told to stop fails as a read of the journal that was
+        // stopped, and the caller acts on nothing it read.
+        put_in_replay_order(text);
+        WZDBReadPace::Text paced(text, journal);
+        std::istream in(&paced);
         int ret = WZErrC_ok;
         {
             // Both callers go on to initialise(), which builds the containers.

@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 
@@ -18,6 +19,18 @@
 #include <unistd.h>
 
 using namespace wzdb_impl;
+
+namespace {
+
+// A value of a step that could not read a file of the set (a read that
+// failed or was stopped): the open stops, every file as it is, rather than
+// judge, set aside or replace anything on what was not read.
+bool is_read_failure(int value)
+{
+    return iswzwarn(value) && get_wzerror()->get_code() == WZErrC_FileRead;
+}
+
+} // namespace
 
 // How load() opens the document D (each step is one function of
 // WZDatabase::Loader, named after it; run() reads as this list). A folder
@@ -50,6 +63,13 @@ using namespace wzdb_impl;
 //     take_undo_base).
 //  6. What was loaded is checked to be of the expected type, upgraded to
 //     this build's layout and initialised (finish).
+// The long reads (D, and the journal read for its lineage, read whole and
+// replayed) go at the pace of the opening (WZDBReadPace): one told to stop
+// ends the load as a read that failed, "<file> could not be read: the read
+// was stopped.", every file as it is. An opening told to stop (its end
+// asked for meanwhile) saves nothing of its own: neither the document
+// remade from its journal (step 0) nor the copy of the template (step 1);
+// what its scripts made is its own, and the next open does it again.
 // Invariant: a load never writes D itself; D changes only by a whole save
 // (steps 0 and 1, and the template copy once loaded), so a load that fails
 // at any step leaves D as it found it. Left-overs of an interrupted save
@@ -123,7 +143,7 @@ int WZDatabase::Loader::run()
     const int claim = readOnly || impl.m_scratch ? WZErrC_ok : WZ_CATCH_VALUE(db.claim_scratch_files());
     // A file of the set that cannot be read now (the owner record, a set
     // to take over) stops the open: what it says is not known.
-    if (iswzwarn(claim) && get_wzerror()->get_code() == WZErrC_FileRead)
+    if (is_read_failure(claim))
         return claim;
     const bool claimed = !iswzwarn(claim);
     // A journal that continues the document and could not be taken over (a
@@ -151,7 +171,7 @@ int WZDatabase::Loader::run()
     if (replayPartial && db.has_partial(""))
         WZ_RETURN_ON_WARN(replay_journal());
     WZ_RETURN_ON_WARN(finish());
-    if (fromTemplate)
+    if (fromTemplate && WZDBReadPace::go_on())
         WZ_RETURN_ON_WARN(db.save(/*push=*/true, /*includeManual=*/true, /*validate=*/false));
     return WZErrC_ok;
 }
@@ -174,7 +194,10 @@ int WZDatabase::Loader::remake_from_journal()
     // file as it is.
     ReplayTexts texts;
     WZ_RETURN_ON_WARN(db.read_replay_texts(texts));
-    if (iswzwarn(WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true)))) {
+    const int replayed = WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true));
+    if (is_read_failure(replayed))
+        return replayed;
+    if (iswzwarn(replayed)) {
         // The warning that says where the journal went stays pending; the
         // document opens with what could be read.
         (void)db.set_aside_journal();
@@ -200,7 +223,8 @@ int WZDatabase::Loader::remake_from_journal()
     // replayed, so nothing is journalled again (which would make a step
     // that undo stops at).
     impl.journal_caught_up();
-    WZ_RETURN_ON_WARN(db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
+    if (WZDBReadPace::go_on())
+        WZ_RETURN_ON_WARN(db.save(/*push=*/false, /*includeManual=*/false, /*validate=*/false));
     return WZErrC_ok;
 }
 
@@ -237,7 +261,7 @@ int WZDatabase::Loader::clear_intermediate()
 bool WZDatabase::Loader::read_document(int& ended)
 {
     const std::string& doc = impl.m_names.doc;
-    WZFileIn file(impl.m_names.file);
+    WZFileIn file(impl.m_names.file, WZDBReadPace::question());
     int readRet = WZErrC_ok;
     bool changed = false;
     if (file.is_open()) {
@@ -334,7 +358,10 @@ int WZDatabase::Loader::replay_journal()
     ReplayTexts texts;
     WZ_RETURN_ON_WARN(db.read_replay_texts(texts));
     WZ_RETURN_ON_WARN(db.resolve_containers());
-    if (iswzwarn(WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true)))) {
+    const int replayed = WZ_CATCH_VALUE(db.replay_texts(texts, /*skipSaved=*/true));
+    if (is_read_failure(replayed))
+        return replayed;
+    if (iswzwarn(replayed)) {
         // The warning that says where the journal went stays pending; the
         // document opens with what could be read.
         (void)db.set_aside_journal();
@@ -357,7 +384,7 @@ int WZDatabase::Loader::journal_continues(bool& continues)
 {
     continues = false;
     const std::string& doc = impl.m_names.file;
-    const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_names.journal);
+    const WZDBLineage::Journal journal = WZDBLineage::read_journal(impl.m_names.journal, WZDBReadPace::question());
     // What cannot be read now is not judged: the open stops, the journal
     // as it is.
     if (journal.failure != 0)

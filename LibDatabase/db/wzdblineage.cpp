@@ -20,10 +20,10 @@ const std::string WZDBLineage::C_NoNamedStep = "no named step";
 
 using namespace wzdb_impl;
 
-WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path)
+WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path, const WZReadGoOn& goOn)
 {
     Journal journal;
-    WZFileIn file(path);
+    WZFileIn file(path, goOn);
     const auto failed = [&journal, &file] {
         journal = Journal();
         journal.failure = file.failure() == ENOENT ? 0 : file.failure();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibCore/fileutils/wzreadgoon.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,7 +71,9 @@ public:
         std::vector<std::pair<int, std::string>> steps;
     };
 
-    static Journal read_journal(const std::string& path);
+    // Given a question (goOn), the read asks it before each piece; a no
+    // fails the read (ECANCELED).
+    static Journal read_journal(const std::string& path, const WZReadGoOn& goOn = nullptr);
     // The mark a saved document ends with ("<history>:<count>"); empty when
     // it has none or cannot be read (failure, when given, then gets the
     // cause of an open or read of a file that is there).

@@ -14,6 +14,7 @@
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
 #include "LibDatabase/db/wzobjectspec.h"
@@ -373,6 +374,15 @@ void WZDBLoadQt::load_step1()
     wizard->set_restore_geom(false);
     wizard->set_animate(WZAnimatedQt::E_ModeNone);
     connect(wizard, &WZDialogQt::finished_closing, this, &WZDBLoadQt::load_step2, Qt::DirectConnection);
+    // A box of the step's hold, as the overlay's questions are: modal to
+    // itself, so that the window system's Close of the window reaches the
+    // program, with the window's Quit lent to it; an end closes it without
+    // an answer (its Cancel), and the window's end does the rest.
+    const WZWindowHoldQt::Box held(*wizard);
+    if (held.ended()) {
+        delete wizard;
+        return;
+    }
     stops(WZ_CATCH_VALUE(WZWidgetMgrQt::exec_dialog(*wizard)));
 }
 
@@ -382,6 +392,11 @@ void WZDBLoadQt::load_step2(int result)
         close();
         return;
     }
+    // The wizard closed by an end of the window or of the program was not
+    // answered: nothing fails or loads, and the window's end does the rest
+    // (as after a question the end closed, see ask).
+    if (result != WZErrC_ok && WZWindowHoldQt::ending(m_window))
+        return;
     if (result != WZErrC_ok) {
         failed();
         return;
@@ -532,6 +547,15 @@ void WZDBLoadQt::load_step5()
 void WZDBLoadQt::ask_about_failed_load(int loaded)
 {
     m_loadError = loaded;
+    // A load that an end of the window or of the program stopped (a read
+    // told to stop at a piece, see load_then_complete) asks and tells
+    // nothing, and loads no fallback: what it left is closed with every
+    // file as it is, its error to the log; the window's end does the rest.
+    if (WZWindowHoldQt::ending(m_window)) {
+        offer_pending_error();
+        (void)close_failed_open(); // told when it fails; the end goes on
+        return;
+    }
     const int code = get_wzerror()->get_code();
     const std::string name = wz_filename(m_fileName);
     const std::string unclean = "The application may not have been shut down cleanly last time is was run.  ";
@@ -1001,7 +1025,16 @@ void WZDBLoadQt::create_base_selected(string fileName)
 int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int()>& load)
 {
     const WZScriptWatch::Sweep opening;
-    const int loaded = load();
+    int loaded = WZErrC_ok;
+    {
+        // The load's long reads (the document, its journal) go at the
+        // window's pace: its events are let through at their pieces (a
+        // signal, a Close or Quit is heard there), and an end known stops
+        // the read, the load failing with every file as it is.
+        WZWindowHoldQt hold(m_window);
+        const WZDBReadPace pace([&hold] { return hold.go_on(); });
+        loaded = load();
+    }
     if (goesOn(loaded)) {
         complete();
         tell_values_not_worked_out(opening, m_db, m_window);

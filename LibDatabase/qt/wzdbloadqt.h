@@ -177,11 +177,13 @@ private:
     void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;
-    // the load's value. All that an opening runs (the scripts and
-    // calculated values of the load, and what the window runs on the
-    // completion: its planning, its first update) shares one time limit: a
-    // sweep of document code (WZScriptWatch::Sweep) around both, which the
-    // sweeps inside join.
+    // the load's value. The load's long reads go at the window's pace
+    // (WZDBReadPace): its events are let through between their pieces, and
+    // an end of the window or the program stops them. All that an opening
+    // runs (the scripts and calculated values of the load, and what the
+    // window runs on the completion: its planning, its first update) shares
+    // one time limit: a sweep of document code (WZScriptWatch::Sweep)
+    // around both, which the sweeps inside join.
     int load_then_complete(bool (*goesOn)(int), const std::function<int()>& load);
 
     WZDatabase& m_db;

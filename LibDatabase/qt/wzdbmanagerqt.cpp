@@ -6,6 +6,7 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
@@ -267,11 +268,11 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
         break;
     case Qt::ApplicationHidden:
     case Qt::ApplicationInactive:
-        // Not in the middle of document code's changes (the window lets
-        // events through while it waits for them): the next cycle saves.
-        // A document kept in its journal at the window's end is saved no
-        // more.
-        if (WZScriptWorker::busy() || impl->m_keptInJournal)
+        // Not in the middle of document code's changes, nor of a load's
+        // reads (the window lets events through while it waits for them):
+        // the next cycle saves. A document kept in its journal at the
+        // window's end is saved no more.
+        if (WZScriptWorker::busy() || WZDBReadPace::pacing() || impl->m_keptInJournal)
             break;
         // A failure is told as the cycle's autosave tells it, and the
         // cycle goes on.
@@ -280,7 +281,7 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
         break;
     case Qt::ApplicationSuspended:
         pause_periodic_update(true);
-        if (!m_db.is_loaded() || WZScriptWorker::busy() || impl->m_keptInJournal)
+        if (!m_db.is_loaded() || WZScriptWorker::busy() || WZDBReadPace::pacing() || impl->m_keptInJournal)
             break;
         if (m_db.needs_save()) {
             // The journal stays unless the save went through: it holds

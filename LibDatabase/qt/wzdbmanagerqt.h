@@ -151,9 +151,11 @@ public:
     // keep_in_journal), the lock released and the recent files recorded.
     // Connected to the application's aboutToQuit.
     // A document whose opening an end cut short (db_loaded) is never
-    // written: what its opening did goes to the journal, which holds every
-    // change (the file stays as it was; the next open replays the
-    // journal), and every end of the window (Close, Quit, the loop's end)
+    // written, and neither is its journal: what its opening made (its
+    // start-up scripts' values among it, however large) is the opening's
+    // own and is made again at the next open, while the document and the
+    // journal the load found hold all the user had (the next open replays
+    // the journal). Every end of the window (Close, Quit, the loop's end)
     // puts it away so, at once and without questions.
     int unload_silently();
 

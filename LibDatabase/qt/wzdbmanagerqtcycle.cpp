@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdbchecker.h"
 #include "LibDatabase/db/wzdbcheckitem.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
@@ -205,10 +206,11 @@ int WZDBManagerQt::next_poll_interval(bool failed)
 
 void WZDBManagerQt::frequent_timer_expired()
 {
-    // The window lets events through while it waits for document code; a
-    // cycle now would pull, recalculate and save in the middle of that
-    // code's changes. What is due waits for a tick after the wait.
-    if (WZScriptWorker::busy()) {
+    // The window lets events through while it waits for document code, and
+    // while a load reads at its pace; a cycle now would pull, recalculate
+    // and save in the middle of that code's changes, or a document half
+    // read. What is due waits for a tick after the wait.
+    if (WZScriptWorker::busy() || WZDBReadPace::pacing()) {
         impl->m_pollTimer.start(impl->m_pollInterval);
         return;
     }

@@ -476,6 +476,15 @@ int WZDBManagerQt::unload_silently()
     // Called as the event loop ends too, where nothing may be thrown.
     if (!iswzwarn(value) && !m_db.needs_save() && !impl->m_openingEnded)
         return WZ_CATCH_VALUE(unload_now());
+    if (impl->m_openingEnded) {
+        // An opening cut short journals nothing of its own: the journal
+        // stays as its load found it, and the next load replays it. A
+        // recent list not written only misses the file: recorded for the
+        // log.
+        (void)get_wzerror()->handle_last_warning(WZ_CATCH_VALUE(wzapplication()->add_recent(m_db.get_filename(), -1)));
+        impl->m_lockFile.unlock();
+        return value;
+    }
     // No save (autosave off, or the save failed): the changes stay in the
     // journal, which the next load replays. The save's failure is the one
     // returned, else the journal's.

@@ -23,6 +23,7 @@
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifybarqt.h"
 #include "LibGui/qt/wznotifylistqt.h"
+#include "LibGui/qt/wzsetcursorqt.h"
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
@@ -104,6 +105,21 @@ std::string status_text(int remaining)
     char text[64];
     std::snprintf(text, sizeof text, "\n    %d Exercises to go", remaining);
     return text;
+}
+
+// What the status says while the list is filled: what it said before
+// (Finished, the runs left) was of the list before.
+const char* const C_FillingStatus = "\n    Loading...";
+
+// Shows the text in the status, sized to it.
+void show_status(QTextBrowser& shown, const QString& text)
+{
+    if (text != shown.toPlainText())
+        shown.setPlainText(text);
+    const QFontMetrics metrics(shown.document()->defaultFont());
+    const QSize size = metrics.size(Qt::TextSingleLine, shown.toPlainText());
+    shown.setMinimumSize(size.width() + 50, size.height() + 50);
+    shown.setMaximumSize(size.width() + 50, size.height() + 50);
 }
 
 // The Go or Again button of the list's row of the run, or null.
@@ -842,13 +858,7 @@ int MathsMainQt::display_session()
         }
     }
 
-    const QString status = QString::fromStdString(status_text(db.get_remaining_exercises()));
-    if (status != m_sessionStatus->toPlainText())
-        m_sessionStatus->setPlainText(status);
-    const QFontMetrics metrics(m_sessionStatus->document()->defaultFont());
-    const QSize size = metrics.size(Qt::TextSingleLine, m_sessionStatus->toPlainText());
-    m_sessionStatus->setMinimumSize(size.width() + 50, size.height() + 50);
-    m_sessionStatus->setMaximumSize(size.width() + 50, size.height() + 50);
+    show_status(*m_sessionStatus, QString::fromStdString(status_text(db.get_remaining_exercises())));
     handle_resize();
     return WZErrC_ok;
 }
@@ -863,6 +873,11 @@ bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
     if (hold.ended())
         return false;
     const WZScopeGuard filling(impl->m_filling);
+    // Until the rows are made the window says so, and the pointer is busy:
+    // the input is dropped meanwhile, and the status is of the list that
+    // is filled only once it is (display_session).
+    show_status(*m_sessionStatus, QString::fromLatin1(C_FillingStatus));
+    const WZSetCursorQt busy(Qt::WaitCursor);
     // The rows get new buttons: the focus on a row's button goes to the
     // row's new one, held down when Space held the old one down (its
     // release starts the run), and home when the row has gone.

@@ -19,12 +19,24 @@
 //       ends the opening's prompts;
 //   ALargeOpening...: 10 000 objects, SIGTERM, Close and Quit early,
 //       halfway and late in the opening's walk of them.
+// The suite AppMathsEndDuringOpeningOfLargeValues, apart so that each runs
+// within its time-out on a busy machine:
+//   StartUpScriptsSettingLargeValues...: start-up scripts that each set a
+//       value of 4 MB, over a document with a journal of the user's steps;
+//       every end after a few runs: nothing of what the scripts made is
+//       written, the document and the journal are as they were;
+//   AStartReplayingALargeJournal...: a journal of 24 MB of the user's
+//       steps; SIGTERM, Quit and Close while the load reads it: the program
+//       ends within the allowance, with no box, the journal as it was.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
+#include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzscriptprompter.h"
+#include "LibDatabase/db/wzvariable.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "app/main/appmaths.h"
@@ -39,6 +51,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QTest>
@@ -46,6 +59,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -412,5 +426,203 @@ TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEnd
                 return;
             appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_GE(again.get_nobjects(), C_Huge); });
         }
+    }
+}
+
+namespace {
+
+// The application named as the program names itself, for the life of the
+// object: the folders of a document's scratch files (its journal) are the
+// program's.
+class AsTheProgram : public WZApplication
+{
+public:
+    AsTheProgram()
+        : WZApplication(0, nullptr, AppMaths::C_Application, AppMaths::C_Title, MathsDB::C_FileExtension,
+                        AppMaths::C_Release, AppMaths::C_Tag, AppMaths::C_Date, AppMaths::C_Description,
+                        AppMaths::C_Company, AppMaths::C_Domain, AppMaths::C_Copyright, AppMaths::C_Authors,
+                        AppMaths::C_Logo, AppMaths::C_Email, AppMaths::C_Web, AppMaths::C_Website)
+    {
+    }
+};
+
+// A document's files before a start: its text and its journal.
+struct SetBefore
+{
+    std::string path;
+    std::string journal;
+    std::string document;
+    std::string steps;
+};
+
+// Makes the document at `path`: `objects` exercises of one spec of the
+// text given, saved; then the user's step that `step` makes, journalled,
+// as a program killed after it leaves it.
+SetBefore make_killed_after_a_step(const std::string& path, const std::string& specText, int objects,
+                                   const std::function<void(MathsDB&, const std::vector<Exercise*>&)>& step)
+{
+    const AsTheProgram maker;
+    MathsDB db;
+    EXPECT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    EXPECT_EQ(WZErrC_ok, db.start());
+    auto* spec = new WZObjectSpec("Valued");
+    EXPECT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
+    spec->set_text(specText);
+    EXPECT_EQ(WZErrC_ok, spec->parse(nullptr));
+    std::vector<Exercise*> made;
+    for (int i = 0; i < objects; ++i) {
+        Exercise* exercise = nullptr;
+        EXPECT_EQ(WZErrC_ok, db.create_exercise(exercise));
+        EXPECT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
+        made.push_back(exercise);
+    }
+    EXPECT_EQ(WZErrC_ok, db.save(false, false, false));
+    step(db, made);
+    EXPECT_EQ(WZErrC_ok, db.save_partial("The user's step"));
+    SetBefore set{path, db.get_partial_file(), wztest::read_file(path), wztest::read_file(db.get_partial_file())};
+    EXPECT_FALSE(set.steps.empty());
+    // Killed: the document is not unloaded, and every file of its set stays.
+    get_wzerror()->clear_all();
+    return set;
+}
+
+// After the program ended: the document and its journal as they were, and
+// its lock let go.
+void expect_as_it_was(const SetBefore& set)
+{
+    EXPECT_TRUE(set.document == wztest::read_file(set.path)) << "the document changed";
+    const std::string after = wztest::read_file(set.journal);
+    EXPECT_TRUE(set.steps == after) << "the journal of " << set.steps.size() << " bytes has " << after.size();
+    const AsTheProgram looker;
+    WZLockFile lock;
+    EXPECT_EQ(WZErrC_ok, lock.lock(set.path, false)) << "its lock was let go";
+    (void)lock.unlock(); // only looked at
+    get_wzerror()->clear_all();
+}
+
+// Exercises whose start-up script sets a value of the most a variable
+// holds (4 MB); the end is asked for once C_ValuedBeforeAct of them ran.
+const int C_Valued = 12;
+const long C_ValuedBeforeAct = 4;
+
+} // namespace
+
+// Start-up scripts that each set a value of 4 MB: an end during the opening
+// was acted on after the opening's values had been journalled (tens of
+// seconds for a journal of hundreds of megabytes, which every later start
+// replayed at "Loading..."). What an opening cut short made is its own: the
+// program ends within the allowance, and the document and the journal of
+// the user's step (an exercise added) are as they were, so that the next
+// open has all the user had and makes the values again.
+TEST(AppMathsEndDuringOpeningOfLargeValues, StartUpScriptsSettingLargeValuesEndAtOnceAndKeepNothing)
+{
+    const std::string specText = "$<v> = init(\"\");\n@Script on_startup >\"var s = 'v'; while (s.length < 4194304) "
+                                 "s += s; WZSet('v', s);\"<;\n";
+    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+        SCOPED_TRACE(appmathsstart::end_name(end));
+        const FreshHome home;
+        const SetBefore set = make_killed_after_a_step(wztest::temp_dir() + "/valued" + MathsDB::C_FileExtension,
+                                                       specText, C_Valued,
+                                                       [](MathsDB& db, const std::vector<Exercise*>&) {
+                                                           Exercise* own = nullptr;
+                                                           EXPECT_EQ(WZErrC_ok, db.create_exercise(own));
+                                                       });
+        if (!expect_ended_at_once(start_and_end(set.path, end, C_ValuedBeforeAct)))
+            return;
+        expect_as_it_was(set);
+    }
+}
+
+namespace {
+
+// Exercises given a value of 4 MB each after the last save: a journal of
+// 24 MB, which a start reads and replays for seconds.
+const int C_Journalled = 6;
+
+struct InLoad
+{
+    bool acted = false;
+    int boxesAfter = 0; // dialogs shown after the request
+    qint64 endedMs = -1;
+    bool closedByTest = false;
+    bool timedOut = false;
+    int result = WZErrC_ok;
+};
+
+// Starts the program on the document and asks for its end at the first
+// turn of its events while the load reads it (the document named, the load
+// window still over the main window).
+InLoad start_and_end_in_load(const std::string& path, End end)
+{
+    InLoad seen;
+    QElapsedTimer clock;
+    const appmathsstart::EventHook shows([&](QObject* object, QEvent* event) {
+        if (seen.acted && event->type() == QEvent::Show && qobject_cast<QDialog*>(object) != nullptr)
+            ++seen.boxesAfter;
+    });
+    seen.result = appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr)
+                return;
+            if (!seen.acted) {
+                const WZDBLoadQt* overlay = window->findChild<WZDBLoadQt*>();
+                // Opened without a turn of events during its load: closed,
+                // as the user would once able to.
+                if (overlay == nullptr && window->is_loaded()) {
+                    watch.stop();
+                    window->close();
+                    return;
+                }
+                if (overlay == nullptr || !overlay->isVisible() || window->get_db().get_filename().empty())
+                    return;
+                seen.acted = true;
+                clock.start();
+                appmathsstart::request_end(*window, end);
+                return;
+            }
+            if (clock.elapsed() < C_GiveUpMs)
+                return;
+            seen.closedByTest = true;
+            watch.stop();
+            window->close();
+        },
+        seen.timedOut, 4 * C_GiveUpMs);
+    if (seen.acted)
+        seen.endedMs = clock.elapsed();
+    get_wzerror()->clear_all();
+    return seen;
+}
+
+} // namespace
+
+// A start that replayed a journal of large values sat at "Loading..." until
+// the replay was done (70 s for one of 168 MB), hearing neither SIGTERM nor
+// Quit. The load now lets the window's events through as it reads, and an
+// end stops it at the next piece: the program ends within the allowance,
+// with no box about the stopped read, and the document and its journal are
+// as they were for the next start.
+TEST(AppMathsEndDuringOpeningOfLargeValues, AStartReplayingALargeJournalEndsAtOnceAndKeepsIt)
+{
+    for (End end : {End::Sigterm, End::Quit, End::Close}) {
+        SCOPED_TRACE(appmathsstart::end_name(end));
+        const FreshHome home;
+        const SetBefore set = make_killed_after_a_step(
+            wztest::temp_dir() + "/journalled" + MathsDB::C_FileExtension, "$<v> = init(\"\");\n", C_Journalled,
+            [](MathsDB&, const std::vector<Exercise*>& made) {
+                for (size_t i = 0; i < made.size(); ++i)
+                    made[i]->set_var_value("v", std::string(WZVariable::C_MaxValueSize, static_cast<char>('a' + i)),
+                                           false);
+            });
+        ASSERT_GT(set.steps.size(), C_Journalled * WZVariable::C_MaxValueSize);
+        const InLoad seen = start_and_end_in_load(set.path, end);
+        EXPECT_FALSE(seen.timedOut);
+        ASSERT_TRUE(seen.acted) << "the load let the window's events through";
+        EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+        EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+        EXPECT_EQ(seen.boxesAfter, 0) << "no box after the end";
+        EXPECT_LT(seen.endedMs, C_EndAllowedMs) << "the program ended within the allowance";
+        expect_as_it_was(set);
     }
 }

@@ -11,7 +11,10 @@
 //       run, the one of a value grown past 4 MB, and the question about a
 //       damaged document, each ended by the window system's Close of the
 //       window, Ctrl+Q typed in the box and SIGTERM: the program ends by
-//       itself, with no box after, and the box's preset is not taken.
+//       itself, with no box after, and the box's preset is not taken; and
+//       the first-run wizard of a start with no file, ended by the window
+//       system's Close, Ctrl+Q typed in it and SIGTERM: the program ends by
+//       itself, and no file is made.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -215,6 +218,7 @@ enum class Box {
     ScriptsNotRun, // told after the user's Stop at a start-up script's prompt
     GrowsPast4MB,  // a calculated value too large
     Damaged,       // the question about a damaged document
+    FirstRun,      // the first-run wizard of a start with no file at all
 };
 
 const char* box_name(Box box)
@@ -226,6 +230,8 @@ const char* box_name(Box box)
         return "a value grown past 4 MB";
     case Box::Damaged:
         return "the question about a damaged document";
+    case Box::FirstRun:
+        return "the first-run wizard";
     }
     return "";
 }
@@ -240,6 +246,8 @@ const char* box_words(Box box)
         return "grows past 4 MB";
     case Box::Damaged:
         return "There was a problem opening";
+    case Box::FirstRun:
+        return "";
     }
     return "";
 }
@@ -280,12 +288,16 @@ void make_box_document(const std::string& path, Box box)
     get_wzerror()->clear_all();
 }
 
-// The box in front whose message holds the words; null when none.
-QWidget* box_in_front(const char* words)
+// The box in front: the first-run wizard, or one whose message holds the
+// box's words; null when none.
+QWidget* box_in_front(Box box)
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible())
         return nullptr;
+    if (box == Box::FirstRun)
+        return modal->findChild<QPushButton*>("initNewButton") != nullptr ? modal : nullptr;
+    const char* const words = box_words(box);
     for (const QLabel* label : modal->findChildren<QLabel*>())
         if (label->text().contains(QString::fromLatin1(words)))
             return modal;
@@ -326,7 +338,7 @@ AtBox start_and_end_at_box(const std::string& path, Box box, End end)
                     QTest::mouseClick(&window->get_script_strip().stop_button(), Qt::LeftButton);
                     return;
                 }
-                QWidget* shown = box_in_front(box_words(box));
+                QWidget* shown = box_in_front(box);
                 if (shown == nullptr)
                     return;
                 seen.acted = true;
@@ -392,5 +404,27 @@ TEST(AppMathsEndAtAnOpeningsBox, CloseCtrlQAndSigtermAtTheBoxEndTheProgram)
                 WZScriptPrompter::install(shown);
             }
         }
+    }
+}
+
+// The first-run wizard (a start with no file at all) held the whole
+// program: the window system's Close of the main window was dropped, Ctrl+Q
+// typed in the wizard and SIGTERM did nothing, and only a give-up ended it.
+// Each now closes the wizard without an answer and ends the program by
+// itself, with no box after and no document made.
+TEST(AppMathsEndAtAnOpeningsBox, CloseAndCtrlQAtTheFirstRunWizardEndTheProgram)
+{
+    for (End end : {End::Close, End::Quit, End::Sigterm}) {
+        SCOPED_TRACE(how_ended(end));
+        const FreshHome home;
+        const AtBox seen = start_and_end_at_box("", Box::FirstRun, end);
+        EXPECT_FALSE(seen.timedOut);
+        ASSERT_TRUE(seen.acted) << "the wizard was shown";
+        EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+        EXPECT_EQ(seen.boxesAfter, 0) << "no box after the end";
+        EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "within the allowance";
+        EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+        const std::string dataDir = qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths";
+        EXPECT_FALSE(wz_file_exists(dataDir + "/WazeloMaths.zavozar")) << "no document was made";
     }
 }

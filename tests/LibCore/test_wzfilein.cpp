@@ -3,7 +3,9 @@
 //              to its end; a folder, a missing file and a read that fails
 //              (every later read ends at once, nothing throws); seeks.
 //   WZFileUtilsRead - the whole-file read and the failure a reader raises,
-//              the cause in words.
+//              the cause in words; a long read (whole, through the
+//              stream, straight from its buffer) asks before each piece
+//              whether to go on, and a no stops it as a read that fails.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -172,5 +175,93 @@ TEST(WZFileUtilsRead, AWholeReadTellsTheCauseOfItsFailureInWords)
     // be written.
     EXPECT_TRUE(iswzwarn(wz_read_failure("/a/b", EACCES, WZErrSeverityWarning, "here:1")));
     EXPECT_EQ("/a/b could not be read: this user may not read it.", get_wzerror()->get_details(WZErrAspectUser));
+    get_wzerror()->clear_all();
+}
+
+TEST(WZFileUtilsRead, ALongReadAsksBeforeEachPieceAndStopsWhenToldNo)
+{
+    // Five whole pieces and part of a sixth, each byte telling its place.
+    std::string text;
+    for (size_t i = 0; text.size() < 5 * C_ReadPieceBytes + 123; ++i)
+        text += std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+    text.resize(5 * C_ReadPieceBytes + 123);
+    const size_t pieces = (text.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes;
+    const std::string path = wztest::temp_dir() + "/long";
+    wztest::write_file(path, text);
+
+    // Each way of reading a file, with the question asked: what it read, and
+    // whether the read failed and why (an errno).
+    struct Read
+    {
+        std::string got;
+        int failure = 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<Read(const WZReadGoOn&)> read;
+    } readers[] = {
+        {"whole (wz_read_file)",
+         [&](const WZReadGoOn& goOn) {
+             Read read;
+             if (iswzwarn(wz_read_file(path, read.got, WZErrSeverityWarning, goOn))) {
+                 read.failure = ECANCELED;
+                 EXPECT_EQ(WZErrC_FileRead, get_wzerror()->get_code());
+                 EXPECT_EQ(path + " could not be read: the read was stopped.",
+                           get_wzerror()->get_details(WZErrAspectUser));
+                 get_wzerror()->clear_all();
+             }
+             return read;
+         }},
+        {"through the stream (WZFileIn)",
+         [&](const WZReadGoOn& goOn) {
+             Read read;
+             WZFileIn in(path, goOn);
+             read.got = whole_of(in);
+             read.failure = in.failure();
+             EXPECT_EQ(read.failure != 0, in.bad());
+             EXPECT_EQ(read.failure, wz_stream_read_failure(in));
+             return read;
+         }},
+        {"straight from its buffer (WZFileIn)",
+         [&](const WZReadGoOn& goOn) {
+             Read read;
+             WZFileIn in(path, goOn);
+             read.got.resize(text.size() + 10);
+             read.got.resize(
+                 static_cast<size_t>(in.rdbuf()->sgetn(&read.got[0], static_cast<std::streamsize>(read.got.size()))));
+             read.failure = in.failure();
+             return read;
+         }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        // Told to go on: the whole file, asked before each piece (and at
+        // most once more, at its end).
+        size_t asked = 0;
+        const Read whole = reader.read([&asked] {
+            ++asked;
+            return true;
+        });
+        EXPECT_EQ(0, whole.failure);
+        EXPECT_TRUE(whole.got == text) << "the whole file is read";
+        EXPECT_GE(asked, pieces);
+        EXPECT_LE(asked, pieces + 1);
+        // Told no at each piece in turn: the read stops there for good
+        // (nothing is asked after the no) and fails as stopped, having read
+        // no more than the pieces before it.
+        for (size_t no = 1; no <= pieces; ++no) {
+            SCOPED_TRACE("no at piece " + std::to_string(no));
+            size_t asks = 0;
+            const Read stopped = reader.read([&asks, no] { return ++asks < no; });
+            EXPECT_EQ(no, asks) << "nothing is asked after the no";
+            EXPECT_EQ(ECANCELED, stopped.failure);
+            EXPECT_LE(stopped.got.size(), (no - 1) * C_ReadPieceBytes);
+            EXPECT_TRUE(text.compare(0, stopped.got.size(), stopped.got) == 0) << "what was read is the file's start";
+        }
+    }
+    // A reader that raises a stopped read says so in words.
+    EXPECT_TRUE(iswzwarn(wz_read_failure("/a/b", ECANCELED, WZErrSeverityWarning, "here:1")));
+    EXPECT_EQ("/a/b could not be read: the read was stopped.", get_wzerror()->get_details(WZErrAspectUser));
     get_wzerror()->clear_all();
 }

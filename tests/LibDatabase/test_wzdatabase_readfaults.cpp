@@ -16,10 +16,18 @@
 //                           back, tell that cause.
 //   WZDatabaseFolderPaths - a folder named like a document, opened, read
 //                           or imported, is refused in words.
+//   WZDatabaseReadPace    - an opening's long reads (the document; its
+//                           journal read for its lineage, read whole and
+//                           replayed) ask the pace before each piece, and
+//                           one told no stops the open as a stopped read of
+//                           that file, every file as it was; a new document
+//                           whose first save never completed is not made by
+//                           an opening told no, at a read or before its save.
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -400,5 +408,142 @@ TEST(WZDatabaseFolderPaths, AFolderNamedLikeADocumentIsRefusedInWords)
             EXPECT_EQ(std::vector<std::string>{"mine"}, dbtest::note_texts(db));
             EXPECT_EQ(WZErrC_ok, db.unload());
         }
+    }
+}
+
+namespace {
+
+// The pieces a long read of the bytes takes.
+size_t pieces_of(const std::string& bytes)
+{
+    return (bytes.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes;
+}
+
+// A pace that counts its asks and says no from the ask numbered `no` on
+// (0: never).
+struct CountingPace
+{
+    explicit CountingPace(size_t no)
+        : pace([this, no] { return ++asks < no || no == 0; })
+    {
+    }
+    size_t asks = 0;
+    WZDBReadPace pace;
+};
+
+} // namespace
+
+// The document is read once and its journal three times (its lineage, then
+// whole, then replayed from that text); each read asks before every piece
+// of it. Told no at each ask in turn, the open stops as a read of the file
+// under way that was stopped: told in words, nothing asked after the no,
+// every file of the set as it was, nothing set aside, and the next open
+// holds every step.
+TEST(WZDatabaseReadPace, AnOpeningsLongReadsAskBeforeEachPieceAndStopWhenToldNo)
+{
+    const std::string dir = wztest::temp_dir();
+    const KilledSet set = make_killed_set(dir + "/paced");
+    const std::vector<std::string> before = bytes_of(set);
+    const size_t documentPieces = pieces_of(before[0]);
+    const size_t journalPieces = pieces_of(before[1]);
+    ASSERT_GE(documentPieces, 2u);
+    ASSERT_GE(journalPieces, 2u);
+    size_t asked = 0;
+    {
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        const CountingPace always(0);
+        ASSERT_EQ(WZErrC_ok, value_of([&] { return open_document(db, set.path); })) << take_error_text();
+        ASSERT_EQ(brief(set.model.now), brief(dbtest::notes_of(db)));
+        asked = always.asks;
+        // Before each piece, and not at every line: a read that is served
+        // in parts of pieces asks for each part.
+        const size_t least = documentPieces + 3 * journalPieces;
+        EXPECT_GE(asked, least);
+        EXPECT_LE(asked, 2 * least);
+    }
+    size_t stoppedInDocument = 0;
+    size_t stoppedInJournal = 0;
+    for (size_t no = 1; no <= asked; ++no) {
+        SCOPED_TRACE("told no at ask " + std::to_string(no));
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        int opened = WZErrC_ok;
+        size_t asks = 0;
+        {
+            const CountingPace stopping(no);
+            opened = value_of([&] { return open_document(db, set.path); });
+            asks = stopping.asks;
+        }
+        ASSERT_TRUE(iswzwarn(opened)) << "the open went on after the no";
+        EXPECT_EQ(no, asks) << "nothing is asked after the no";
+        EXPECT_EQ(WZErrC_FileRead, get_wzerror()->get_code());
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        if (told == set.path + " could not be read: the read was stopped.")
+            ++stoppedInDocument;
+        else if (told == set.journal + " could not be read: the read was stopped.")
+            ++stoppedInJournal;
+        else
+            ADD_FAILURE() << told;
+        EXPECT_EQ(WZErrC_ok, value_of([&] { return db.unload_failed_open(); })) << take_error_text();
+        EXPECT_TRUE(before == bytes_of(set)) << "a file of the set changed on a stopped read";
+        EXPECT_TRUE(set_aside(set.journal).empty()) << "the journal was set aside";
+    }
+    EXPECT_GE(stoppedInDocument, documentPieces);
+    EXPECT_GE(stoppedInJournal, 3 * journalPieces);
+    expect_next_open_holds_every_step(set, /*undoOffered=*/true);
+}
+
+// A new document whose first save never completed is made from its journal
+// and saved at its open. An opening told no, at any piece of the journal's
+// reads or at its end before that save, makes no document and leaves the
+// journal as it was: the next open makes the document from it.
+TEST(WZDatabaseReadPace, ANewDocumentIsNotMadeFromItsJournalByAnOpeningToldNo)
+{
+    const std::string folder = wztest::temp_dir();
+    const std::string path = folder + "/new.zavozar";
+    const std::string first(100000, 'f');
+    const std::string second(100000, 's');
+    std::string journal;
+    {
+        // The very first save cannot put the document in its folder; the
+        // work goes on in the journal, and the program is killed.
+        const syscallfaults::Fault full(syscallfaults::Call::CreateName, ENOSPC,
+                                        [folder](const std::string& at, bool) { return at == folder; });
+        WZDatabase db("T");
+        EXPECT_TRUE(iswzwarn(value_of([&] { return db.create(path, false); })));
+        get_wzerror()->clear_all();
+        dbtest::add_note(db, first, "Add note");
+        dbtest::add_note(db, second, "Add note");
+        journal = db.get_partial_file();
+    }
+    ASSERT_FALSE(dbtest::exists(path));
+    const std::string written = wztest::read_file(journal);
+    ASSERT_GE(pieces_of(written), 2u);
+    for (size_t no = 1;; ++no) {
+        SCOPED_TRACE("told no at ask " + std::to_string(no));
+        get_wzerror()->clear_all();
+        WZDatabase db("T");
+        size_t asks = 0;
+        {
+            const CountingPace stopping(no);
+            // What the open left is looked at below, whatever it answered.
+            (void)value_of([&] { return db.load(path, false, "", true, db.has_partial(path), false); });
+            asks = stopping.asks;
+        }
+        get_wzerror()->clear_all();
+        if (asks < no) {
+            // Never told no: the document is made.
+            EXPECT_TRUE(dbtest::exists(path));
+            EXPECT_EQ((std::vector<std::string>{first, second}), dbtest::note_texts(db));
+            EXPECT_GT(no, 2 * pieces_of(written)) << "the journal was read whole and replayed, a piece at a time";
+            break;
+        }
+        EXPECT_EQ(no, asks) << "nothing is asked after the no";
+        EXPECT_FALSE(dbtest::exists(path)) << "a document was made";
+        EXPECT_EQ(written, wztest::read_file(journal));
+        ASSERT_LT(no, 100u);
+        // Killed: the program ends here.
     }
 }

@@ -4,8 +4,9 @@
 // that keeps going after failing cycles or runs one when a background
 // recalculation finished, and the notification items (notes, the first
 // script error); the opening's computation kept back while a held journal
-// continues the document; an autosave onto a full disk told once until a
-// save goes through.
+// continues the document; no cycle while document code or a load's paced
+// read lets the events through; an autosave onto a full disk told once
+// until a save goes through.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -15,6 +16,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
@@ -604,4 +606,39 @@ TEST_F(CycleTest, AnAutosaveOntoAFullDiskIsToldOnceUntilASaveGoesThrough)
         autosave();
         EXPECT_NE(wztest::read_file(m_path).find("second"), std::string::npos);
     }
+}
+
+// An opening's load lets the events through at the pieces of its long
+// reads (WZDBReadPace), with the document half read; a cycle or an autosave
+// run then would recalculate and save that half (the window's poll goes on
+// while it opens another document). They wait for the load's end.
+TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileALoadReadsAtItsPace)
+{
+    m_db.add_note("typed");
+    ASSERT_TRUE(m_db.needs_save());
+    idle();
+    int asked = 0;
+    std::size_t cyclesDuring = 0;
+    bool savedDuring = false;
+    {
+        const WZDBReadPace pace([&] {
+            ++asked;
+            poll_due();
+            m_window->app_state_changed(Qt::ApplicationInactive);
+            m_window->app_state_changed(Qt::ApplicationSuspended);
+            cyclesDuring = m_db.m_levels.size();
+            savedDuring = !m_db.needs_save();
+            return true;
+        });
+        ASSERT_TRUE(WZDBReadPace::go_on()); // as a read asks before a piece
+    }
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(cyclesDuring, 0u);
+    EXPECT_FALSE(savedDuring);
+    // Back in front, then idle: the cycle due runs, and saves.
+    m_window->app_state_changed(Qt::ApplicationActive);
+    idle();
+    poll_due();
+    EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the load is over";
+    EXPECT_FALSE(m_db.needs_save());
 }

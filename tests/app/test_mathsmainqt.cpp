@@ -14,6 +14,7 @@
 #include "LibGui/qt/wzpageintroqt.h"
 #include "LibGui/qt/wzselectlistqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 #include "app/qt/exerciseeditqt.h"
 #include "app/qt/exerciselistqt.h"
 #include "app/qt/goexerciseqt.h"
@@ -55,6 +56,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QCursor>
 
 #include <algorithm>
 #include <functional>
@@ -2233,6 +2235,127 @@ TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
     EXPECT_EQ(runId, run->get_go()->get_id());
     expect_answered(*run, sevens_answers());
     EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+}
+
+namespace {
+
+// The clock of the window's passes (WZWindowHoldQt) moved a pass on at each
+// look, for the life of the guard: a long step lets the events through at
+// every unit of it.
+class PassAtEveryLook
+{
+public:
+    PassAtEveryLook()
+        : m_previous(WZWindowHoldQt::set_time_source(&look))
+    {
+    }
+    ~PassAtEveryLook() { WZWindowHoldQt::set_time_source(m_previous); }
+    PassAtEveryLook(const PassAtEveryLook&) = delete;
+    PassAtEveryLook& operator=(const PassAtEveryLook&) = delete;
+
+private:
+    static long long look() { return s_now += WZWindowHoldQt::C_PassMs; }
+    static inline long long s_now = 0;
+    WZWindowHoldQt::TimeSource m_previous;
+};
+
+} // namespace
+
+// Counts the clicks and keys that reach a widget of the window (after every
+// filter installed before it has passed them) while it lives.
+class InputReached : public QObject
+{
+public:
+    explicit InputReached(const QWidget& window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputReached() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool input = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        if (input && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &m_window)
+            ++reached;
+        return false;
+    }
+    int reached = 0;
+
+private:
+    const QWidget& m_window;
+};
+
+// A list of many rows is filled a row at a time, the program's events let
+// through between rows. What the window showed then was of the list
+// before: "Finished" (the session before was) while the new session's rows
+// were made, and nothing told that the clicks and keys meanwhile were
+// dropped. While it fills the status says so and the pointer is busy; a
+// click on a row already made and Space, Return and a digit reach no
+// widget of the window, then or after (no run, no shortcut); once filled
+// the status counts the runs left, the pointer is back, and the same click
+// and Space start the row's run.
+TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndNoRowTakesAClickOrAKey)
+{
+    start_sevens();
+    complete_run(row_button()->property("Go").toInt(), 12);
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    ASSERT_EQ("\n    Finished", status());
+    // A new session of many runs.
+    const int runs = 80;
+    for (int i = 1; i < runs; ++i)
+        add_tables({1 + i % 12});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(runs, db->get_remaining_exercises());
+    QTreeWidget* tree = window->get_session_tree();
+
+    // Seen at each pass while the first half of the rows is made: the
+    // status, the pointer; the input then made is handled at the next.
+    std::vector<std::string> statuses;
+    int busy = 0;
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    RunWatch watch;
+    const auto input = std::make_unique<InputReached>(*window);
+    QTimer atPass;
+    QObject::connect(&atPass, &QTimer::timeout, [&] {
+        int made = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            made += tree->itemWidget(tree->topLevelItem(i), 0) != nullptr ? 1 : 0;
+        if (tree->topLevelItemCount() != runs || made < 2 || made > runs / 2)
+            return;
+        statuses.push_back(status());
+        const QCursor* cursor = QApplication::overrideCursor();
+        busy += cursor != nullptr && cursor->shape() == Qt::WaitCursor ? 1 : 0;
+        system_click(*tree->viewport(), cell_point(1, 1));
+        queue_key(Qt::Key_Space, " ");
+        queue_key(Qt::Key_Return, "\r");
+        queue_key(Qt::Key_0, "0");
+    });
+    atPass.start(0);
+    {
+        const PassAtEveryLook passes;
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+    }
+    atPass.stop();
+    drain();
+    ASSERT_FALSE(statuses.empty()) << "the fill let the events through";
+    for (const std::string& shown : statuses)
+        EXPECT_EQ("\n    Loading...", shown);
+    EXPECT_EQ(static_cast<int>(statuses.size()), busy) << "the pointer was busy at every pass";
+    EXPECT_EQ(0, input->reached) << "a click or key made during the fill reached the window";
+    EXPECT_EQ(0, watch.opened) << "no run started";
+    EXPECT_EQ(0, triggered) << "no shortcut of the window ran";
+
+    EXPECT_EQ("\n    " + std::to_string(runs) + " Exercises to go", status());
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
+    // Filled, the same click reaches the row and gives it the keys, and
+    // Space starts its run.
+    system_click(*tree->viewport(), cell_point(1, 1));
+    drain();
+    EXPECT_GT(input->reached, 0);
+    expect_key_makes_a_run(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(1), 0)),
+                           QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
 }
 
 // The exercise list opens with the keys on a control that shows them: its

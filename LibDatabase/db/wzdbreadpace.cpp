@@ -1,0 +1,63 @@
+#include "LibDatabase/db/wzdbreadpace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+// The answer of this thread's innermost pace; empty with none.
+thread_local WZReadGoOn t_goOn;
+
+} // namespace
+
+WZDBReadPace::WZDBReadPace(WZReadGoOn goOn)
+    : m_previous(std::exchange(t_goOn, std::move(goOn)))
+{
+}
+
+WZDBReadPace::~WZDBReadPace()
+{
+    t_goOn = std::move(m_previous);
+}
+
+bool WZDBReadPace::go_on()
+{
+    return !t_goOn || t_goOn();
+}
+
+bool WZDBReadPace::pacing()
+{
+    return static_cast<bool>(t_goOn);
+}
+
+WZReadGoOn WZDBReadPace::question()
+{
+    if (!t_goOn)
+        return nullptr;
+    return [] { return go_on(); };
+}
+
+WZDBReadPace::Text::Text(std::string& text, std::string source)
+    : m_text(text)
+    , m_source(std::move(source))
+{
+    setg(m_text.data(), m_text.data(), m_text.data());
+}
+
+WZDBReadPace::Text::int_type WZDBReadPace::Text::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    // The end asks nothing; after a no nothing more is handed out.
+    if (m_failure != 0 || m_next >= m_text.size())
+        return traits_type::eof();
+    if (!WZDBReadPace::go_on()) {
+        m_failure = ECANCELED;
+        return traits_type::eof();
+    }
+    char* const start = m_text.data() + m_next;
+    m_next += std::min(C_ReadPieceBytes, m_text.size() - m_next);
+    setg(start, start, m_text.data() + m_next);
+    return traits_type::to_int_type(*gptr());
+}
