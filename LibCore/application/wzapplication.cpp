@@ -373,9 +373,11 @@ int WZApplication::save_recent()
         if (std::find(unique.begin(), unique.end(), file) == unique.end())
             unique.push_back(file);
     m_recentFile = unique;
-    // Not looked at: the settings store reports its own failures, and a
-    // recent list that could not be stored costs nothing but the list.
-    wzparam()->set_system_value(C_LastDBFile, join_list(m_recentFile, C_MaxRecentFiles));
+    // A recent list that could not be stored (a full disk) costs nothing but
+    // the list: its failure goes to the log, and no record of it is left
+    // pending for a later step to tell as its own.
+    (void)get_wzerror()->handle_last_warning(
+        WZ_CATCH_VALUE(wzparam()->set_system_value(C_LastDBFile, join_list(m_recentFile, C_MaxRecentFiles))));
     return WZErrC_ok;
 }
 

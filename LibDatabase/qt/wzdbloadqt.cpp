@@ -357,16 +357,16 @@ void WZDBLoadQt::load_step1()
     }
     // A file that is there, named on the command line or chosen, is the
     // user's answer already: the wizard is for a start with no file at all.
+    // Its name heads the recent files; a settings file that cannot take it
+    // (a full disk) is logged, and the file opens.
     if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
-        if (stops(WZ_CATCH_VALUE(app->add_recent(m_fileName, 0))))
-            return;
+        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(m_fileName, 0)));
         load_step2(WZErrC_ok);
         return;
     }
     const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
     if (wz_file_exists(defaultFile)) {
-        if (stops(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0))))
-            return;
+        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0)));
         load_step2(WZErrC_ok);
         return;
     }

@@ -111,7 +111,9 @@ int WZDBManagerQt::unload_now()
     // A document kept in its journal is never unloaded: that would delete
     // the journal, which holds the changes no save could write.
     if (m_db.is_loaded() && !impl->m_keptInJournal) {
-        WZ_RETURN_ON_WARN(wzapplication()->add_recent(m_db.get_filename(), -1));
+        // A recent list the settings file cannot take (a full disk) only
+        // misses the file: recorded for the log, and the document closes.
+        (void)get_wzerror()->handle_last_warning(WZ_CATCH_VALUE(wzapplication()->add_recent(m_db.get_filename(), -1)));
         WZ_RETURN_ON_WARN(m_db.stop_recalc_thread());
         WZ_RETURN_ON_WARN(m_db.unload());
     }
@@ -269,14 +271,15 @@ void WZDBManagerQt::db_loaded(string loadFileName)
         impl->m_openingEnded = true;
         return;
     }
-    if (wzparam()->get_system_value(C_AutoSave).empty()) {
-        if (wzhandle_error(WZ_CATCH_VALUE(m_db.set_autosave(true)), 2) >= 2)
-            return;
-    }
+    // The settings the opening records (autosave on at the first start,
+    // the document among the recent files) are conveniences: a settings file
+    // that cannot take them (a full disk) is logged, and the document opens.
+    // The autosave holds for this run either way.
+    if (wzparam()->get_system_value(C_AutoSave).empty())
+        (void)wzlog_error(WZ_CATCH_VALUE(m_db.set_autosave(true)));
     if (!loadFileName.empty()) {
         const int windows = has_wzapplicationqt() ? wzapplicationqt()->get_nwindows() : 1;
-        if (wzhandle_error(WZ_CATCH_VALUE(wzapplication()->add_recent(loadFileName, windows - 1)), 2) >= 2)
-            return;
+        (void)wzlog_error(WZ_CATCH_VALUE(wzapplication()->add_recent(loadFileName, windows - 1)));
     }
     wzhandle_error(WZ_CATCH_VALUE(set_window_title()), 2);
     {
@@ -410,8 +413,9 @@ void WZDBManagerQt::create_pending()
     m_pendingCreate.clear();
     if (name.empty() || m_db.is_loaded())
         return;
-    if (wzhandle_error(WZ_CATCH_VALUE(wzapplication()->add_recent(name, -1)), 2) >= 2)
-        return;
+    // The recent list is a convenience: one the settings file cannot take
+    // is logged, and the document is made.
+    (void)wzlog_error(WZ_CATCH_VALUE(wzapplication()->add_recent(name, -1)));
     wzhandle_error(WZ_CATCH_VALUE(do_create(name)), 2);
 }
 

@@ -756,9 +756,11 @@ int MathsMainQt::show_dialog()
     // held the last session's rows, their buttons live, until the next
     // refresh. A session that could not be started still leaves the window
     // shown, its failure returned after.
-    int started = WZ_PASS_ON(impl->m_db.start());
+    const int started = WZ_PASS_ON(impl->m_db.start());
+    // Autosave is on for this run; a settings file that cannot record it
+    // (a full disk) is logged, and the window shows.
     if (!iswzwarn(started))
-        started = WZ_PASS_ON(impl->m_db.set_autosave(true));
+        (void)wzlog_error(WZ_CATCH_VALUE(impl->m_db.set_autosave(true)));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
     // An end asked while the list was filled: the window goes, shown no
     // further.

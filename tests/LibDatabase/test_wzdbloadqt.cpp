@@ -30,9 +30,13 @@
 //             what removes or overwrites is never framed: it takes its own
 //             key.
 //   Values:   the values left as written at the end of an opening are told.
+//   Settings: a settings file that cannot record an opening or a close (the
+//             recent files, autosave) is logged; the document opens, closes
+//             and a new one is made, nothing told, nothing ended.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
@@ -209,6 +213,56 @@ TEST_F(LoadOverlay, ShowsLoadingOverTheWindowThenLoadsTheFileAndHoldsItsLock)
     EXPECT_FALSE(lock_free(path));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(0, overlays(window())) << "the overlay deletes itself";
+}
+
+// What an opening and a close record in the settings (the document at the
+// head of the recent files, autosave on at the first start) is a
+// convenience: a settings file that cannot take it (a full disk, the device
+// gone at the rename) is logged, and the document opens at the first start,
+// is shown, and closes for a new one that is then made; nothing is told and
+// nothing ends the program.
+TEST_F(LoadOverlay, ASettingsFileThatCannotRecordAnOpeningOrACloseStopsNeither)
+{
+    const std::string config = wzparam()->get_user_config()->get_name();
+    const std::vector<syscallfaults::ReplaceFailure> rows = syscallfaults::replace_failures(config, config + ".tmp");
+    for (const syscallfaults::ReplaceFailure& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_out.reset();
+        const std::string path = file("recorded");
+        const std::string made = file("made");
+        overlaytest::make_document(path, {"one"});
+        ASSERT_EQ(WZErrC_ok, wzparam()->set_system_value(WZDBManager::C_AutoSave, ""));
+        const std::string before = wztest::read_file(config);
+        guitest::ShownErrors shown;
+        std::string title;
+        int failed = 0;
+        bool opened = false;
+        {
+            const syscallfaults::Fault fault(row.call, row.error, syscallfaults::exactly(row.path));
+            // The first start, the file named: it heads the recent files.
+            ASSERT_EQ(WZErrC_ok, load(path, "", false, true, /*firstRun=*/true));
+            ASSERT_TRUE(ended());
+            opened = m_out.first() == "complete " + path;
+            // The window shows it: autosave on, and the file recorded.
+            window().db_loaded(path);
+            title = window().windowTitle().toStdString();
+            // File New: the file closes (recorded again), the new one is made.
+            window().file_new_selected(made);
+            (void)QTest::qWaitFor([&] { return db().is_loaded() && db().get_filename() == made; },
+                                  60000); // judged below
+            failed = fault.failed();
+        }
+        EXPECT_GT(failed, 0) << "the settings were written";
+        EXPECT_TRUE(guitest::ShownErrors::texts().empty()) << guitest::ShownErrors::texts().front();
+        EXPECT_TRUE(opened) << m_out.first();
+        EXPECT_NE(title.find(wz_filename(path)), std::string::npos) << "the window showed it: " << title;
+        EXPECT_TRUE(db().get_autosave()) << "autosave holds for this run";
+        EXPECT_TRUE(db().is_loaded());
+        EXPECT_EQ(db().get_filename(), made) << "the document closed, and the new one was made";
+        EXPECT_EQ(wztest::read_file(config), before);
+    }
 }
 
 TEST_F(LoadOverlay, OpeningTheLoadedFileCompletesWithoutASecondLoad)
