@@ -62,9 +62,11 @@ std::vector<Hostile> hostile_documents()
         // Held every opening 20 to 50 s while the compiler joined a move from
         // every star to every later one.
         {"a query whose pattern is 4 999 \".*\" then x", "", dots + "x", ""},
-        // Held the window as long, then found nothing.
-        {"a search for 5 000 stars then x", "WZSearchDB('*', '*', Array(5001).join('*') + 'x');", "",
-         "WZSearchDB refused its pattern"},
+        // Held the window as long, then found nothing; behind "[\]" the
+        // stars went uncounted by the model that judged patterns. The
+        // worker compiles it, and is ended at the run's limit.
+        {"a search for [\\] then 5 000 stars", "WZSearchDB('*', '*', '[\\\\]' + Array(5001).join('*') + 'x]');", "",
+         "Script stopped"},
         {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a);",
          "", "Arrays nested too deep"},
         {"a RegExp of 100 000 nested groups", "new RegExp(Array(100001).join('(') + Array(100001).join(')'));", "",
