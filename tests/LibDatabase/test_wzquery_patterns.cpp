@@ -127,19 +127,68 @@ long long worker_ms()
     return WZProcessInfo::cpu_ms(WZScriptWorker::worker_pid());
 }
 
+// The processor time of every script worker seen by the program's looks
+// (each exchange's first look and one every 10 ms), by process: what the
+// runs since the recorder was made took of the workers, also of one ended
+// at its limit, within one look.
+class WorkerTimeSeen
+{
+public:
+    WorkerTimeSeen()
+        : m_previous(WZScriptWorker::set_usage_source(&usage))
+    {
+        s_seen.clear();
+    }
+    ~WorkerTimeSeen() { WZScriptWorker::set_usage_source(m_previous); }
+    WorkerTimeSeen(const WorkerTimeSeen&) = delete;
+    WorkerTimeSeen& operator=(const WorkerTimeSeen&) = delete;
+    // The time seen since the last call.
+    static long long take()
+    {
+        long long sum = 0;
+        for (auto& [pid, seen] : s_seen) {
+            sum += seen.last - seen.first;
+            seen.first = seen.last;
+        }
+        return sum;
+    }
+
+private:
+    struct Seen
+    {
+        long long first;
+        long long last;
+    };
+    static WZProcessUsage usage(long long pid)
+    {
+        const WZProcessUsage usage = WZProcessInfo::usage(pid);
+        if (usage.ranMs >= 0) {
+            const auto made = s_seen.emplace(pid, Seen{usage.ranMs, usage.ranMs});
+            made.first->second.last = std::max(made.first->second.last, usage.ranMs);
+        }
+        return usage;
+    }
+    static inline std::map<long long, Seen> s_seen;
+    WZScriptWorker::UsageSource m_previous;
+};
+
 const char* const C_Stopped = "The query Q was stopped at its pattern \"";
-const char* const C_StoppedEnd = "\": its patterns may take 3 s together.";
+// What stopped it: its time, or the worker's memory.
+const char* const C_StoppedEnds[] = {"\": its patterns may take 3 s together.",
+                                     "\": Matching it took more than 1 GB of memory."};
 
 } // namespace
 
 // Qt's compiler wrote out a count whose "}" never came (29 steps by the
 // model that judged patterns; 13 to 25 s and 250 MB at every opening),
-// rebuilt 28 nested lookaheads at every level (past a minute, 2 GB), and
+// rebuilt 28 lookaheads nested and never closed at every level (past a
+// minute, 2 GB), and
 // 400 conditions of 10 000 letters each held the opening 42 to 48 s (the
 // old code took 76.7 s of the program's processor time on the first).
 // Reading a document compiles nothing now, and its query's patterns share
 // 3 s of processor time in the worker, which is ended when a compile
-// outlives it: the run ends stopped, naming its pattern, or answered. The
+// outlives it or grows past its memory: the run ends stopped, naming its
+// pattern and why, or answered within the limit. The
 // program's own time and memory stay small: the promise is 5 s for the
 // first two and 10 s for the 400 (reading a 4 MB text under the
 // sanitizers takes seconds), of which the run 2 s.
@@ -152,11 +201,11 @@ TEST(WZQueryPatterns, HostilePatternsAreReadAtOnceAndEndWithinTheirLimit)
         std::string pattern;
         for (int k = 0; k < 10000; ++k)
             pattern += static_cast<char>('a' + random() % 26);
-        many += "Condition: From=DB, Value=title, Regex=\"" + pattern + "\";\n";
+        many += "Condition: From=t, Value=title, Regex=\"" + pattern + "\";\n";
         letters.push_back(pattern);
     }
     const auto condition = [](const std::string& pattern) {
-        return "Condition: From=DB, Value=title, Regex=\"" + pattern + "\";\n";
+        return "Condition: From=t, Value=title, Regex=\"" + pattern + "\";\n";
     };
     const struct
     {
@@ -166,17 +215,28 @@ TEST(WZQueryPatterns, HostilePatternsAreReadAtOnceAndEndWithinTheirLimit)
         long long runPromiseMs;
     } rows[] = {
         {"a count whose } never comes", condition("(a{1000x){1000x"), 5000, 5000},
-        {"28 nested lookaheads", condition(repeated("(?=", 28) + "a" + repeated(")", 28)), 5000, 5000},
+        {"28 nested lookaheads", condition(repeated("(?=", 28) + "a"), 5000, 5000},
         {"400 patterns of 10 000 letters", many, 10000, 2000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         wztest::TestClock clock;
+        // The database's container "t", made before a document and so
+        // outliving it (the database object keeps a pointer to it).
+        WZDBContainer<WZDBObject> written{"t"};
+        WZDBContainer<WZDBObject> read{"t"};
         std::string path;
         {
             dbtest::Doc doc;
             path = doc.path;
-            doc.db.add_var(new WZVariable("title", "a"));
+            // Two objects titled "a": what the query's patterns are matched
+            // against.
+            doc.db.add_container(written);
+            for (int i = 0; i < 2; ++i) {
+                auto* object = new WZDBObject;
+                ASSERT_EQ(doc.db.add_object(object, &doc.db, "t", "", -1, "", -1), WZErrC_ok);
+                object->add_var(new WZVariable("title", "a"));
+            }
             WZQuery* query = doc.db.create_query();
             query->set_name("Q");
             query->set_text(row.text);
@@ -186,19 +246,26 @@ TEST(WZQueryPatterns, HostilePatternsAreReadAtOnceAndEndWithinTheirLimit)
         }
         // Its start is no query's time.
         ASSERT_TRUE(WZScriptWorker::start());
+        const WorkerTimeSeen seen;
         const wztest::HeapPeak heap;
         const long long started = program_ms();
         WZDatabase opened("T");
+        opened.add_container(read);
         ASSERT_EQ(opened.read(path, false, false), WZErrC_ok);
-        const long long read = program_ms();
+        const long long readAt = program_ms();
         WZQuery* stored = opened.get_query_by_name("Q");
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->get_text(), row.text);
         WZQueryResult result;
+        const HandingsOver handed;
         const auto [value, text] = dbtest::outcome([&] { return stored->execute(opened, result); });
         const long long ran = program_ms();
-        EXPECT_LT(ran - read, row.runPromiseMs);
+        EXPECT_GE(HandingsOver::count(), 1) << "no pattern was matched";
+        EXPECT_LT(ran - readAt, row.runPromiseMs);
         EXPECT_LT(ran - started, row.promiseMs);
+        // The worker's time with the program's, on a loaded machine twice
+        // the promise.
+        EXPECT_LT(ran - started + WorkerTimeSeen::take(), 2 * row.promiseMs);
         if (wztest::HeapPeak::available())
             EXPECT_LT(heap.bytes(), 200LL << 20) << "the program compiled a pattern";
         // The only value, "a", matches none of them.
@@ -207,11 +274,20 @@ TEST(WZQueryPatterns, HostilePatternsAreReadAtOnceAndEndWithinTheirLimit)
             continue;
         }
         ASSERT_EQ(text.rfind(C_Stopped, 0), 0u) << text;
-        ASSERT_GE(text.size(), std::string(C_StoppedEnd).size());
-        EXPECT_EQ(text.substr(text.size() - std::string(C_StoppedEnd).size()), C_StoppedEnd) << text;
-        // The pattern it was at, cut as every shown text of a document.
-        const std::string named = text.substr(std::string(C_Stopped).size(), 20);
-        EXPECT_NE(row.text.find(named), std::string::npos) << text;
+        const std::string& told = text;
+        EXPECT_TRUE(std::any_of(std::begin(C_StoppedEnds), std::end(C_StoppedEnds), [&told](const std::string& end) {
+            return told.size() >= end.size() && told.compare(told.size() - end.size(), end.size(), end) == 0;
+        })) << text;
+        // The pattern it was at, cut as every shown text of a document (an
+        // ellipsis after its start).
+        const std::size_t from = std::string(C_Stopped).size();
+        std::string named = text.substr(from, text.find("\": ", from) - from);
+        const std::string ellipsis = "\xE2\x80\xA6";
+        if (named.size() > ellipsis.size()
+            && named.compare(named.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+            named.resize(named.size() - ellipsis.size());
+        EXPECT_GE(named.size(), 15u) << text;
+        EXPECT_NE(row.text.find("Regex=\"" + named), std::string::npos) << text;
         ASSERT_EQ(opened.unload(), WZErrC_ok);
     }
 }
@@ -386,51 +462,6 @@ TEST(WZQueryPatterns, EachPatternIsMatchedOnceAgainstTheValuesTheJoinMayMeet)
 
 namespace {
 
-// The processor time of every script worker seen by the program's looks
-// (each exchange's first look and one every 10 ms), by process: what the
-// runs since the recorder was made took of the workers, also of one ended
-// at its limit, within one look.
-class WorkerTimeSeen
-{
-public:
-    WorkerTimeSeen()
-        : m_previous(WZScriptWorker::set_usage_source(&usage))
-    {
-        s_seen.clear();
-    }
-    ~WorkerTimeSeen() { WZScriptWorker::set_usage_source(m_previous); }
-    WorkerTimeSeen(const WorkerTimeSeen&) = delete;
-    WorkerTimeSeen& operator=(const WorkerTimeSeen&) = delete;
-    // The time seen since the last call.
-    static long long take()
-    {
-        long long sum = 0;
-        for (auto& [pid, seen] : s_seen) {
-            sum += seen.last - seen.first;
-            seen.first = seen.last;
-        }
-        return sum;
-    }
-
-private:
-    struct Seen
-    {
-        long long first;
-        long long last;
-    };
-    static WZProcessUsage usage(long long pid)
-    {
-        const WZProcessUsage usage = WZProcessInfo::usage(pid);
-        if (usage.ranMs >= 0) {
-            const auto made = s_seen.emplace(pid, Seen{usage.ranMs, usage.ranMs});
-            made.first->second.last = std::max(made.first->second.last, usage.ranMs);
-        }
-        return usage;
-    }
-    static inline std::map<long long, Seen> s_seen;
-    WZScriptWorker::UsageSource m_previous;
-};
-
 // The query's pattern limit for the life of a guard.
 struct PatternLimit
 {
@@ -479,7 +510,7 @@ TEST(WZQueryPatternsFuzz, GeneratedPatternsEachEndWithinTheBound)
         case 1:
             return "(" + inside + "{1000x){" + std::to_string(random() % 2000) + "x";
         case 2:
-            return repeated("(?=", n) + inside + repeated(")", n);
+            return repeated("(?=", n) + inside + repeated(")", static_cast<int>(random() % 2) * n);
         case 3:
             return "(" + inside + ")" + repeated("\\1", n) + "[^" + piece() + "]*";
         case 4:
