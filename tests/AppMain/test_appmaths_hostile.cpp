@@ -11,6 +11,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
@@ -100,6 +101,9 @@ void make_document(const Hostile& hostile, const std::string& path)
     appmathsstart::make_document(path, [&](MathsDB& db, Exercise& exercise) {
         if (!hostile.script.empty())
             ASSERT_EQ(WZErrC_ok, exercise.add_script(new WZDBScript("on_startup", hostile.script)));
+        // A value for a search to look at: a pattern is compiled only for
+        // texts to match.
+        exercise.add_var(new WZVariable("note", "ax"));
         if (!hostile.pattern.empty()) {
             WZQuery* query = db.create_query();
             query->set_name("Deep");
@@ -167,7 +171,10 @@ TEST(AppMathsHostile, TheWindowShowsTheDocumentAndListsWhatWasStopped)
                 watch.stop();
                 window->close();
             },
-            timedOut);
+            // A run stopped at its limit takes its 10 s of the worker's
+            // processor time, stretched on a loaded machine: the allowance
+            // of the program started below.
+            timedOut, 2 * WZScriptWatch::C_RunLimitMs + 60000);
         get_wzerror()->clear_all();
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(shown);
