@@ -494,7 +494,8 @@ TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerChokesOnEndsAtTheRunsLimit)
                + ")); } catch (e) { r = String(e); }\nthrow r;";
     };
     const long long before = WZProcessInfo::cpu_ms(WZProcessInfo::C_Self);
-    EXPECT_EQ(run(object, search("'[\\\\]' + Array(5001).join('*') + 'x]'")), "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_EQ(run(object, search("'[\\\\]' + Array(5001).join('*') + 'x]'")),
+              "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_LT(WZProcessInfo::cpu_ms(WZProcessInfo::C_Self) - before, 2 * limit) << "the program compiled it";
     EXPECT_EQ(run(object, search("Array(10002).join('a')")),
               "RangeError: WZSearchDB refused its pattern: The pattern is longer than 10000 characters.");
