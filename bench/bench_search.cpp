@@ -9,6 +9,7 @@
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzsearchfieldqt.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +118,11 @@ BENCHMARK(BM_FurtherPress)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecon
 
 int main(int argc, char** argv)
 {
+    // A free-text search's pattern is matched in the script worker: this
+    // program, started again.
+    const int worker = WZScriptWorker::serve_if_asked(argc, argv);
+    if (worker >= 0)
+        return worker;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     get_wzerror()->set_errorui(false);

@@ -1,18 +1,14 @@
 #include "LibCore/textstr/wzregexp.h"
 
-#include "LibCore/textstr/wzregexpwork.h"
-
 #include <QRegExp>
 #include <QString>
 #include <algorithm>
 #include <ostream>
-#include <utility>
 #include <vector>
 
 const int WZRegExp::C_MaxLength;
 const int WZRegExp::C_MaxNesting;
 const long WZRegExp::C_MaxSize;
-const long WZRegExp::C_MaxSteps;
 
 namespace {
 
@@ -57,6 +53,24 @@ long repetition_at(const QString& pattern, int pos, int& close)
     return std::max(times, 1L);
 }
 
+// Where the class opening at `open` (its "[") ends: at its "]", or at the
+// end of the pattern. A backslash takes the character after it. Qt reads a
+// "]" first in the class (after an optional "^") as a member; the script
+// engine, `closesAtOnce`, reads it as the end ("[]" is an empty class).
+int class_end(const QString& pattern, int open, bool closesAtOnce)
+{
+    const int length = pattern.size();
+    int i = open + 1;
+    if (i < length && pattern[i] == QLatin1Char('^'))
+        ++i;
+    if (!closesAtOnce && i < length && pattern[i] == QLatin1Char(']'))
+        ++i;
+    for (; i < length && pattern[i] != QLatin1Char(']'); ++i)
+        if (pattern[i] == QLatin1Char('\\'))
+            ++i;
+    return std::min(i, length);
+}
+
 // What the bounds read of a pattern: its characters (UTF-16 pairs are one),
 // whether it nests groups too deep, and its size with every counted
 // repetition written out (capped past the bound); a wildcard's size is its
@@ -99,7 +113,7 @@ Measure measure(const QString& pattern, WZRegExp::Syntax syntax)
             ++i;
             atom(1);
         } else if (c == '[') {
-            i = WZRegExpWork::class_end(pattern, i, syntax == WZRegExp::Syntax::Script);
+            i = class_end(pattern, i, syntax == WZRegExp::Syntax::Script);
             atom(1);
         } else if (c == '(') {
             levels.emplace_back();
@@ -134,45 +148,25 @@ Measure measure(const QString& pattern, WZRegExp::Syntax syntax)
     return m;
 }
 
-// What the check makes of a pattern: why it is refused (empty when it is
-// not), and the matcher's work on a text (WZRegExpWork) when it is not.
-struct Verdict
+// Why the pattern is refused; empty when it is not.
+std::string bounds_refusal(const QString& pattern, WZRegExp::Syntax syntax)
 {
-    std::string refusal;
-    double characterSteps = 0;
-    bool rereads = false;
-};
-
-Verdict judge(const QString& pattern, WZRegExp::Syntax syntax)
-{
-    Verdict v;
     const Measure m = measure(pattern, syntax);
-    if (m.length > WZRegExp::C_MaxLength) {
-        v.refusal = "The pattern is longer than " + std::to_string(WZRegExp::C_MaxLength) + " characters.";
-    } else if (m.tooDeep) {
-        v.refusal = "The pattern nests groups deeper than " + std::to_string(WZRegExp::C_MaxNesting) + ".";
-    } else if (m.size > WZRegExp::C_MaxSize) {
-        v.refusal = "The pattern is larger than " + std::to_string(WZRegExp::C_MaxSize)
-                    + " characters with its counted repetitions written out.";
-    }
-    // The script engine's compiler does its work in the pattern's length.
-    if (!v.refusal.empty() || syntax == WZRegExp::Syntax::Script)
-        return v;
-    const WZRegExpWork work(pattern, syntax == WZRegExp::Syntax::Wildcard, WZRegExp::C_MaxSteps);
-    if (work.compile_steps() > WZRegExp::C_MaxSteps) {
-        v.refusal = "The pattern takes more than " + std::to_string(WZRegExp::C_MaxSteps) + " steps to compile.";
-        return v;
-    }
-    v.characterSteps = work.character_steps();
-    v.rereads = work.rereads_text();
-    return v;
+    if (m.length > WZRegExp::C_MaxLength)
+        return "The pattern is longer than " + std::to_string(WZRegExp::C_MaxLength) + " characters.";
+    if (m.tooDeep)
+        return "The pattern nests groups deeper than " + std::to_string(WZRegExp::C_MaxNesting) + ".";
+    if (m.size > WZRegExp::C_MaxSize)
+        return "The pattern is larger than " + std::to_string(WZRegExp::C_MaxSize)
+               + " characters with its counted repetitions written out.";
+    return std::string();
 }
 
 } // namespace
 
 std::string WZRegExp::check_bounds(const std::string& pattern, Syntax syntax)
 {
-    return judge(QString::fromStdString(pattern), syntax).refusal;
+    return bounds_refusal(QString::fromStdString(pattern), syntax);
 }
 
 WZRegExp::WZRegExp()
@@ -220,10 +214,7 @@ void WZRegExp::compile(const std::string& pattern, bool wildcard, bool case_sens
     // byte is a character like any other), a byte that is no UTF-8 one
     // character (U+FFFD).
     const QString text = QString::fromStdString(pattern);
-    Verdict verdict = judge(text, syntax);
-    m_refusal = std::move(verdict.refusal);
-    m_characterSteps = verdict.characterSteps;
-    m_rereads = verdict.rereads;
+    m_refusal = bounds_refusal(text, syntax);
     if (!m_refusal.empty()) {
         m_compiled = std::make_unique<QRegExp>();
         return;
@@ -237,15 +228,6 @@ bool WZRegExp::matches(const std::string& text) const
     if (!m_refusal.empty())
         return false;
     return m_compiled->exactMatch(QString::fromStdString(text));
-}
-
-double WZRegExp::match_cost(std::size_t length) const
-{
-    if (!m_refusal.empty())
-        return 0;
-    const double characters = static_cast<double>(length);
-    const double perCharacter = std::max(m_characterSteps, 1.0);
-    return (m_rereads ? characters * characters : characters) * perCharacter;
 }
 
 bool WZRegExp::match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive)

@@ -3,13 +3,11 @@
 #include "LibCore/action/wzactionmgr.h"
 #include "LibCore/error/wzerrfunc.h"
 #include "LibCore/ptrarray/wzptrarray.h"
-#include "LibCore/textstr/wzregexp.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzobjectspec.h"
-#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
@@ -17,6 +15,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/db/wzurlcheck.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDatabase/worker/wzpatternrun.h"
 #include "LibDate/date/wzdateparser.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibObject/object/wzid.h"
@@ -30,6 +29,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -547,12 +549,14 @@ Reply host_call_id(const Caller* run, const Args& a)
     return run_nested(*script, *object);
 }
 
-// One native call that matches a pattern against every value of the
-// document: the matcher's work is counted as a query's is (WZQuery's work
-// limit, WZRegExp::match_cost) before each match, and the run's time is
-// looked at between matches, so that neither a long pattern over long
-// values nor many values outlast the run's limit. A pattern past the
-// compiler's bounds is refused before it compiles, and the script told so.
+// One native call that matches a wildcard against every value of the
+// document. The program gathers the distinct values (looking at the run's
+// time between objects, which a document of many may need), and the worker
+// matches them (WZPatternRun), within the time the run has left: the
+// pattern is compiled there only. A pattern past WZRegExp's bounds is a
+// RangeError naming the bound; a search stopped by the run's time ends the
+// run, as any call that used up its time; a worker that failed on it ends
+// the run with the worker, and one that could not take it is an Error.
 Reply host_search_db(const Caller* run, const Args& a)
 {
     WZDatabase* db = run ? run->get_object()->get_database() : nullptr;
@@ -562,20 +566,18 @@ Reply host_search_db(const Caller* run, const Args& a)
         return reply;
     const std::string& specName = a.text[0];
     const std::string& tag = a.text[1];
-    const WZRegExp pattern(a.text[2], /*wildcard=*/true, /*case_sensitive=*/false);
-    if (!pattern.get_refusal().empty()) {
-        reply.kind = Reply::Kind::RangeError;
-        reply.text = "WZSearchDB refused its pattern: " + pattern.get_refusal();
-        return reply;
-    }
-    double work = 0;
-    bool tooMuch = false;
-    auto matches = [&](const WZVariable* variable) {
-        if (variable == nullptr || tooMuch)
-            return false;
-        work += 1 + pattern.match_cost(variable->get_value().size());
-        tooMuch = work > WZQuery::get_work_limit();
-        return !tooMuch && pattern.matches(variable->get_value());
+    // Each object searched, with the values it is found by (indexes into
+    // the distinct values, which the document's variables hold meanwhile).
+    std::unordered_map<std::string_view, std::size_t> distinct;
+    std::vector<std::string_view> texts;
+    std::vector<std::pair<int, std::vector<std::size_t>>> searched;
+    const auto add = [&](const WZVariable* variable, std::vector<std::size_t>& found) {
+        if (variable == nullptr)
+            return;
+        const auto made = distinct.emplace(variable->get_value(), texts.size());
+        if (made.second)
+            texts.push_back(variable->get_value());
+        found.push_back(made.first->second);
     };
     for (int i = 0; i < db->get_nobjects(); ++i) {
         if (WZScriptWatch::expired()) {
@@ -592,23 +594,41 @@ Reply host_search_db(const Caller* run, const Args& a)
             if (spec == nullptr || spec->get_name() != specName)
                 continue;
         }
-        bool found = false;
+        std::vector<std::size_t> found;
         if (tag == "*") {
-            for (int v = 0; v < object->get_nvars(false) && !found; ++v)
-                found = matches(object->get_var_by_index(v, false));
+            for (int v = 0; v < object->get_nvars(false); ++v)
+                add(object->get_var_by_index(v, false), found);
         } else {
-            found = matches(object->get_var_by_tag(tag, false));
+            add(object->get_var_by_tag(tag, false), found);
         }
-        if (tooMuch) {
-            reply.kind = Reply::Kind::RangeError;
-            reply.text = QString("WZSearchDB needs more work than one call may do: at most %1 steps.")
-                             .arg(WZQuery::get_work_limit(), 0, 'f', 0)
-                             .toStdString();
-            return reply;
-        }
-        if (found)
-            reply.ids.push_back(object->get_id());
+        if (!found.empty())
+            searched.emplace_back(object->get_id(), std::move(found));
     }
+    WZPatternRun::Pattern pattern;
+    pattern.text = a.text[2];
+    pattern.wildcard = true;
+    const WZPatternRun::Verdict verdict = WZPatternRun::match(pattern, texts);
+    if (verdict.status == WZPatternRun::Status::E_Refused) {
+        reply.kind = Reply::Kind::RangeError;
+        reply.text = "WZSearchDB refused its pattern: " + verdict.why;
+        return reply;
+    }
+    if (verdict.status == WZPatternRun::Status::E_Stopped) {
+        // The run's time was given up with it: the run stops.
+        WZScriptWatch::check();
+        reply.kind = Reply::Kind::Undefined;
+        return reply;
+    }
+    if (verdict.status == WZPatternRun::Status::E_Failed) {
+        // Heard only when the worker lives on (a pattern too long to hand
+        // over); one that ended took the run with it.
+        reply.kind = Reply::Kind::Error;
+        reply.text = "WZSearchDB could not match its pattern: " + verdict.why;
+        return reply;
+    }
+    for (const auto& [id, found] : searched)
+        if (std::any_of(found.begin(), found.end(), [&](std::size_t k) { return verdict.matched[k] != 0; }))
+            reply.ids.push_back(id);
     return reply;
 }
 

@@ -97,22 +97,36 @@ public:
     // The first warning ends the run with the result as far as it got; a
     // join that would make more rows than the row limit is the user
     // warning "The query %s gives more than %d rows.".
+    //
+    // Its Regex conditions are matched first, each pattern once against
+    // the distinct values its conditions may be tested on, in the script
+    // worker (WZPatternRun); the join then reads their verdicts. The
+    // patterns of one run share the pattern limit, in processor time of the
+    // program and the worker; past it the run ends with the user warning
+    // "The query Q was stopped at its pattern "P": its patterns may take
+    // 3 s together.", naming the pattern it was at. A pattern past
+    // WZRegExp's bounds is the warning "The query Q refused its pattern
+    // "P": " and the bound's sentence; a worker that failed on one, "The
+    // query Q was stopped at its pattern "P": " and what happened.
     int execute(const WZDatabase& db, WZQueryResult& result);
     // The rows a run may make: C_MaxRows unless a test lowers it.
     static const int C_MaxRows = 1000000;
     static void set_row_limit(int rows);
     static int get_row_limit();
-    // The work a run may do, in steps: one per object bound and per
-    // condition tested, and for a pattern condition the steps its matcher
-    // takes (WZRegExp::match_cost). The script function WZSearchDB keeps to
-    // the same limit. A join whose conditions reject
-    // every combination makes no rows, but tries them all. C_MaxWork unless
-    // a test lowers it; a run that needs more ends, before the step past
-    // the limit, with the user warning "The query %s needs more work than
-    // one run may do: at most %.0f steps.".
+    // The work the join of a run may do, in steps: one per object bound and
+    // per condition tested. A join whose conditions reject every
+    // combination makes no rows, but tries them all. C_MaxWork unless a
+    // test lowers it; a run that needs more ends, before the step past the
+    // limit, with the user warning "The query %s needs more work than one
+    // run may do: at most %.0f steps.".
     static constexpr double C_MaxWork = 10e6;
     static void set_work_limit(double steps);
     static double get_work_limit();
+    // The processor time the patterns of one run may take together
+    // (C_PatternLimitMs unless a test changes it).
+    static const int C_PatternLimitMs = 3000;
+    static void set_pattern_limit(int ms);
+    static int get_pattern_limit();
     // The join from one condition on, with the objects bound so far: each
     // unbound From type of the condition binds every object of that type in
     // index order (never one in state 'D'; "DB" binds the database), and a
@@ -141,8 +155,12 @@ private:
     // The objects of each type in index order, made once per run, so that
     // a binding visits its own type rather than every object.
     using TypeIndex = std::unordered_map<std::string, std::vector<WZDBObject*>>;
-    // One run's type index, and the lists a tested condition reads into.
+    // One run's type index, the verdicts of its patterns, and the lists a
+    // tested condition reads into.
     struct JoinRun;
+    // Matches every Regex condition's pattern against the values it may be
+    // tested on, into the run's verdicts.
+    int match_patterns(const WZDatabase& db, JoinRun& run);
     int join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrArray<WZDBObject>& binding, JoinRun& run);
     // The warning that ends a run past the work limit.
     int too_much_work() const;

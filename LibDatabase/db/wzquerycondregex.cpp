@@ -2,18 +2,12 @@
 
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzquery.h"
 #include "LibObject/object/wzobjectcreate.h"
 
 #include <ostream>
 
 static WZObjectPreReg s_preRegWZQueryCondRegex("WZQueryCondRegex", &WZQueryCondRegex::create_wzobject);
-
-namespace {
-WZRegExp compiled(const std::string& pattern)
-{
-    return WZRegExp(pattern, /*wildcard=*/false, /*case_sensitive=*/false);
-}
-} // namespace
 
 WZQueryCondRegex::WZQueryCondRegex(const std::string& from, const std::string& field, const std::string& pattern,
                                    const std::string& qualifiers)
@@ -21,7 +15,6 @@ WZQueryCondRegex::WZQueryCondRegex(const std::string& from, const std::string& f
 {
     set_defaults(false);
     m_text = pattern;
-    m_compiled = compiled(m_text);
 }
 
 WZQueryCondRegex::WZQueryCondRegex(const WZQueryCondRegex& other)
@@ -39,7 +32,6 @@ WZQueryCondRegex& WZQueryCondRegex::operator=(const WZQueryCondRegex& other)
         return *this;
     WZQueryCond::operator=(other);
     m_text = other.m_text;
-    m_compiled = other.m_compiled;
     return *this;
 }
 
@@ -53,7 +45,6 @@ void WZQueryCondRegex::set_defaults(bool all)
     if (all)
         WZQueryCond::set_defaults(true);
     m_text.clear();
-    m_compiled = compiled(m_text);
     register_wzobject();
 }
 
@@ -84,14 +75,21 @@ std::ostream& operator<<(std::ostream& os, const WZQueryCondRegex& condition)
 int WZQueryCondRegex::serialise(std::istream* in, std::ostream* out, const std::string& prefix, int flags)
 {
     WZ_RETURN_ON_WARN(serialise_string(in, out, prefix, "text", m_text, false));
-    if (in != nullptr)
-        m_compiled = compiled(m_text);
     WZ_RETURN_ON_WARN(WZQueryCond::serialise(in, out, "WZQueryCond", flags));
     return WZErrC_ok;
+}
+
+WZPatternRun::Pattern WZQueryCondRegex::pattern() const
+{
+    WZPatternRun::Pattern made;
+    made.text = m_text;
+    return made;
 }
 
 bool WZQueryCondRegex::evaluate(const std::string& value, const WZDatabase& db) const
 {
     (void)db; // only a spec condition asks the database
-    return m_compiled.matches(value);
+    const WZPatternRun::Time time(WZQuery::get_pattern_limit());
+    const WZPatternRun::Verdict verdict = WZPatternRun::match(pattern(), {value});
+    return verdict.status == WZPatternRun::Status::E_Matched && verdict.matched[0] != 0;
 }

@@ -1,7 +1,8 @@
-// Running a query: a nested-loop join over the objects of the database that
-// binds each From type to one object at a time, tests every condition as soon
-// as its types are bound, and makes one result row per combination that
-// passes; then every cell is read from its row's objects.
+// Running a query: its patterns matched in the script worker first, then a
+// nested-loop join over the objects of the database that binds each From
+// type to one object at a time, tests every condition as soon as its types
+// are bound, and makes one result row per combination that passes; then
+// every cell is read from its row's objects.
 #include "LibDatabase/db/wzquery.h"
 
 #include "LibCore/textstr/wzshorttext.h"
@@ -17,14 +18,20 @@
 #include "LibDatabase/db/wzqueryid.h"
 #include "LibDatabase/db/wzqueryresult.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDatabase/worker/wzpatternrun.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 // A cross product of a few types of a large document would otherwise
 // take all the memory there is before the run ends.
 int s_rowLimit = WZQuery::C_MaxRows;
 double s_workLimit = WZQuery::C_MaxWork;
+int s_patternLimit = WZQuery::C_PatternLimitMs;
 
 bool is_bound(const WZPtrArray<WZDBObject>& binding, const std::string& type)
 {
@@ -79,6 +86,16 @@ double WZQuery::get_work_limit()
     return s_workLimit;
 }
 
+void WZQuery::set_pattern_limit(int ms)
+{
+    s_patternLimit = ms < 1 ? 1 : ms;
+}
+
+int WZQuery::get_pattern_limit()
+{
+    return s_patternLimit;
+}
+
 int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 {
     result.clear();
@@ -93,6 +110,22 @@ int WZQuery::execute(const WZDatabase& db, WZQueryResult& result)
 struct WZQuery::JoinRun
 {
     TypeIndex types;
+    // The database object alone, which "DB" binds.
+    std::vector<WZDBObject*> database;
+    // The objects a type binds in index order; null when none.
+    const std::vector<WZDBObject*>* objects_of(const std::string& type) const
+    {
+        if (type == WZDatabase::C_DatabaseTag)
+            return &database;
+        const auto found = types.find(type);
+        return found == types.end() ? nullptr : &found->second;
+    }
+    // For each distinct pattern, whether it matches each value its
+    // conditions may be tested on; for each condition, its pattern's
+    // verdicts (null for a condition of another kind).
+    using Verdicts = std::unordered_map<std::string, bool>;
+    std::unordered_map<std::string, Verdicts> patterns;
+    std::vector<const Verdicts*> verdicts;
     // Emptied for each condition tested: one list and one text for the run.
     WZPtrArray<WZDBObject> selection{false};
     std::string value;
@@ -132,7 +165,102 @@ int WZQuery::expand_condition(const WZDatabase& db, WZQueryResult& result, int i
         auto& own = types[self->get_container_tag()];
         own.insert(own.begin(), self);
     }
+    run.database = {self};
+    WZ_RETURN_ON_WARN(match_patterns(db, run));
     return WZ_PASS_ON(join(db, result, index, binding, run));
+}
+
+namespace {
+// A pattern as its refusal or stop names it: cut, as every text of the
+// document that is shown.
+std::string named_pattern(const std::string& pattern)
+{
+    return "\"" + wz_short_text(pattern, 80) + "\"";
+}
+
+// The pattern limit as a sentence says it: "3 s", "0.25 s".
+std::string seconds_of(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+    return text;
+}
+} // namespace
+
+// The patterns are matched before the join, each once against the distinct
+// values it may meet: a condition reads its value from the object bound to
+// its first type (WZQuery::get_value), which is one of that type's objects,
+// or from no object when it has no type. A value whose reading warns is the
+// join's to report when it gets there; nothing is matched for it.
+int WZQuery::match_patterns(const WZDatabase& db, JoinRun& run)
+{
+    run.verdicts.assign(static_cast<std::size_t>(m_condition.size()), nullptr);
+    std::vector<std::pair<const WZQueryCondRegex*, JoinRun::Verdicts*>> order;
+    WZPtrArray<WZDBObject> selection(false);
+    std::string value;
+    const auto gather = [&](const WZQueryCondRegex& condition, JoinRun::Verdicts& values) {
+        value.clear();
+        const int read = get_value(db, selection, condition, value);
+        if (iswzwarn(read))
+            get_wzerror()->clear_last_error();
+        else
+            values.emplace(value, false);
+    };
+    for (int i = 0; i < m_condition.size(); ++i) {
+        const auto* condition = dynamic_cast<const WZQueryCondRegex*>(m_condition[i]);
+        if (condition == nullptr)
+            continue;
+        const auto made = run.patterns.emplace(condition->get_text(), JoinRun::Verdicts());
+        if (made.second)
+            order.emplace_back(condition, &made.first->second);
+        JoinRun::Verdicts& values = made.first->second;
+        run.verdicts[static_cast<std::size_t>(i)] = &values;
+        selection.clear();
+        if (condition->get_nobjects() == 0) {
+            gather(*condition, values);
+            continue;
+        }
+        const std::vector<WZDBObject*>* objects = run.objects_of(condition->get_object_no(0));
+        for (std::size_t k = 0; objects != nullptr && k < objects->size(); ++k) {
+            selection.clear();
+            selection.push_back((*objects)[k]);
+            gather(*condition, values);
+        }
+    }
+    std::unique_ptr<WZPatternRun::Time> time;
+    for (const auto& [condition, values] : order) {
+        if (values->empty())
+            continue;
+        if (time == nullptr)
+            time = std::make_unique<WZPatternRun::Time>(s_patternLimit);
+        std::vector<std::string_view> texts;
+        texts.reserve(values->size());
+        for (const auto& entry : *values)
+            texts.emplace_back(entry.first);
+        const WZPatternRun::Verdict verdict = WZPatternRun::match(condition->pattern(), texts);
+        const std::string name = wz_short_text(m_name);
+        const std::string pattern = named_pattern(condition->get_text());
+        switch (verdict.status) {
+        case WZPatternRun::Status::E_Matched:
+            break;
+        case WZPatternRun::Status::E_Refused:
+            return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                              "The query %s refused its pattern %s: %s", name.c_str(), pattern.c_str(),
+                              verdict.why.c_str());
+        case WZPatternRun::Status::E_Stopped:
+            return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                              "The query %s was stopped at its pattern %s: its patterns may take %s together.",
+                              name.c_str(), pattern.c_str(), seconds_of(s_patternLimit).c_str());
+        case WZPatternRun::Status::E_Failed:
+            return wzwarnuser(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
+                              "The query %s was stopped at its pattern %s: %s", name.c_str(), pattern.c_str(),
+                              verdict.why.c_str());
+        }
+        std::size_t k = 0;
+        for (auto& entry : *values)
+            entry.second = verdict.matched[k++] != 0;
+    }
+    return WZErrC_ok;
 }
 
 // The join walks the conditions as a loop with its own list of levels, one
@@ -167,7 +295,6 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
                 binding.extract(binding.size() - 1);
         }
     } unbind{binding, binding.size()};
-    const std::vector<WZDBObject*> database{db.get_object_by_index(0)};
     // Binds the level's next object; false (the warning pending) past the work limit.
     const auto bind_next = [&](Level& level) {
         if (!spend(run.work, 1))
@@ -201,20 +328,26 @@ int WZQuery::join(const WZDatabase& db, WZQueryResult& result, int index, WZPtrA
                 select_objects(condition, binding, run.selection, nullptr);
                 run.value.clear();
                 WZ_RETURN_ON_WARN(get_value(db, run.selection, condition, run.value));
-                const auto* regex = dynamic_cast<const WZQueryCondRegex*>(&condition);
-                if (!spend(run.work, 1 + (regex ? regex->match_cost(run.value) : 0)))
+                if (!spend(run.work, 1))
                     return too_much_work();
-                if (condition.evaluate(run.value, db))
+                bool holds = false;
+                if (const JoinRun::Verdicts* verdicts = run.verdicts[static_cast<std::size_t>(index)]) {
+                    // Every value a pattern may meet was matched before the join.
+                    const auto found = verdicts->find(run.value);
+                    if (found == verdicts->end())
+                        return wzerror(WZErrC_Assert, wzlocation(__FILE__, __LINE__), "%s",
+                                       "Assertion Failed: a pattern's value was matched before the join");
+                    holds = found->second;
+                } else {
+                    holds = condition.evaluate(run.value, db);
+                }
+                if (holds)
                     ++index;
                 else
                     forward = false;
                 continue;
             }
-            const std::vector<WZDBObject*>* objects = &database;
-            if (*unbound != WZDatabase::C_DatabaseTag) {
-                const auto found = run.types.find(*unbound);
-                objects = found == run.types.end() ? nullptr : &found->second;
-            }
+            const std::vector<WZDBObject*>* objects = run.objects_of(*unbound);
             if (objects == nullptr || objects->empty()) {
                 forward = false;
                 continue;

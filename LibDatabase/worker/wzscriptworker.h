@@ -107,8 +107,10 @@ public:
     static const int C_RetryMs = 60000;
     static const int C_RetryLongestMs = 960000;
 
-    // What is evaluated.
-    enum Mode { E_Script = 0, E_Expression = 1, E_Syntax = 2 };
+    // What is evaluated: a script, an expression, a script's syntax, or a
+    // document's pattern against texts (WZPatternRun, which makes the code
+    // and reads the result's text).
+    enum Mode { E_Script = 0, E_Expression = 1, E_Syntax = 2, E_Patterns = 3 };
 
     // How an evaluation ended.
     struct Outcome

@@ -1,5 +1,5 @@
 // The worker's side of the script worker: the only place where the script
-// engine runs. It evaluates what the program sends, one at a time, on a
+// engine runs, and where a document's patterns are compiled (WZPatternRun). It evaluates what the program sends, one at a time, on a
 // thread whose stack holds the deepest code (WZScriptThread), and sends the
 // engine's host calls to the program. An outermost evaluation runs on an
 // engine kept from the last one of its kind (WZScriptKeptEngine); a nested
@@ -11,6 +11,7 @@
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdbscriptengineqt.h"
 #include "LibDatabase/db/wzvariable.h"
+#include "LibDatabase/worker/wzpatternrun.h"
 #include "LibDatabase/worker/wzscriptbounds.h"
 #include "LibDatabase/worker/wzscriptkeptengine.h"
 #include "LibDatabase/worker/wzscriptthread.h"
@@ -360,7 +361,8 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     take_clock(run.ticking, run.clock);
     // An engine built afresh for another document's code is not the code's
     // time; building one when none is kept (a nested run's) is.
-    if (outermost && run.mode != WZScriptWorker::E_Syntax)
+    const bool engine = run.mode == WZScriptWorker::E_Script || run.mode == WZScriptWorker::E_Expression;
+    if (outermost && engine)
         take_for(run.mode == WZScriptWorker::E_Script, run.document);
     const long long started = WZScriptWatch::now();
     g_tookAt = started;
@@ -369,6 +371,10 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     const auto work = [&] {
         if (run.mode == WZScriptWorker::E_Syntax) {
             check_syntax(run.code, result);
+            return;
+        }
+        if (run.mode == WZScriptWorker::E_Patterns) {
+            WZPatternRun::serve(run.code, started, allowance, result);
             return;
         }
         const bool script = run.mode == WZScriptWorker::E_Script;

@@ -11,6 +11,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzquery.h"
+#include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
@@ -62,9 +63,11 @@ std::vector<Hostile> hostile_documents()
         // Held every opening 20 to 50 s while the compiler joined a move from
         // every star to every later one.
         {"a query whose pattern is 4 999 \".*\" then x", "", dots + "x", ""},
-        // Held the window as long, then found nothing.
-        {"a search for 5 000 stars then x", "WZSearchDB('*', '*', Array(5001).join('*') + 'x');", "",
-         "WZSearchDB refused its pattern"},
+        // Held the window as long, then found nothing; behind "[\]" the
+        // stars went uncounted by the model that judged patterns. The
+        // worker compiles it, and is ended at the run's limit.
+        {"a search for [\\] then 5 000 stars", "WZSearchDB('*', '*', '[\\\\]' + Array(5001).join('*') + 'x]');", "",
+         "Script stopped"},
         {"arrays nested a million deep, as text", "var a = []; for (var i = 0; i < 1000000; i++) a = [a]; String(a);",
          "", "Arrays nested too deep"},
         {"a RegExp of 100 000 nested groups", "new RegExp(Array(100001).join('(') + Array(100001).join(')'));", "",
@@ -98,6 +101,9 @@ void make_document(const Hostile& hostile, const std::string& path)
     appmathsstart::make_document(path, [&](MathsDB& db, Exercise& exercise) {
         if (!hostile.script.empty())
             ASSERT_EQ(WZErrC_ok, exercise.add_script(new WZDBScript("on_startup", hostile.script)));
+        // A value for a search to look at: a pattern is compiled only for
+        // texts to match.
+        exercise.add_var(new WZVariable("note", "ax"));
         if (!hostile.pattern.empty()) {
             WZQuery* query = db.create_query();
             query->set_name("Deep");
@@ -165,7 +171,10 @@ TEST(AppMathsHostile, TheWindowShowsTheDocumentAndListsWhatWasStopped)
                 watch.stop();
                 window->close();
             },
-            timedOut);
+            // A run stopped at its limit takes its 10 s of the worker's
+            // processor time, stretched on a loaded machine: the allowance
+            // of the program started below.
+            timedOut, 2 * WZScriptWatch::C_RunLimitMs + 60000);
         get_wzerror()->clear_all();
         EXPECT_FALSE(timedOut);
         EXPECT_TRUE(shown);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <sstream>
 #include <string>
 
@@ -188,120 +185,6 @@ TEST(WZRegExp, AScriptPatternClosesItsClassesAsTheScriptEngineDoes)
     // The script engine compiles past a NUL character too.
     const std::string hidden = std::string("a\0", 2) + std::string(101, '(') + std::string(101, ')');
     EXPECT_NE(WZRegExp::check_bounds(hidden, WZRegExp::Syntax::Script).find("deeper than 100"), std::string::npos);
-    // Its compiler's work grows with the length alone: no step bound.
-    std::string stars;
-    for (int i = 0; i < 4999; ++i)
-        stars += ".*";
-    EXPECT_EQ(WZRegExp::check_bounds(stars + "x", WZRegExp::Syntax::Script), "");
-}
-
-// The compiler's work grows with the moves it joins between states: every
-// state a text may leave a piece by gets a move to every state it may enter
-// the next by, and a piece that may be passed over lends its neighbours its
-// states. 4 999 ".*" held the program 30 s and took 730 MB; the forms below
-// are generated at three sizes, and the moves of each worked out here by
-// hand are a floor of the compiler's steps: past the bound the pattern is
-// refused, before any compile, and a small one still compiles and matches.
-// The anchors "(?:\b|^|$|\B)" stands for multiply, one after another: n in
-// a row cost the compiler about 2^n steps (3 10^9 instructions for 20). The
-// largest size is cut to the most that the length's bound lets through.
-TEST(WZRegExp, PatternsWhoseCompileWouldPassTheStepsAreRefused)
-{
-    const auto repeated = [](const std::string& unit, int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += unit;
-        return text;
-    };
-    const auto alternatives = [&repeated](int count) { return "(" + repeated("a|", count - 1) + "a)*x"; };
-    // n pieces that may each be passed over, then "x": the start and every
-    // piece lead to every later piece and to "x" (n (n + 1) / 2 + n + 1),
-    // "x" to the end; `loops` adds a move of each piece to itself.
-    const auto skipped = [](double n, bool loops) { return n * (n + 1) / 2 + n + 2 + (loops ? n : 0); };
-    const struct
-    {
-        const char* name;
-        std::function<std::string(int)> pattern;
-        bool wildcard;
-        std::function<double(double)> moves; // a floor of the steps
-        int small;                           // a size that is taken
-        const char* matching;                // a text it then matches
-    } forms[] = {
-        {"dots repeated", [&](int n) { return repeated(".*", n) + "x"; }, false,
-         [&](double n) { return skipped(n, true); }, 50, "abx"},
-        {"stars of a wildcard", [&](int n) { return repeated("*", n) + "x"; }, true,
-         [&](double n) { return skipped(n, true); }, 50, "abx"},
-        {"classes repeated", [&](int n) { return repeated("[^x]*", n) + "x"; }, false,
-         [&](double n) { return skipped(n, true); }, 50, "abx"},
-        {"groups repeated", [&](int n) { return repeated("(a*)", n) + "x"; }, false,
-         [&](double n) { return skipped(n, true); }, 50, "aax"},
-        {"optional characters", [&](int n) { return repeated("a?", n) + "x"; }, false,
-         [&](double n) { return skipped(n, false); }, 50, "aax"},
-        {"empty alternatives", [&](int n) { return repeated("(?:a|)", n) + "x"; }, false,
-         [&](double n) { return skipped(n, false); }, 50, "ax"},
-        {"back-references, empty while their group is", [&](int n) { return "(a?)" + repeated("\\1", n) + "x"; }, false,
-         [&](double n) { return skipped(n, false); }, 50, "x"},
-        // Each copy of a counted repetition is read again.
-        {"an optional piece counted", [&](int n) { return "(?:a?){" + std::to_string(std::min(n, 1024)) + "}x"; },
-         false, [&](double n) { return skipped(std::min(n, 1024.0), false); }, 50, "aax"},
-        // The loop joins each of n alternatives to each.
-        {"alternatives repeated", alternatives, false, [](double n) { return n * n; }, 50, "aax"},
-        {"anchors of four alternatives", [&](int n) { return repeated("(?:\\b|^|$|\\B)", n) + "x"; }, false,
-         [](double n) { return std::pow(2.0, n); }, 3, "x"},
-    };
-    for (const auto& form : forms) {
-        for (int n : {form.small, 400, 4999}) {
-            std::string pattern = form.pattern(n);
-            for (; pattern.size() > static_cast<std::size_t>(WZRegExp::C_MaxLength); pattern = form.pattern(n))
-                n = n * 9 / 10;
-            SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(n));
-            const std::string refusal = WZRegExp::check_bounds(pattern, form.wildcard ? WZRegExp::Syntax::Wildcard
-                                                                                      : WZRegExp::Syntax::RegExp);
-            if (form.moves(n) > WZRegExp::C_MaxSteps) {
-                EXPECT_EQ(refusal, "The pattern takes more than 100000 steps to compile.");
-                const WZRegExp refused(pattern, form.wildcard, false);
-                EXPECT_EQ(refused.get_refusal(), refusal);
-                EXPECT_FALSE(refused.matches(form.matching));
-            } else if (n == form.small) {
-                EXPECT_EQ(refusal, "");
-                EXPECT_TRUE(WZRegExp(pattern, form.wildcard, false).matches(form.matching));
-            }
-        }
-    }
-}
-
-// The matcher carries every live state from one character to the next and
-// tries every move out of each: a text's work is its length times at least
-// the automaton's moves (k ".*" then "x": k (k + 1) / 2 + 2k + 2, as above).
-// A lookahead that loops reads on through the rest of the text from every
-// character, as a back-reference may: the length squared.
-TEST(WZRegExp, AMatchCostsTheMovesOfEveryCharacter)
-{
-    const std::size_t length = 1000;
-    for (const int k : {1, 10, 100}) {
-        SCOPED_TRACE(k);
-        std::string dots;
-        std::string stars;
-        for (int i = 0; i < k; ++i) {
-            dots += ".*";
-            stars += "*";
-        }
-        const double moves = k * (k + 1) / 2.0 + 2.0 * k + 2;
-        EXPECT_GE(WZRegExp(dots + "x", false, false).match_cost(length), length * moves);
-        EXPECT_GE(WZRegExp(stars + "x", true, false).match_cost(length), length * moves);
-    }
-    const double squared = static_cast<double>(length) * length;
-    EXPECT_GE(WZRegExp("(?:(?=.*x).)*", false, false).match_cost(length), squared);
-    EXPECT_GE(WZRegExp("(a*)\\1", false, false).match_cost(length), squared);
-    // A lookahead of a fixed length reads no further than that.
-    EXPECT_LT(WZRegExp("(?=ab).*", false, false).match_cost(length), squared / 10);
-    // A class of many characters is tried character by character.
-    std::string letters;
-    for (char c = 'a'; c <= 'z'; ++c)
-        letters += c;
-    const std::string wide = "[" + letters + letters + letters + letters + "]*";
-    EXPECT_GT(WZRegExp(wide, false, false).match_cost(length),
-              WZRegExp("[a]*", false, false).match_cost(length) + length);
 }
 
 } // namespace

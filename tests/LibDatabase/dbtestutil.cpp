@@ -51,9 +51,15 @@ void write_spec_document(const std::string& path, const std::string& specName, c
 
 } // namespace
 
-void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count)
+void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count,
+                            const std::string& value)
 {
-    write_spec_document(path, specName, "@Script on_startup >\"" + script + "\"<;\n", count, [](WZDBObject&, int) {});
+    const std::string variable = value.empty() ? std::string() : "$<n> = init(\"\");\n";
+    write_spec_document(path, specName, variable + "@Script on_startup >\"" + script + "\"<;\n", count,
+                        [&value](WZDBObject& object, int) {
+                            if (!value.empty())
+                                object.set_var_value("n", value, false);
+                        });
 }
 
 void write_derived_document(const std::string& path, const std::string& specName, const std::string& expression,

@@ -20,8 +20,10 @@ namespace dbtest {
 void add_objects(WZDatabase& db, int count);
 
 // A saved document at `path` whose spec `specName` carries the start-up
-// script, with `count` objects of that spec.
-void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count);
+// script, with `count` objects of that spec; each holds the value n =
+// `value` when one is given.
+void write_startup_document(const std::string& path, const std::string& specName, const std::string& script, int count,
+                            const std::string& value = std::string());
 
 // A saved document at `path` of `count` objects of the spec `specName`:
 // object i holds the value n = i and the derived value d, worked out from

@@ -181,4 +181,29 @@ private:
     WZScriptWorker::UsageSource m_previous;
 };
 
+// Counts the evaluations handed to the worker (a script, an expression, a
+// pattern run) while it lives.
+class HandingsOver
+{
+public:
+    HandingsOver()
+        : m_previous(WZScriptWorker::set_step_hook(&step))
+    {
+        s_count = 0;
+    }
+    ~HandingsOver() { WZScriptWorker::set_step_hook(m_previous); }
+    HandingsOver(const HandingsOver&) = delete;
+    HandingsOver& operator=(const HandingsOver&) = delete;
+    static int count() { return s_count; }
+
+private:
+    static void step(WZScriptWorker::Step step)
+    {
+        if (step == WZScriptWorker::E_HandingOver)
+            ++s_count;
+    }
+    static inline int s_count = 0;
+    WZScriptWorker::StepHook m_previous;
+};
+
 } // namespace dbtest

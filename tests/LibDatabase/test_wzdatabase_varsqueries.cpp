@@ -3,7 +3,7 @@
 //                            text field's suggestions
 //   WZDatabaseParseQueries - every query compiled; what a query that does
 //                            not parse does to the pass, in both modes; a
-//                            pattern refused at the opening
+//                            pattern read at the opening without a compile
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -155,11 +155,11 @@ TEST(WZDatabaseParseQueries, NotGoingOnTheFirstQueryThatDoesNotParseEndsThePassA
 // A stored query whose condition was 4 999 ".*" then "x" held every opening
 // of its document at "Loading..." 20 to 50 s: the queries' patterns were
 // compiled while they were parsed, and this one took the compiler cubic
-// time. It is refused there now, before any compile, and handed to the
-// handlers with its reason; the query keeps its text and the document
-// opens. The promise is an opening within a second: a loaded machine under
-// the sanitizers gets five.
-TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsRefusedAtTheOpening)
+// time. Parsing compiles nothing now (the worker compiles a pattern when
+// its query runs, test_wzquery_patterns.cpp): the document opens with no
+// warning, the query with its text. The promise is an opening within a
+// second: a loaded machine under the sanitizers gets five.
+TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsReadWithoutACompile)
 {
     wztest::TestClock clock;
     std::string text = "Condition: From=a, Value=v, Regex=\"";
@@ -180,9 +180,7 @@ TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsRefusedAtTheOpenin
     watch.start();
     ASSERT_EQ(opened.read(path, false, false), WZErrC_ok);
     EXPECT_LT(watch.elapsed(), 5000);
-    const std::vector<std::string> expected = {
-        "Hostile:1: error  Regex refused: The pattern takes more than 100000 steps to compile."};
-    EXPECT_EQ(handler.seen, expected);
+    EXPECT_EQ(handler.seen, std::vector<std::string>());
     const WZQuery* query = opened.get_query_by_name("Hostile");
     ASSERT_NE(query, nullptr);
     EXPECT_EQ(query->get_text(), text);

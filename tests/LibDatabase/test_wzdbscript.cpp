@@ -8,10 +8,10 @@
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
-#include "LibDatabase/db/wzquery.h"
 #include "LibDatabase/db/wzdbcontainer.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -472,69 +472,34 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
     EXPECT_EQ(search("'*', 'kind', 'P?AR'"), "[" + p + "]");
 }
 
-// One search of a long wildcard over long values ran for minutes in one
-// native call, with no work counted. The matcher's work is counted as a
-// query's: per value tested, 1 and its length times the automaton's moves;
-// one step past the limit is a RangeError. "*a" fifty times then "b": each
-// star's loop (50), its dot to its a (50), each a to the next star's dot and
-// to the next a (49 and 49), the start to the first dot and a (2), the last
-// a to b, b to the end.
-TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
+// A search's wildcard was compiled in the program, held to a model of the
+// compiler's work that a class "[\]" fooled: every star after it went
+// uncounted, and "[\]" with 2 000 stars froze the window about 20 s. The
+// pattern is compiled in the worker now, within what the run has left:
+// 5 000 stars end the run at its limit (the worker ended when its compile
+// outlives it, its grace beyond), with the program's own processor time
+// a small part of it. A pattern past the bounds is refused before it
+// compiles, naming the bound; a pattern within them still searches.
+TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerChokesOnEndsAtTheRunsLimit)
 {
-    struct Limit
-    {
-        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
-        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
-    };
-    WZDatabase db("T");
-    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
-    const int values = 3;
-    const std::size_t length = 200;
-    dbtest::add_objects(db, values);
-    for (int i = 1; i <= values; ++i)
-        db.get_object_by_index(i)->add_var(new WZVariable("name", std::string(length, 'a'), true));
-    std::string pattern;
-    for (int i = 0; i < 50; ++i)
-        pattern += "*a";
-    pattern += "b";
-    const double perCharacter = 50 + 50 + 49 + 49 + 2 + 1 + 1;
-    const double work = values * (1 + static_cast<double>(length) * perCharacter);
-    const std::string code = "var r; try { r = JSON.stringify(WZSearchDB('*', 'name', '" + pattern
-                             + "')); } catch (e) { r = String(e); }\nthrow r;";
-    {
-        const Limit limit(work);
-        EXPECT_EQ(run(*db.get_object_by_index(1), code), "[]");
-    }
-    const Limit limit(work - 1);
-    char expected[128];
-    std::snprintf(expected, sizeof expected,
-                  "RangeError: WZSearchDB needs more work than one call may do: at most %.0f steps.", work - 1);
-    EXPECT_EQ(run(*db.get_object_by_index(1), code), expected);
-}
-
-// A search for a wildcard of 5 000 stars held the window about 30 s while
-// the program compiled its pattern (every star joins a move to every later
-// one), and then found nothing. The pattern is refused before it compiles,
-// within its bound, and the script is told so; a pattern within the bounds
-// still searches. The promise is an answer within a second: a loaded
-// machine under the sanitizers gets five.
-TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerWouldChokeOnIsARangeError)
-{
+    const int limit = 1000;
+    const ShortLimits limits(limit, limit);
     WZDatabase db("T");
     ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
     dbtest::add_objects(db, 2);
     WZDBObject& object = *db.get_object_by_index(1);
     object.add_var(new WZVariable("name", "ax", true));
-    const auto search = [](int stars) {
-        return "var r; try { r = JSON.stringify(WZSearchDB('*', '*', Array(" + std::to_string(stars + 1)
-               + ").join('*') + 'x')); } catch (e) { r = String(e); }\nthrow r;";
+    const auto search = [](const std::string& pattern) {
+        return "var r; try { r = JSON.stringify(WZSearchDB('*', '*', " + pattern
+               + ")); } catch (e) { r = String(e); }\nthrow r;";
     };
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(run(object, search(5000)),
-              "RangeError: WZSearchDB refused its pattern: The pattern takes more than 100000 steps to compile.");
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(run(object, search(50)), "[" + std::to_string(object.get_id()) + "]");
+    const long long before = WZProcessInfo::cpu_ms(WZProcessInfo::C_Self);
+    EXPECT_EQ(run(object, search("'[\\\\]' + Array(5001).join('*') + 'x]'")),
+              "Error: " + WZScriptWatch::C_StoppedMessage);
+    EXPECT_LT(WZProcessInfo::cpu_ms(WZProcessInfo::C_Self) - before, 2 * limit) << "the program compiled it";
+    EXPECT_EQ(run(object, search("Array(10002).join('a')")),
+              "RangeError: WZSearchDB refused its pattern: The pattern is longer than 10000 characters.");
+    EXPECT_EQ(run(object, search("Array(51).join('*') + 'x'")), "[" + std::to_string(object.get_id()) + "]");
 }
 
 namespace {

@@ -403,15 +403,12 @@ TEST(WZQueryConditions, ARegexConditionTestsThePatternItHoldsNow)
 
 // A pattern of 20 000 nested groups overflowed the stack in the pattern
 // compiler, in every way a query gets its conditions: its text, its stored
-// record when a document is read, an import; 4 999 ".*" held the compiler
-// 20 to 50 s. Past the bounds a pattern is now a warning of its query,
-// whose text stays whole.
+// record when a document is read, an import. Past the bounds a pattern is
+// now a warning of its query, whose text stays whole; within them it is
+// kept as written, compiled only in the worker when the query runs.
 TEST(WZQueryConditions, APatternPastTheCompilersBoundsIsAWarningOfItsQuery)
 {
     const std::string deep = std::string(20000, '(') + "a" + std::string(20000, ')');
-    std::string dots;
-    for (int i = 0; i < 4999; ++i)
-        dots += ".*";
     const struct
     {
         const char* name;
@@ -424,8 +421,6 @@ TEST(WZQueryConditions, APatternPastTheCompilersBoundsIsAWarningOfItsQuery)
         {"counted repetitions multiplied", "(a{1000}){1000}",
          "Q:2: error  Regex refused: The pattern is larger than 10000 characters with its counted repetitions "
          "written out."},
-        {"4 999 dots repeated", dots + "x",
-         "Q:2: error  Regex refused: The pattern takes more than 100000 steps to compile."},
     };
     const WZDatabase db;
     for (const auto& c : cases) {

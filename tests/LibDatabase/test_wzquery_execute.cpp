@@ -5,10 +5,10 @@
 //             a type no condition bound fails the run; a missing variable
 //             or spec is empty.
 //   Bounds:   a join makes no more rows than its limit and fails beyond;
-//             a run does no more work than its limit (objects bound,
-//             conditions tested, a pattern's steps: its value's length
-//             times its size written out); thousands of conditions run
-//             without a stack that grows with them.
+//             a join does no more work than its limit (objects bound,
+//             conditions tested); thousands of conditions run without a
+//             stack that grows with them. (Patterns:
+//             test_wzquery_patterns.cpp.)
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -219,8 +219,7 @@ TEST_F(WZQueryExecuteTest, AJoinMakesNoMoreRowsThanItsLimitAndFailsBeyondIt)
 }
 
 // A join whose condition rejected every combination made no rows and so met
-// no bound (8 M combinations in 1.7 s, 200^4 in minutes); a pattern with
-// back-references took seconds for one long value.
+// no bound (8 M combinations in 1.7 s, 200^4 in minutes).
 TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
 {
     struct Limit
@@ -233,10 +232,7 @@ TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
         add("b", "b" + std::to_string(i), "");
         add("exercise", "e" + std::to_string(i), "");
     }
-    add("a", std::string(4000, 'a'), "");
     const std::string none = "Condition: From=a+b+exercise, Value=kept, Equal=0;";
-    // The quoted value's escapes are resolved: a doubled backslash is one.
-    const std::string backReference = "Condition: From=a, Value=name, Regex=\"(a*)\\\\1b\";";
     const struct
     {
         const char* name;
@@ -244,14 +240,10 @@ TEST_F(WZQueryExecuteTest, ARunEndsWithAWarningBeforeItsWorkPassesTheLimit)
         std::string text;
         const char* warning; // empty when the run ends well
     } cases[] = {
-        // 13 + 13 * 12 + 13 * 12 * 12 bindings and 13 * 12 * 12 tests.
-        {"every combination rejected, past the limit", 3000, none,
-         "The query Q needs more work than one run may do: at most 3000 steps."},
-        {"every combination rejected, within the limit", 4000, none, ""},
-        // 4000 characters squared, at the program's own limit.
-        {"back-references on a value of 4000 characters", WZQuery::C_MaxWork, backReference,
-         "The query Q needs more work than one run may do: at most 10000000 steps."},
-        {"a plain pattern on the same value", WZQuery::C_MaxWork, "Condition: From=a, Value=name, Regex=\"a*b\";", ""},
+        // 12 + 12 * 12 + 12 * 12 * 12 bindings and 12 * 12 * 12 tests.
+        {"every combination rejected, past the limit", 3611, none,
+         "The query Q needs more work than one run may do: at most 3611 steps."},
+        {"every combination rejected, within the limit", 3612, none, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,72 +280,4 @@ TEST_F(WZQueryExecuteTest, AQueryOfThousandsOfConditionsRunsAsItsRowsSay)
     const auto [value, message] = run(query);
     ASSERT_EQ(value, WZErrC_ok) << message;
     EXPECT_EQ(row_ids(), expected);
-}
-
-// A pattern's work was counted as the characters of the value whatever the
-// pattern: the matcher carries every live state of the pattern from one
-// character to the next, and "(.*a){1000}b" (13 characters, 3 001 atoms
-// written out) took 250 times what was counted. Then it was counted as the
-// atoms written out, but the matcher tries every move out of every live
-// state: twenty ".*" join 210 moves among 20 states, and 240 of them, which
-// compile, join 28 920. Each row gives the work of one character, worked
-// out by hand: the moves between the states (every atom written out, and
-// the start and end). A piece that may be passed over lends its neighbours
-// its states, so every state a text may leave a piece by has a move to
-// every state it may enter the next by; "*" adds a move of a piece to
-// itself; a move into a class costs a sixteenth more for each character of
-// the class ("[ab]": 1.25); a back-reference may be passed over. A run of k
-// objects costs k * (1 bound + 1 tested + length * that), and must end with
-// the warning one step below that and without it at that.
-TEST_F(WZQueryExecuteTest, APatternsWorkIsItsValuesLengthTimesItsMoves)
-{
-    struct Limit
-    {
-        explicit Limit(double steps) { WZQuery::set_work_limit(steps); }
-        ~Limit() { WZQuery::set_work_limit(WZQuery::C_MaxWork); }
-    };
-    const int objects = 3;
-    const std::size_t length = 60;
-    for (int i = 0; i < objects; ++i)
-        add("a", std::string(length, 'a'), "");
-    std::string dots;
-    for (int i = 0; i < 20; ++i)
-        dots += ".*";
-    const struct
-    {
-        std::string pattern;
-        double moves;
-        double squared; // back-references: every start against every length
-    } rows[] = {
-        // a->a; start->a, start->b; a->b; b->end.
-        {"a*b", 5, 1},
-        // In each ".*a": the loop and dot->a; the a of one to the dot and
-        // the a of the next (19 times); start to the first dot and a; a->b;
-        // b->end.
-        {"(.*a){20}b", 20 * 2 + 19 * 2 + 2 + 1 + 1, 1},
-        // "[ab]x" five times: [ab]->x 5, x->[ab] 4 (1.25 each), x->c 1; that
-        // four times, c->[ab] 3 (1.25 each); start->[ab] 1.25; c->end.
-        {"(([ab]x){5}c){4}", (5 + 4 * 1.25 + 1) * 4 + 3 * 1.25 + 1.25 + 1, 1},
-        // "x{2,}" is x then x+: start->x, x->x', the loop, x'->end.
-        {"x{2,}", 4, 1},
-        // The loop; a->\1; a and \1 to b; start to a, \1 and b; b->end.
-        {"(a*)\\\\1b", 1 + 1 + 2 + 3 + 1, length},
-        // start to every dot and x (21); each dot to itself, the later dots
-        // and x (20 + 19 * 20 / 2 + 20); x->end.
-        {dots + "x", 21 + 20 + 190 + 20 + 1, 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.pattern);
-        const double work = objects * (2 + static_cast<double>(length) * row.squared * row.moves);
-        const std::string text = std::string("Condition: From=a, Value=name, Regex=\"") + row.pattern + "\";";
-        {
-            const Limit limit(work);
-            const auto [value, message] = run(text);
-            EXPECT_EQ(value, WZErrC_ok) << message;
-        }
-        const Limit limit(work - 1);
-        const auto [value, message] = run(text);
-        EXPECT_TRUE(iswzwarn(value));
-        EXPECT_NE(message.find("needs more work than one run may do"), std::string::npos) << message;
-    }
 }

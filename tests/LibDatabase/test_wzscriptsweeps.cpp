@@ -7,9 +7,11 @@
 //                     of engines counted; an expression
 //                     cut off by its sweep, or by the script it was worked
 //                     out in, is worked out by the next pass; a
-//                     search and the looping stand-ins look at the time
+//                     search and the looping stand-ins look at the time;
+//                     a search whose compile chokes ends at the limit
 //   WZScriptPause   - an evaluation started while a prompt waits
 //   WZScriptTexts   - huge thrown texts and addresses, cut where shown
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -388,6 +390,25 @@ TEST(WZScriptSweep, ASearchLooksAtTheTimeBetweenValues)
     EXPECT_EQ(search.run(*db.get_object_by_index(1), false), WZErrC_okCancel);
     EXPECT_EQ(search.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_LT(clock.now() - before, limit + limit / 5);
+}
+
+// A start-up script's search for "[\]" and 5 000 stars held the opening
+// while the program compiled its wildcard. The worker compiles it, within
+// the run's time in the opening's sweep: the run is stopped at its limit
+// (the worker ended when its compile outlives it), the opening goes on,
+// and the program's own processor time stays a small part of the limit.
+TEST(WZScriptSweep, AStartUpSearchWhosePatternTheCompilerChokesOnEndsAtTheRunsLimit)
+{
+    const ShortLimits limits(C_Limit, C_Limit);
+    // "[\]" made without a backslash, which the spec's text would read.
+    const std::string path = wztest::temp_dir() + "/choking.zavozar";
+    dbtest::write_startup_document(
+        path, "Slow", "WZSearchDB('*', 'n', String.fromCharCode(91, 92, 93) + Array(5001).join('*') + 'x]');", 2, "ax");
+    const long long before = WZProcessInfo::cpu_ms(WZProcessInfo::C_Self);
+    WZDatabase db("T");
+    ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
+    EXPECT_LT(WZProcessInfo::cpu_ms(WZProcessInfo::C_Self) - before, 2 * C_Limit) << "the program compiled it";
+    EXPECT_EQ(startup_script(db).get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
 }
 
 // The bounded stand-ins that loop (join, a global match, replace) end with

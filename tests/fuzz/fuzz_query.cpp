@@ -4,7 +4,9 @@
 // Rules: a text gives a warning at most, never an error record; the stored
 // record of a query reads back to an equal query (name, text and the lists
 // a parse makes); a run gives a warning at most and never more rows than
-// its limit.
+// its limit. Its patterns are matched in the script worker within a short
+// limit, so that a pattern that chokes the compiler costs a fraction of a
+// second of the fuzzing.
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbcontainer.h"
@@ -21,6 +23,8 @@ namespace {
 
 // Rows a run may make here: enough for every join of the document below.
 const int C_RowLimit = 5000;
+// The processor time the patterns of one run may take here.
+const int C_PatternLimitMs = 200;
 
 // Holds the objects of the two types.
 class Holder : public WZDBObject
@@ -83,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     wzfuzz::setup();
     WZQuery::set_row_limit(C_RowLimit);
+    WZQuery::set_pattern_limit(C_PatternLimitMs);
     const std::string text = wzfuzz::text_of(data, size);
     WZDatabase& db = document();
     try {
