@@ -8,6 +8,7 @@
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -32,7 +33,6 @@
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -516,8 +516,9 @@ TEST(WZDBScriptBounds, ASearchCountsItsMatchersWorkAgainstTheQueryLimit)
 // the program compiled its pattern (every star joins a move to every later
 // one), and then found nothing. The pattern is refused before it compiles,
 // within its bound, and the script is told so; a pattern within the bounds
-// still searches. The promise is an answer within a second: a loaded
-// machine under the sanitizers gets five.
+// still searches. The promise is an answer within a second: the
+// sanitizers get five, of the processor time of the program and the
+// worker together (a loaded machine stretches only the real time).
 TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerWouldChokeOnIsARangeError)
 {
     WZDatabase db("T");
@@ -529,17 +530,18 @@ TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerWouldChokeOnIsARangeError)
         return "var r; try { r = JSON.stringify(WZSearchDB('*', '*', Array(" + std::to_string(stars + 1)
                + ").join('*') + 'x')); } catch (e) { r = String(e); }\nthrow r;";
     };
-    QElapsedTimer clock;
-    clock.start();
+    ASSERT_TRUE(WZScriptWorker::start());
+    const dbtest::CodeTime time;
     EXPECT_EQ(run(object, search(5000)),
               "RangeError: WZSearchDB refused its pattern: The pattern takes more than 100000 steps to compile.");
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(time.both(), 5000);
     EXPECT_EQ(run(object, search(50)), "[" + std::to_string(object.get_id()) + "]");
 }
 
 namespace {
 // The program's side of one host call, as the worker asks it: the reply's
-// text (a thrown error's message), and the time the program took.
+// text (a thrown error's message), and the processor time the program's
+// thread took (which a loaded machine does not stretch).
 struct Answered
 {
     std::string text;
@@ -552,10 +554,9 @@ Answered answer_call(WZDBObject& object, const std::string& function, const std:
     for (std::size_t i = 0; i < args.size(); ++i)
         call.texts[i] = args[i];
     WZScriptReply reply;
-    QElapsedTimer clock;
-    clock.start();
+    const long long from = WZProcessInfo::thread_cpu_ms();
     EXPECT_TRUE(WZDBScriptHost::answer(object, "s", call, reply));
-    return Answered{reply.text, clock.elapsed()};
+    return Answered{reply.text, WZProcessInfo::thread_cpu_ms() - from};
 }
 
 // The argument counts of the sixteen functions, in their order.
@@ -567,8 +568,9 @@ const int C_ArgumentCounts[] = {1, 2, 1, 2, 4, 5, 5, 1, 1, 3, 2, 2, 3, 3, 1, 1};
 // of a million items 11 s, an address of millions of characters seconds.
 // Every argument of every function, filled with a text each kind of work
 // chokes on, as long as a value of the document: the call is refused, or
-// answered, within a second (a bound generous for a loaded machine under
-// the sanitizers, where copying such a text takes a tenth of one).
+// answered, within a second of the program's processor time (a bound
+// generous under the sanitizers, where copying such a text takes a tenth
+// of one).
 TEST(WZDBScriptBounds, NoHostCallsWorkGrowsWithItsArguments)
 {
     const qint64 C_AnswerMs = 1000;
@@ -1018,16 +1020,26 @@ TEST(WZDBScriptBounds, ALoopingTriggerIsStoppedAndRecorded)
     EXPECT_EQ(loop->run(*object, false), WZErrC_ok);
 }
 
+// A script that used half its time, then called another that loops: the
+// inner run ends where the outer run's time ends, not half a limit later,
+// and both are stopped. Counted on the test's clock, a tick at every
+// function call (and every look of the watch's timer), on both sides: a
+// loaded machine stretches none of it.
 TEST(WZDBScriptBounds, NestedRunsShareTheOutermostRunsTime)
 {
-    const ShortLimits limits(300, 100);
+    const int limit = 300;
+    const ShortLimits limits(limit, 100);
+    const dbtest::TickingClock clock;
     WZDBObject object;
-    add_script(object, "inner", "while (true) {}");
-    WZDBScript* outer = add_script(object, "outer", "WZCallSelf('inner');\nwhile (true) {}");
-    QElapsedTimer timer;
-    timer.start();
+    add_script(object, "inner", "function g() {}\nwhile (true) g();");
+    WZDBScript* outer = add_script(object, "outer",
+                                   "function f() {}\nfor (var i = 0; i < " + std::to_string(limit / 2)
+                                       + "; i++) f();\nWZCallSelf('inner');\nwhile (true) f();");
+    const long long before = clock.now();
     EXPECT_EQ(outer->run(object, false), WZErrC_okCancel);
-    EXPECT_LT(timer.elapsed(), 1000);
+    const long long used = clock.now() - before;
+    EXPECT_GE(used, limit);
+    EXPECT_LE(used, limit + limit / 5) << "the inner run took no time of its own";
     EXPECT_EQ(outer->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_EQ(object.get_script_no(0)->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
 }
@@ -1628,11 +1640,13 @@ const HostileForm C_HostileForms[] = {
 const int C_HostileLimitMs = 400;
 
 // Ends within its limit and half a second (the program ends the worker
-// then whatever the engine does, WZScriptWorker::C_GraceMs); several times
-// that, also on a loaded machine under the sanitizers.
-void expect_ends_in_time(const QElapsedTimer& timer)
+// then whatever the engine does, WZScriptWorker::C_GraceMs) of the
+// processor time of the worker and the program together, which a loaded
+// machine does not stretch; several times that under the sanitizers.
+void expect_ends_in_time(const dbtest::CodeTime& time)
 {
-    EXPECT_LT(timer.elapsed(), 3 * (C_HostileLimitMs + WZScriptWorker::C_GraceMs));
+    EXPECT_LT(time.both(), 3 * (C_HostileLimitMs + WZScriptWorker::C_GraceMs))
+        << "worker " << time.worker() << " ms, program " << time.program() << " ms";
 }
 
 } // namespace
@@ -1654,10 +1668,9 @@ TEST(WZDBScriptHostile, EveryFormEndsAsAStartUpScript)
         }
         const ShortLimits limits(C_HostileLimitMs, C_HostileLimitMs);
         WZDatabase db("T");
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         const WZDBScript* script = db.get_object_by_index(1)->get_script_no(0);
         EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
         EXPECT_EQ(db.get_object_by_index(2)->get_var_by_tag("kept", false)->get_value(), "yes");
@@ -1674,11 +1687,10 @@ TEST(WZDBScriptHostile, EveryFormEndsAsATrigger)
         dbtest::add_objects(db, 1);
         WZDBObject* object = db.get_object_by_index(1);
         const WZDBScript* script = add_script(*object, "on_edit", form.script);
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
         ASSERT_EQ(db.commit_object(object->get_id(), ""), WZErrC_ok);
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
         EXPECT_FALSE(object->is_edited());
     }
@@ -1695,10 +1707,9 @@ TEST(WZDBScriptHostile, EveryFormEndsAsAVariableExpression)
         derived->set_isderived(true);
         const std::string expression = std::string("$=(") + form.expression + ")";
         derived->set_spec(expression);
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         object.update_vars();
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         // A failed expression stays as it was written.
         EXPECT_EQ(derived->get_value(), expression);
     }

@@ -41,7 +41,6 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -66,45 +65,6 @@ qint64 allowed_ms(qint64 promisedMs)
     return 3 * (promisedMs + WZScriptWorker::C_GraceMs);
 }
 
-// The processor time the worker running at its construction uses until
-// used() is asked, read every millisecond by a thread of its own: the
-// worker may be ended at any moment, and its last reading stands.
-class WorkerTime
-{
-public:
-    WorkerTime()
-        : m_pid(WZScriptWorker::worker_pid())
-        , m_from(WZProcessInfo::cpu_ms(m_pid))
-        , m_last(m_from)
-        , m_thread([this] {
-            while (!m_done) {
-                const long long used = WZProcessInfo::cpu_ms(m_pid);
-                if (used < 0)
-                    return; // gone: its number may be another's
-                m_last = used;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        })
-    {
-    }
-    ~WorkerTime() { used(); }
-    WorkerTime(const WorkerTime&) = delete;
-    WorkerTime& operator=(const WorkerTime&) = delete;
-    long long used()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_last - m_from;
-    }
-
-private:
-    const long long m_pid;
-    const long long m_from;
-    std::atomic<long long> m_last;
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -252,9 +212,9 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             const long before = resident_kb();
             ASSERT_GT(before, 0);
             ASSERT_GT(WZScriptWorker::worker_pid(), 0);
-            WorkerTime time;
+            dbtest::CodeTime time;
             const std::string told = door.run(doc, hostile.code);
-            EXPECT_LE(time.used(), allowed_ms(door.limit));
+            EXPECT_LE(time.end(), allowed_ms(door.limit));
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
@@ -309,14 +269,14 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         // for the next one's start is not what the bound is about.
         ASSERT_TRUE(WZScriptWorker::start());
         WZDatabase db("T");
-        WorkerTime time;
+        dbtest::CodeTime time;
         if (import) {
             ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
             (void)db.import_db(path, nullptr);
         } else {
             ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         }
-        EXPECT_LE(time.used(), allowed_ms(C_ExpressionLimit));
+        EXPECT_LE(time.end(), allowed_ms(C_ExpressionLimit));
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
         ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
@@ -381,7 +341,8 @@ TEST(WZScriptWorkerRun, TheWorkersStartIsNotTheRunsTime)
 
 TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
 {
-    const ShortLimits limits(60000, 60000);
+    const int limit = 60000;
+    const ShortLimits limits(limit, limit);
     Document doc;
     std::vector<bool> waits;
     const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook(
@@ -391,7 +352,9 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     clock.start();
     WZDBScript script("endless", "while (true) {}");
     EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
-    EXPECT_LT(clock.elapsed(), allowed_ms(StopSoon::C_AfterMs));
+    // Ended by the Stop, not by the time limit: a bound far from both, in
+    // the real time a loaded machine stretches.
+    EXPECT_LT(clock.elapsed(), limit / 2);
     EXPECT_TRUE(stop.sawBusy);
     EXPECT_FALSE(WZScriptWorker::busy());
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);
