@@ -4,6 +4,7 @@
 //   WZDatabaseParseQueries - every query compiled; what a query that does
 //                            not parse does to the pass, in both modes; a
 //                            pattern refused at the opening
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -12,8 +13,6 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
-
-#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -157,8 +156,8 @@ TEST(WZDatabaseParseQueries, NotGoingOnTheFirstQueryThatDoesNotParseEndsThePassA
 // compiled while they were parsed, and this one took the compiler cubic
 // time. It is refused there now, before any compile, and handed to the
 // handlers with its reason; the query keeps its text and the document
-// opens. The promise is an opening within a second: a loaded machine under
-// the sanitizers gets five.
+// opens. The promise is an opening within a second: the sanitizers get
+// five, of processor time.
 TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsRefusedAtTheOpening)
 {
     wztest::TestClock clock;
@@ -176,10 +175,11 @@ TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsRefusedAtTheOpenin
     }
     DelayedHandler handler;
     WZDatabase opened("T");
-    QElapsedTimer watch;
-    watch.start();
+    // In the processor time of the reading thread, which a loaded machine
+    // does not stretch.
+    const long long from = WZProcessInfo::thread_cpu_ms();
     ASSERT_EQ(opened.read(path, false, false), WZErrC_ok);
-    EXPECT_LT(watch.elapsed(), 5000);
+    EXPECT_LT(WZProcessInfo::thread_cpu_ms() - from, 5000);
     const std::vector<std::string> expected = {
         "Hostile:1: error  Regex refused: The pattern takes more than 100000 steps to compile."};
     EXPECT_EQ(handler.seen, expected);
