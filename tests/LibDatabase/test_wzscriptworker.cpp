@@ -4,6 +4,9 @@
 //                           the program, through every door code comes in
 //                           by; each ends in time with a message, the
 //                           program's memory stays, and the next works
+//                           (the doors in groups, each a suite:
+//                           .../WZScriptWorkerHostileLengths and
+//                           .../WZScriptWorkerHostileRopes)
 //   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
 //                           no worker for a document without code; the
 //                           window served between any two host calls
@@ -227,20 +230,48 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
     }
 }
 
-} // namespace
-
-TEST(WZScriptWorkerHostile, TextsOfAWrongLengthEndOnlyTheirEvaluation)
+// The doors of the table named.
+std::vector<Door> doors_named(const std::vector<std::string>& names)
 {
-    expect_contained(wrong_lengths(), doors());
+    std::vector<Door> named;
+    for (const Door& door : doors())
+        if (std::find(names.begin(), names.end(), door.name) != names.end())
+            named.push_back(door);
+    EXPECT_EQ(named.size(), names.size());
+    return named;
 }
 
-TEST(WZScriptWorkerHostile, RopesSlowLoopsAndDeepNestingsEndInTime)
+} // namespace
+
+// Each case through each door takes minutes together on a loaded machine:
+// the doors are run in groups, each a suite (a process with its own
+// time-out) of its own.
+class WZScriptWorkerHostileLengths : public ::testing::TestWithParam<std::vector<std::string>>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WZScriptWorkerHostileLengths,
+                         ::testing::Values(std::vector<std::string>{"a script", "a trigger", "eval"}));
+INSTANTIATE_TEST_SUITE_P(FunctionAndExpression, WZScriptWorkerHostileLengths,
+                         ::testing::Values(std::vector<std::string>{"Function", "an expression"}));
+
+TEST_P(WZScriptWorkerHostileLengths, TextsOfAWrongLengthEndOnlyTheirEvaluation)
 {
-    std::vector<Door> two = doors();
-    // Through a script and an expression: the other doors reach the same
-    // engine as a script does (the table above shows it for its cases).
-    two.erase(two.begin() + 1, two.begin() + 4);
-    expect_contained(ropes(), two);
+    expect_contained(wrong_lengths(), doors_named(GetParam()));
+}
+
+// Through a script and an expression: the other doors reach the same
+// engine as a script does (the table of wrong lengths shows it for its
+// cases).
+class WZScriptWorkerHostileRopes : public ::testing::TestWithParam<std::vector<std::string>>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Script, WZScriptWorkerHostileRopes, ::testing::Values(std::vector<std::string>{"a script"}));
+INSTANTIATE_TEST_SUITE_P(Expression, WZScriptWorkerHostileRopes,
+                         ::testing::Values(std::vector<std::string>{"an expression"}));
+
+TEST_P(WZScriptWorkerHostileRopes, RopesSlowLoopsAndDeepNestingsEndInTime)
+{
+    expect_contained(ropes(), doors_named(GetParam()));
 }
 
 // A document's derived expression whose value is such a text, on load and
