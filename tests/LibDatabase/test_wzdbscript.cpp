@@ -4,7 +4,9 @@
 //   WZDBScriptHost     - the sixteen host functions; a Cancel in a sweep
 //                        ends its prompts, a stop is no Cancel
 //   WZObjectScripts    - lookup along object, spec and database; triggers
-//   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
+//   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases
+//   WZDBScriptAddresses - the addresses a script opens: which, how shown
+//                         and logged, and the question before a further one
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
@@ -1169,7 +1171,7 @@ TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 // A web address without a host ("https:evil.example/pay") was handed to
 // the desktop, which opened https://evil.example/pay: it is refused too,
 // the first address of a run as well.
-TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
+TEST(WZDBScriptAddresses, OnlyWebAndMailAddressesAreOpened)
 {
     wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
     dbtest::LogTaker log;
@@ -1196,7 +1198,7 @@ TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
 
 // A mailto went to the mail program whole: attach= made some of them attach
 // a local file (the settings with the web drive's tokens).
-TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
+TEST(WZDBScriptAddresses, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
 {
     const struct
     {
@@ -1221,7 +1223,7 @@ TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
 }
 
 // One start-up script opened 2 000 addresses in a blink.
-TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
+TEST(WZDBScriptAddresses, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
 {
     wztest::UrlRecorder recorder({"https"});
     WZDBObject object;
@@ -1253,7 +1255,7 @@ TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
 // control (C0, DEL, C1), bidirectional embedding, override and isolate,
 // mark and line or paragraph separator is put into an address: the
 // question and the log show each percent-encoded, and none of them raw.
-TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
+TEST(WZDBScriptAddresses, AddressesAreShownAndLoggedInTheirEncodedForm)
 {
     std::vector<char32_t> acting;
     const std::pair<char32_t, char32_t> ranges[] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
@@ -1403,7 +1405,7 @@ std::string without_own_port(const std::string& host, const std::string& address
 // the host that a browser finds in it, shown whole, and that host is the
 // one the address opened leads to. So is the first address of a run,
 // which is not asked about.
-TEST(WZDBScriptBounds, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
+TEST(WZDBScriptAddresses, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
 {
     const std::string longInfo = [&] {
         std::string info;
@@ -1498,7 +1500,7 @@ TEST(WZDBScriptBounds, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
 // the part its owner registered, came last. A host with more labels than
 // its registrable part (the public suffix and one label) shows that part
 // first, after "…", then the whole host in lines broken after its dots.
-TEST(WZDBScriptBounds, AHostShowsTheLabelsItsOwnerRegisteredFirst)
+TEST(WZDBScriptAddresses, AHostShowsTheLabelsItsOwnerRegisteredFirst)
 {
     std::string longHost = "www.bank.example";
     while (longHost.size() + 19 < 300)
@@ -1541,7 +1543,7 @@ TEST(WZDBScriptBounds, AHostShowsTheLabelsItsOwnerRegisteredFirst)
 // The same for a mail address: its recipients come first and whole, and
 // they are the recipients of the mail written, whatever its subject and
 // body (the fields a long text could push out of sight).
-TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
+TEST(WZDBScriptAddresses, TheQuestionShowsFirstTheRecipientsOfAMail)
 {
     const std::vector<std::string> recipients = {"a@b.example", "a@b.example,c@d.example",
                                                  std::string(70, 'x') + "@long.example"};
