@@ -9,16 +9,18 @@
 //   - the document is put away as at any quit: its lock is let go and it
 //     opens again without a question.
 // The program runs in this process, as a user meets it; the signals are
-// raised in it, where the program's own handler takes them. The suite's
-// cases:
-//   StartUpScripts..., CalculatedValues...: 1 000 objects of busy code,
-//       each end after 20 runs;
-//   CloseQuitAndCancelAtAStartUpPrompt...: 30 objects whose start-up
-//       script prompts; Close (as the window system sends it) and Ctrl+Q at
-//       the first prompt end the program with no second prompt, Cancel
-//       ends the opening's prompts;
-//   ALargeOpening...: 10 000 objects, SIGTERM, Close and Quit early,
-//       halfway and late in the opening's walk of them.
+// raised in it, where the program's own handler takes them. Each case is
+// a suite of its own (a process with its own time-out: each starts the
+// program several times, minutes on a loaded machine):
+//   AppMathsEndDuringOpening, AppMathsEndDuringOpeningOfValues: 1 000
+//       objects of busy code (start-up scripts, calculated values), each
+//       end after 20 runs;
+//   AppMathsEndAtAStartUpPrompt: 30 objects whose start-up script prompts;
+//       Close (as the window system sends it) and Ctrl+Q at the first
+//       prompt end the program with no second prompt, Cancel ends the
+//       opening's prompts;
+//   AppMathsEndDuringALargeOpening: 10 000 objects, SIGTERM, Close and
+//       Quit early, halfway and late in the opening's walk of them.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -202,7 +204,7 @@ TEST(AppMathsEndDuringOpening, StartUpScriptsOfALargeDocumentEndAtOnce)
     end_during_opening(/*expression=*/false);
 }
 
-TEST(AppMathsEndDuringOpening, CalculatedValuesOfALargeDocumentEndAtOnce)
+TEST(AppMathsEndDuringOpeningOfValues, CalculatedValuesOfALargeDocumentEndAtOnce)
 {
     end_during_opening(/*expression=*/true);
 }
@@ -346,7 +348,7 @@ Prompted start_and_act_at_prompt(const std::string& path, AtPrompt act)
 // the opening's code (with its prompts) does not run: the program ends
 // within the allowance, after one prompt. Cancel ends the opening's
 // prompts: the document opens after one prompt.
-TEST(AppMathsEndDuringOpening, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
+TEST(AppMathsEndAtAStartUpPrompt, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
 {
     const std::string path = wztest::temp_dir() + "/asking" + MathsDB::C_FileExtension;
     make_prompting_document(path);
@@ -394,7 +396,7 @@ bool coded_in_huge(int index)
 // exercises before the program ended (12 to 19.5 s). Asked early, halfway
 // and late in the opening's walk, by SIGTERM, Close and Quit, the program
 // now ends within the allowance of any end, and the document is whole.
-TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
+TEST(AppMathsEndDuringALargeOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
 {
     const std::string path = wztest::temp_dir() + "/huge" + MathsDB::C_FileExtension;
     make_large_document(path, /*expression=*/false, C_Huge, coded_in_huge);
