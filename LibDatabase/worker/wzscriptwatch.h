@@ -97,19 +97,19 @@ public:
     // system keeps from running (a loaded machine) charges none of it to
     // the code. Outside the exchanges with the worker (answering its calls,
     // the work around an evaluation) the real time beyond that processor
-    // time is given back whenever a run starts or ends, a pause
-    // begins or ends, an exchange begins, and the time left is asked. A
-    // WorkerTime is one exchange with the worker, from handing it a message
-    // until its next message is taken: the runs are charged the worker's
-    // own time in it (what the exchange is told to charge) and the
-    // program's thread's processor time in it but for its Aside parts
-    // (serving the window's events while it waits, looking at the worker),
-    // and whatever else passed on the clock meanwhile (the program waiting,
-    // however long the system held it) is given back at its end. So a
-    // script that only calls host functions is charged each call's work on
-    // both sides, and meets its limit as a loop of arithmetic does. Both
-    // are counted in microseconds and charged in whole milliseconds as they
-    // add up: a call takes a fraction of one.
+    // time is given back whenever a run starts or ends, a pause begins or
+    // ends, an exchange begins, and the time left is asked. A WorkerTime is
+    // one exchange with the worker, from handing it a message until its
+    // next message is taken: the runs are charged the worker's own time in
+    // it (what the exchange is told to charge) and the program's thread's
+    // processor time in it but for its Aside parts (serving the window's
+    // events while it waits, looking at the worker), and whatever else
+    // passed on the clock meanwhile (the program waiting, however long the
+    // system held it) is given back at its end. So a script that only calls
+    // host functions is charged each call's work on both sides, and meets
+    // its limit as a loop of arithmetic does. Both are counted in
+    // microseconds and charged in whole milliseconds as they add up: a call
+    // takes a fraction of one.
     class WorkerTime
     {
     public:
