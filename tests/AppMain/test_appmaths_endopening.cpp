@@ -12,9 +12,10 @@
 // raised in it, where the program's own handler takes them. Each case is
 // a suite of its own (a process with its own time-out: each starts the
 // program several times, minutes on a loaded machine):
-//   AppMathsEndDuringOpening, AppMathsEndDuringOpeningOfValues: 1 000
-//       objects of busy code (start-up scripts, calculated values), each
-//       end after 20 runs;
+//   AppMathsEndDuringOpening(BySignal), AppMathsEndDuringOpeningOfValues
+//       (BySignal): 1 000 objects of busy code (start-up scripts,
+//       calculated values), each end after 20 runs (Quit and Close, or
+//       SIGTERM and SIGHUP);
 //   AppMathsEndAtAStartUpPrompt: 30 objects whose start-up script prompts;
 //       Close (as the window system sends it) and Ctrl+Q at the first
 //       prompt end the program with no second prompt, Cancel ends the
@@ -48,6 +49,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,11 +186,11 @@ bool expect_ended_at_once(const Seen& seen)
     return true;
 }
 
-void end_during_opening(bool expression)
+void end_during_opening(bool expression, const std::vector<End>& ends)
 {
     const std::string path = wztest::temp_dir() + "/large" + MathsDB::C_FileExtension;
     make_large_document(path, expression);
-    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+    for (End end : ends) {
         SCOPED_TRACE(appmathsstart::end_name(end));
         const FreshHome home;
         if (!expect_ended_at_once(start_and_end(path, end)))
@@ -201,12 +203,22 @@ void end_during_opening(bool expression)
 
 TEST(AppMathsEndDuringOpening, StartUpScriptsOfALargeDocumentEndAtOnce)
 {
-    end_during_opening(/*expression=*/false);
+    end_during_opening(/*expression=*/false, {End::Quit, End::Close});
+}
+
+TEST(AppMathsEndDuringOpeningBySignal, StartUpScriptsOfALargeDocumentEndAtOnce)
+{
+    end_during_opening(/*expression=*/false, {End::Sigterm, End::Sighup});
 }
 
 TEST(AppMathsEndDuringOpeningOfValues, CalculatedValuesOfALargeDocumentEndAtOnce)
 {
-    end_during_opening(/*expression=*/true);
+    end_during_opening(/*expression=*/true, {End::Quit, End::Close});
+}
+
+TEST(AppMathsEndDuringOpeningOfValuesBySignal, CalculatedValuesOfALargeDocumentEndAtOnce)
+{
+    end_during_opening(/*expression=*/true, {End::Sigterm, End::Sighup});
 }
 
 namespace {
