@@ -10,8 +10,8 @@
 // scripts run short code is ended so too, early in its opening's code (after
 // 20 runs) and halfway (after 5 000). A document of 10 000 exercises without
 // code is ended while the window fills its list, as the list's row 10,
-// 5 000 or 9 990 is made. The tests that end a program (AppMathsEndDuringOpening,
-// AppMathsEndDuringTheListsFill, AppMathsLooping*) allow several times this
+// 5 000 or 9 990 is made. The tests that end a program (AppMathsEndDuring*,
+// AppMathsEndAtAStartUpPrompt, AppMathsLooping*) allow several times this
 // promise, for a loaded machine.
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdbscript.h"

@@ -126,13 +126,19 @@ long long WZProcessInfo::resident_bytes(long long pid)
 
 long long WZProcessInfo::cpu_ms(long long pid)
 {
+    const long long used = cpu_us(pid);
+    return used < 0 ? -1 : used / 1000;
+}
+
+long long WZProcessInfo::cpu_us(long long pid)
+{
     clockid_t clock = CLOCK_PROCESS_CPUTIME_ID;
     if (pid != C_Self && ::clock_getcpuclockid(static_cast<pid_t>(pid), &clock) != 0)
         return -1;
     timespec used{};
     if (::clock_gettime(clock, &used) != 0)
         return -1;
-    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+    return static_cast<long long>(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
 }
 
 long long WZProcessInfo::held_bytes(long long pid)
@@ -143,10 +149,16 @@ long long WZProcessInfo::held_bytes(long long pid)
 
 long long WZProcessInfo::thread_cpu_ms()
 {
+    const long long used = thread_cpu_us();
+    return used < 0 ? -1 : used / 1000;
+}
+
+long long WZProcessInfo::thread_cpu_us()
+{
     timespec used{};
     if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0)
         return -1;
-    return static_cast<long long>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+    return static_cast<long long>(used.tv_sec) * 1000000 + used.tv_nsec / 1000;
 }
 
 WZProcessUsage WZProcessInfo::usage(long long pid)

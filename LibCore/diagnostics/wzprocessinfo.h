@@ -62,9 +62,13 @@ public:
     // that is stopped, waits for a processor or for its pages from the disk
     // uses none: its wall time is no measure of its own work.
     static long long cpu_ms(long long pid);
-    // The processor time the asking thread used so far, in milliseconds;
-    // -1 when it cannot be read.
+    // The same in microseconds: a time charged in many short parts is the
+    // sum of their lengths only when each is read finer than it lasts.
+    static long long cpu_us(long long pid);
+    // The processor time the asking thread used so far, in milliseconds, and
+    // in microseconds; -1 when it cannot be read.
     static long long thread_cpu_ms();
+    static long long thread_cpu_us();
     // The process's use of the processors and the memory now: read from
     // the folders of its threads in /proc (schedstat, stat) and its status
     // file. Its waits for a processor are what tells a process that shares

@@ -111,13 +111,20 @@ struct WatchState
     qint64 readAt = -1;
     qint64 offset = 0;
     // The program's own time in its runs (see WZScriptWatch::WorkerTime):
-    // the clock and the thread's processor time at the last settling,
-    // whether they hold, and how many waits for the worker are open.
+    // the clock and the thread's processor time at the last settling, in
+    // microseconds, whether they hold, and how many waits for the worker
+    // are open; in the exchange open, whether the program's time in it is
+    // charged, and its time aside (WZScriptWatch::Aside) so far.
     WZScriptWatch::TimeSource processorSource = nullptr;
     bool metered = false;
-    qint64 meteredAt = 0;
-    long long meteredUsed = 0;
+    long long meteredAtUs = 0;
+    long long meteredUsedUs = 0;
     int workerWaits = 0;
+    bool exchangeMetered = false;
+    long long asideUs = 0;
+    // What the deadlines were moved by below a millisecond, in
+    // microseconds: carried to the next move.
+    long long carriedUs = 0;
     // The texts stopped before, with their reasons, and their order.
     std::unordered_map<std::string, std::string> stopped;
     std::vector<std::string> stoppedOrder;
@@ -146,6 +153,27 @@ struct WatchState
             }
         }
         return readAt < 0 ? elapsed : processorUsed + (elapsed - readAt);
+    }
+
+    // The clock in microseconds (a test's clock in its ticks, each a
+    // millisecond), for the program's own time.
+    long long now_us()
+    {
+        if (source != nullptr || processorTime)
+            return now() * 1000;
+        if (!clock.isValid())
+            clock.start();
+        return clock.nsecsElapsed() / 1000;
+    }
+
+    // The processor time of the program's thread in microseconds (a test's
+    // in its milliseconds); -1 when it cannot be read.
+    long long program_cpu_us() const
+    {
+        if (processorSource == nullptr)
+            return WZProcessInfo::thread_cpu_us();
+        const long long used = processorSource();
+        return used < 0 ? -1 : used * 1000;
     }
 };
 
@@ -197,6 +225,27 @@ bool program_time_metered()
            && (s.source == nullptr || s.processorSource != nullptr);
 }
 
+// Moves the deadlines of the runs under way, but those waiting for a
+// pause, on by `us` microseconds (back when negative: time charged beyond
+// what the clock counted), in whole milliseconds: what is left below one
+// is carried to the next move, so that many short parts add up.
+void move_deadlines_us(long long us)
+{
+    WatchState& s = state();
+    const long long total = us + s.carriedUs;
+    const long long ms = total / 1000;
+    s.carriedUs = total - ms * 1000;
+    if (ms == 0)
+        return;
+    for (std::size_t i = s.pauses.empty() ? 0 : s.pauses.back().depth; i < s.stack.size(); ++i) {
+        qint64& deadline = s.stack[i].deadline;
+        if (ms > 0)
+            deadline = deadline > LLONG_MAX - ms ? LLONG_MAX : deadline + ms;
+        else if (deadline != LLONG_MAX)
+            deadline += ms;
+    }
+}
+
 // Gives back the real time the program's thread did not use since the
 // last settling (the system kept it from running), and settles again from
 // now; with `restart` only the latter.
@@ -207,16 +256,13 @@ void settle_program_time(bool restart = false)
         s.metered = false;
         return;
     }
-    const qint64 now = s.now();
-    const long long used = s.processorSource != nullptr ? s.processorSource() : WZProcessInfo::thread_cpu_ms();
-    if (!restart && s.metered && used >= 0) {
-        const qint64 idle = (now - s.meteredAt) - (used - s.meteredUsed);
-        if (idle > 0)
-            WZScriptWatch::give_time(idle);
-    }
-    s.metered = used >= 0;
-    s.meteredAt = now;
-    s.meteredUsed = used;
+    const long long nowUs = s.now_us();
+    const long long usedUs = s.program_cpu_us();
+    if (!restart && s.metered && usedUs >= 0)
+        move_deadlines_us((nowUs - s.meteredAtUs) - (usedUs - s.meteredUsedUs));
+    s.metered = usedUs >= 0;
+    s.meteredAtUs = nowUs;
+    s.meteredUsedUs = usedUs;
 }
 
 // Hears from the engine of one run: the line it is at, and every function
@@ -269,19 +315,6 @@ void WZScriptWatch::count_processor_time()
     state().processorTime = true;
 }
 
-void WZScriptWatch::give_time(long long ms)
-{
-    WatchState& s = state();
-    if (ms <= 0)
-        return;
-    // The runs below the innermost pause wait for it: it gives them its
-    // whole time as it ends.
-    for (std::size_t i = s.pauses.empty() ? 0 : s.pauses.back().depth; i < s.stack.size(); ++i) {
-        qint64& deadline = s.stack[i].deadline;
-        deadline = deadline > LLONG_MAX - ms ? LLONG_MAX : deadline + ms;
-    }
-}
-
 WZScriptWatch::TimeSource WZScriptWatch::set_processor_time_source(TimeSource source)
 {
     const TimeSource previous = state().processorSource;
@@ -292,15 +325,29 @@ WZScriptWatch::TimeSource WZScriptWatch::set_processor_time_source(TimeSource so
 
 WZScriptWatch::WorkerTime::WorkerTime()
 {
+    WatchState& s = state();
     settle_program_time();
-    ++state().workerWaits;
-    m_start = state().now();
+    // The program's time in the exchange is charged as it is between the
+    // exchanges.
+    const bool metered = program_time_metered();
+    ++s.workerWaits;
+    s.asideUs = 0;
+    m_programFromUs = metered ? s.program_cpu_us() : -1;
+    s.exchangeMetered = m_programFromUs >= 0;
+    m_startUs = s.now_us();
 }
 
 WZScriptWatch::WorkerTime::~WorkerTime()
 {
     WatchState& s = state();
-    give_time(s.now() - m_start - m_charged);
+    const long long passedUs = s.now_us() - m_startUs;
+    long long programUs = 0;
+    const long long usedUs = m_programFromUs >= 0 ? s.program_cpu_us() : -1;
+    if (usedUs >= 0)
+        programUs = std::max(0LL, usedUs - m_programFromUs - s.asideUs);
+    const long long chargedUs = std::min(m_charged, LLONG_MAX / 4000) * 1000;
+    move_deadlines_us(passedUs - chargedUs - programUs);
+    s.exchangeMetered = false;
     --s.workerWaits;
     settle_program_time(true);
 }
@@ -309,6 +356,21 @@ void WZScriptWatch::WorkerTime::charge(long long ms)
 {
     if (ms > 0)
         m_charged = m_charged > LLONG_MAX - ms ? LLONG_MAX : m_charged + ms;
+}
+
+WZScriptWatch::Aside::Aside()
+    : m_fromUs(state().exchangeMetered ? state().program_cpu_us() : -1)
+{
+}
+
+WZScriptWatch::Aside::~Aside()
+{
+    WatchState& s = state();
+    if (m_fromUs < 0 || !s.exchangeMetered)
+        return;
+    const long long usedUs = s.program_cpu_us();
+    if (usedUs > m_fromUs)
+        s.asideUs += usedUs - m_fromUs;
 }
 
 WZScriptWatch::Run::Run(QScriptEngine* engine, bool expression, const std::string& text, long long started,

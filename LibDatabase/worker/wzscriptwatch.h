@@ -92,22 +92,24 @@ public:
     // (the worker's, which judges its code by the time the code itself took:
     // a machine that stops or deschedules it takes none of that time).
     static void count_processor_time();
-    // Gives the runs under way, but those waiting for a pause, `ms` more:
-    // time in which their code was not run (the program's, for a worker
-    // the system did not let run meanwhile).
-    static void give_time(long long ms);
-    // In the program, the runs' own time outside the exchanges with the
-    // worker (answering its calls, the work around an evaluation) is the
-    // processor time the program's thread used, not the real time: a
-    // program the system keeps from running (a loaded machine) charges
-    // none of it to the code. The real time beyond it is given back
-    // (give_time) whenever a run starts or ends, a pause begins or ends, an
-    // exchange begins, and the time left is asked. A WorkerTime is one
-    // exchange with the worker, from handing it a message until its next
-    // message is taken: the runs are charged only what it is told to
-    // charge (the worker's own time in it), and whatever else passed on
-    // the clock meanwhile (the program handing over, waiting and taking,
-    // however long the system held it) is given back at its end.
+    // In the program, the runs' own time is the processor time the
+    // program's thread used for them, not the real time: a program the
+    // system keeps from running (a loaded machine) charges none of it to
+    // the code. Outside the exchanges with the worker (answering its calls,
+    // the work around an evaluation) the real time beyond that processor
+    // time is given back whenever a run starts or ends, a pause begins or
+    // ends, an exchange begins, and the time left is asked. A WorkerTime is
+    // one exchange with the worker, from handing it a message until its
+    // next message is taken: the runs are charged the worker's own time in
+    // it (what the exchange is told to charge) and the program's thread's
+    // processor time in it but for its Aside parts (serving the window's
+    // events while it waits, looking at the worker), and whatever else
+    // passed on the clock meanwhile (the program waiting, however long the
+    // system held it) is given back at its end. So a script that only calls
+    // host functions is charged each call's work on both sides, and meets
+    // its limit as a loop of arithmetic does. Both are counted in
+    // microseconds and charged in whole milliseconds as they add up: a call
+    // takes a fraction of one.
     class WorkerTime
     {
     public:
@@ -120,8 +122,26 @@ public:
         void charge(long long ms);
 
     private:
-        long long m_start;
+        long long m_startUs;
+        long long m_programFromUs;
         long long m_charged = 0;
+    };
+    // The program's processor time, from construction to destruction, that
+    // the exchange with the worker under way is not charged: its serving of
+    // the window's events while it waits (a repaint, a click on Stop), and
+    // its looks at the worker's time and memory, which come with the real
+    // time the wait lasts (a worker held from running is looked at as
+    // often), not with the code's work. Nothing outside an exchange.
+    class Aside
+    {
+    public:
+        Aside();
+        ~Aside();
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        long long m_fromUs;
     };
     // The processor time of the program's thread, in milliseconds, that
     // the program's own time is judged by; nullptr puts back the thread's

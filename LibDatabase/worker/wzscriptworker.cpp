@@ -283,6 +283,8 @@ void let_repaints_through()
     const QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread())
         return;
+    // The window's events served meanwhile are not the code's time.
+    const WZScriptWatch::Aside serving;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     worker().servedAt = real_now();
@@ -321,13 +323,18 @@ void await_worker(int ms)
         QObject::connect(&timer, &QTimer::timeout, &loop, wake);
         timer.start(ms);
         w.waitLoop = &loop;
-        loop.exec();
+        {
+            // The window's events served meanwhile are not the code's time.
+            const WZScriptWatch::Aside serving;
+            loop.exec();
+        }
         w.waitLoop = nullptr;
         w.servedAt = real_now();
         if (woken || w.stopAsked)
             return;
         pollfd p{w.fd, POLLIN, 0};
         (void)::poll(&p, 1, std::max(0, static_cast<int>(timer.remainingTime())));
+        const WZScriptWatch::Aside serving;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         w.servedAt = real_now();
         return;
@@ -356,11 +363,13 @@ WZProcessUsage usage_now()
 // evaluation is charged the worker's own time in it: the processor time
 // the worker reports with its message (the time since it took the
 // program's), and the time the looks saw it wait for its own pages from
-// the disk (its memory is its code's doing). Nothing of the program's own
-// counts (handing the message over, waiting, taking the worker's message),
-// however long the system held it, nor the time the worker waited for a
-// processor other work held, was stopped, or waited for the program: the
-// watch gives it back (WZScriptWatch::WorkerTime).
+// the disk (its memory is its code's doing); and the program's own
+// processor time in it (handing the message over, taking the worker's),
+// but for its serving of the window's events and its looks at the worker
+// (WZScriptWatch::Aside). Nothing else counts: not the real time the
+// program waited, however long the system held it, nor the time the worker
+// waited for a processor other work held, was stopped, or waited for the
+// program: the watch gives it back (WZScriptWatch::WorkerTime).
 //
 // The worker stops its code itself once the time it was given is used. It
 // is ended for its time (late) only once its processor time in the
@@ -462,6 +471,8 @@ private:
 // the memory it holds.
 Exchange::Verdict look(qint64 now, Exchange* exchange)
 {
+    // Looks come with the real time a wait lasts, not with the code's work.
+    const WZScriptWatch::Aside looking;
     if (exchange != nullptr)
         return exchange->look(now);
     worker().held = usage_now().heldBytes;

@@ -26,8 +26,9 @@ struct WZScriptReply;
 // document is opened (C_RetryMs). Nor is a busy or stalled machine, or a
 // program held, the code's time: each exchange with the worker (from
 // handing it a message to taking its next one) is charged the processor
-// time the worker reports it used, and the program's own processor time
-// answering its calls counts between exchanges (C_StalledMs).
+// time the worker reports it used and the program's own in it, and the
+// program's own processor time answering its calls counts between
+// exchanges (C_StalledMs).
 //
 // The program waits for the worker on the thread that asked (the GUI thread
 // in the program), letting events through so that the window repaints:
@@ -85,11 +86,14 @@ public:
     // processor time the worker reports with each of its messages (the time
     // since it took the program's last one), with the time the worker was
     // seen waiting for its own pages from the disk, and the processor time
-    // the program took to answer its calls (WZScriptWatch::WorkerTime).
-    // Nothing else of an exchange with the worker counts: not the program
-    // handing a message over, waiting or taking the worker's, however long
-    // the system held it, nor the real time in which the worker waited for
-    // a processor other work held, or was stopped. The worker judges its
+    // of the program's thread in the exchanges and between them, handing
+    // messages over, taking them and answering the calls
+    // (WZScriptWatch::WorkerTime): a script of host calls only meets its
+    // limit as a loop of arithmetic does. Nothing else counts: not the
+    // program serving the window's events or looking at the worker while it
+    // waits, nor the real time it waited, however long the system held it,
+    // nor the real time in which the worker waited for a processor other
+    // work held, or was stopped. The worker judges its
     // code by the processor time it used, and the program ends it for its
     // time only once that time in an exchange passed what it had left and
     // C_GraceMs: a worker that shares a busy processor runs until its own

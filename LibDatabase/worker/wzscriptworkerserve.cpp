@@ -64,8 +64,41 @@ WZScriptMessage receive_or_leave()
 }
 
 // When the worker took the program's last message, on the watch's clock:
-// each call and result tells the program the time used since.
+// each call and result tells the program the time used since. On the
+// processor time, the worker's own from the start of the outermost
+// evaluation or its last message, in microseconds: each message tells its
+// time in whole milliseconds, what is left below one carried to the next,
+// so that the worker's whole time in an evaluation is told, its sending and
+// taking of the messages with it (a host call takes a fraction of a
+// millisecond, most of it there, and a loop of them adds up).
 long long g_tookAt = 0;
+long long g_fromUs = -1;
+long long g_carriedUs = 0;
+
+// The program's message was taken at `clock`; `start` for an outermost
+// evaluation, whose time starts then (not with the end of the one before).
+void note_taken(long long clock, bool start)
+{
+    g_tookAt = clock;
+    if (start) {
+        g_fromUs = WZProcessInfo::cpu_us(WZProcessInfo::C_Self);
+        g_carriedUs = 0;
+    }
+}
+
+// The time to tell with the next message, `clock` being the watch's clock
+// now: a test's ticks since the program's last message was taken, or the
+// processor time since the worker's last message (see g_fromUs).
+long long used_to_tell(long long clock)
+{
+    const long long nowUs = WZScriptWatch::is_ticking() ? -1 : WZProcessInfo::cpu_us(WZProcessInfo::C_Self);
+    if (nowUs < 0 || g_fromUs < 0)
+        return std::max(0LL, clock - g_tookAt);
+    const long long usedUs = std::max(0LL, nowUs - g_fromUs) + g_carriedUs;
+    g_fromUs = nowUs;
+    g_carriedUs = usedUs % 1000;
+    return usedUs / 1000;
+}
 
 // The clock of a test: one on at every look, never behind the program's.
 long long g_tick = 0;
@@ -365,7 +398,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     if (outermost && engine)
         take_for(run.mode == WZScriptWorker::E_Script, run.document);
     const long long started = WZScriptWatch::now();
-    g_tookAt = started;
+    note_taken(started, outermost);
     WZScriptResult result;
     result.status = Outcome::E_Done;
     const auto work = [&] {
@@ -396,7 +429,7 @@ WZScriptMessage evaluate_run(WZScriptMessage message, bool outermost)
     else if (!WZScriptThread::run(work))
         leave();
     result.clock = WZScriptWatch::now();
-    result.usedMs = std::max(0LL, result.clock - g_tookAt);
+    result.usedMs = used_to_tell(result.clock);
     return WZScriptWire::message(std::move(result));
 }
 
@@ -421,7 +454,7 @@ void serve()
 WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
 {
     call.clock = WZScriptWatch::now();
-    call.usedMs = std::max(0LL, call.clock - g_tookAt);
+    call.usedMs = used_to_tell(call.clock);
     send_or_leave(WZScriptWire::message(std::move(call)));
     for (;;) {
         WZScriptMessage received = receive_or_leave();
@@ -433,7 +466,7 @@ WZScriptReply WZScriptWorker::ask_program(WZScriptCall call)
         if (!WZScriptWire::read(std::move(received), reply))
             leave();
         take_clock(WZScriptWatch::is_ticking(), reply.clock);
-        g_tookAt = WZScriptWatch::now();
+        note_taken(WZScriptWatch::now(), false);
         WZScriptWatch::set_time_left(reply.timeLeftMs);
         if (reply.cancelled)
             WZScriptWatch::cancel();

@@ -9,25 +9,26 @@
 //   - the document is put away as at any quit: its lock is let go and it
 //     opens again without a question.
 // The program runs in this process, as a user meets it; the signals are
-// raised in it, where the program's own handler takes them. The suite's
-// cases:
-//   StartUpScripts..., CalculatedValues...: 1 000 objects of busy code,
-//       each end after 20 runs;
-//   CloseQuitAndCancelAtAStartUpPrompt...: 30 objects whose start-up
-//       script prompts; Close (as the window system sends it) and Ctrl+Q at
-//       the first prompt end the program with no second prompt, Cancel
-//       ends the opening's prompts;
-//   ALargeOpening...: 10 000 objects, SIGTERM, Close and Quit early,
-//       halfway and late in the opening's walk of them.
-// The suite AppMathsEndDuringOpeningOfLargeValues, apart so that each runs
-// within its time-out on a busy machine:
-//   StartUpScriptsSettingLargeValues...: start-up scripts that each set a
-//       value of 4 MB, over a document with a journal of the user's steps;
-//       every end after a few runs: nothing of what the scripts made is
-//       written, the document and the journal are as they were;
-//   AStartReplayingALargeJournal...: a journal of 24 MB of the user's
-//       steps; SIGTERM, Quit and Close while the load reads it: the program
-//       ends within the allowance, with no box, the journal as it was.
+// raised in it, where the program's own handler takes them. Each case is
+// a suite of its own (a process with its own time-out: each starts the
+// program several times, minutes on a loaded machine):
+//   AppMathsEndDuringOpening(BySignal), AppMathsEndDuringOpeningOfValues
+//       (BySignal): 1 000 objects of busy code (start-up scripts,
+//       calculated values), each end after 20 runs (Quit and Close, or
+//       SIGTERM and SIGHUP);
+//   AppMathsEndAtAStartUpPrompt: 30 objects whose start-up script prompts;
+//       Close (as the window system sends it) and Ctrl+Q at the first
+//       prompt end the program with no second prompt, Cancel ends the
+//       opening's prompts;
+//   AppMathsEndDuringALargeOpening: 10 000 objects, SIGTERM, Close and
+//       Quit early, halfway and late in the opening's walk of them;
+//   AppMathsEndDuringOpeningOfLargeValues: start-up scripts that each set
+//       a value of 4 MB, over a document with a journal of the user's
+//       steps, every end after a few runs: nothing of what the scripts made
+//       is written, the document and the journal are as they were; and a
+//       journal of 24 MB of the user's steps, SIGTERM, Quit and Close while
+//       the load reads it: the program ends within the allowance, with no
+//       box, the journal as it was.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -196,11 +197,11 @@ bool expect_ended_at_once(const Seen& seen)
     return true;
 }
 
-void end_during_opening(bool expression)
+void end_during_opening(bool expression, const std::vector<End>& ends)
 {
     const std::string path = wztest::temp_dir() + "/large" + MathsDB::C_FileExtension;
     make_large_document(path, expression);
-    for (End end : {End::Quit, End::Close, End::Sigterm, End::Sighup}) {
+    for (End end : ends) {
         SCOPED_TRACE(appmathsstart::end_name(end));
         const FreshHome home;
         if (!expect_ended_at_once(start_and_end(path, end)))
@@ -213,12 +214,22 @@ void end_during_opening(bool expression)
 
 TEST(AppMathsEndDuringOpening, StartUpScriptsOfALargeDocumentEndAtOnce)
 {
-    end_during_opening(/*expression=*/false);
+    end_during_opening(/*expression=*/false, {End::Quit, End::Close});
 }
 
-TEST(AppMathsEndDuringOpening, CalculatedValuesOfALargeDocumentEndAtOnce)
+TEST(AppMathsEndDuringOpeningBySignal, StartUpScriptsOfALargeDocumentEndAtOnce)
 {
-    end_during_opening(/*expression=*/true);
+    end_during_opening(/*expression=*/false, {End::Sigterm, End::Sighup});
+}
+
+TEST(AppMathsEndDuringOpeningOfValues, CalculatedValuesOfALargeDocumentEndAtOnce)
+{
+    end_during_opening(/*expression=*/true, {End::Quit, End::Close});
+}
+
+TEST(AppMathsEndDuringOpeningOfValuesBySignal, CalculatedValuesOfALargeDocumentEndAtOnce)
+{
+    end_during_opening(/*expression=*/true, {End::Sigterm, End::Sighup});
 }
 
 namespace {
@@ -360,7 +371,7 @@ Prompted start_and_act_at_prompt(const std::string& path, AtPrompt act)
 // the opening's code (with its prompts) does not run: the program ends
 // within the allowance, after one prompt. Cancel ends the opening's
 // prompts: the document opens after one prompt.
-TEST(AppMathsEndDuringOpening, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
+TEST(AppMathsEndAtAStartUpPrompt, CloseQuitAndCancelAtAStartUpPromptEndItsPrompts)
 {
     const std::string path = wztest::temp_dir() + "/asking" + MathsDB::C_FileExtension;
     make_prompting_document(path);
@@ -408,7 +419,7 @@ bool coded_in_huge(int index)
 // exercises before the program ended (12 to 19.5 s). Asked early, halfway
 // and late in the opening's walk, by SIGTERM, Close and Quit, the program
 // now ends within the allowance of any end, and the document is whole.
-TEST(AppMathsEndDuringOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
+TEST(AppMathsEndDuringALargeOpening, ALargeOpeningEndsWithinTheAllowanceWhereverTheEndIsAsked)
 {
     const std::string path = wztest::temp_dir() + "/huge" + MathsDB::C_FileExtension;
     make_large_document(path, /*expression=*/false, C_Huge, coded_in_huge);

@@ -15,13 +15,16 @@
 
 #include "tests/common/wztest.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 
 using WZGoogleSync = GoogleFixture;
 using googletest::iso;
@@ -104,6 +107,49 @@ TEST_F(WZGoogleSync, AListingPullsOnlyLiveDownloadableFilesWithTheirTimes)
     EXPECT_EQ(cloudtest::setting(WZGoogleService::C_LastSyncTag), wzdate_stored_text(WZDateUtils::now()));
 }
 
+namespace {
+
+// The downloads of the service's first file, as the service starts them:
+// its state looked at before every event of the thread and at every change
+// the service tells. What the drive sees is no count of them: on a busy
+// machine a request may reach it after the service gave it up, and the
+// network layer sends one again by itself when the connection closed
+// before any of its answer was read.
+class DownloadsStarted : public QObject
+{
+public:
+    explicit DownloadsStarted(WZGoogleService& service)
+        : m_service(service)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(&service, &WZGoogleService::state_changed, this, [this] { look(); });
+    }
+    ~DownloadsStarted() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        look();
+        return false;
+    }
+
+private:
+    void look()
+    {
+        const bool downloading = m_service.get_nfiles() > 0
+                                 && m_service.get_file(0)->get_state() == WZWebFile::E_Downloading;
+        if (downloading && !m_downloading)
+            ++m_count;
+        m_downloading = downloading;
+    }
+    WZGoogleService& m_service;
+    bool m_downloading = false;
+    int m_count = 0;
+};
+
+} // namespace
+
 TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsWait)
 {
     const struct
@@ -131,19 +177,23 @@ TEST_F(WZGoogleSync, AFailedOrCutDownloadReplacesNothingAndIsTriedAgainAfterItsW
         m_server.seed("a1", "A.zavozar", QByteArray("new text, long enough to be cut in two\n"),
                       iso(cloudtest::C_Start - 100));
         c.fail(m_server, "/drive/v2/files/a1");
+        make_service();
+        auto downloads = std::make_unique<DownloadsStarted>(*m_service);
         start_listed();
         EXPECT_EQ(wztest::read_file(path), "old text\n");
         ASSERT_EQ(m_service->get_nfiles(), 1);
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_NeedsPull)
             << "the state before the request comes back";
+        EXPECT_EQ(downloads->count(), 1);
         // Within the wait after the failure the download is not tried.
-        const int tries = m_server.requests_to("/drive/v2/files/a1").size();
         cycle();
-        EXPECT_EQ(m_server.requests_to("/drive/v2/files/a1").size(), tries);
+        EXPECT_EQ(downloads->count(), 1);
         WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs));
         cycle();
+        EXPECT_EQ(downloads->count(), 2);
         EXPECT_EQ(wztest::read_file(path), "new text, long enough to be cut in two\n");
         EXPECT_EQ(m_service->get_file(0)->get_state(), WZWebFile::E_InStep);
+        downloads.reset();
         m_service.reset();
     }
 }

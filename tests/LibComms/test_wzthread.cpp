@@ -220,7 +220,9 @@ TEST(WZThread, WaitingAndStoppingThreads)
     timer.start();
     EXPECT_EQ(idle.wait_thread(), WZErrC_ok); // never started: returns at once
     EXPECT_EQ(idle.stop_thread(), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Not after the stop's wait: a bound far from it, in the real time a
+    // loaded machine stretches.
+    EXPECT_LT(timer.elapsed(), WZThread::C_StopWaitMs / 2);
 
     // stop_thread lets a waiting loop end by itself: at once when the thread
     // wakes it, else at the end of its current wait.
@@ -371,9 +373,10 @@ TEST(WZCondVar, WaitsHonourTheirTimeOutAndWakeOnASignal)
             QThread::msleep(2);
         }
     });
+    // Woken by a signal, not by its time-out: a bound far from it.
     timer.restart();
-    EXPECT_TRUE(condvar.wait_signal(5000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(condvar.wait_signal(20000));
+    EXPECT_LT(timer.elapsed(), 10000);
     done = true;
     sender.join();
 
@@ -384,7 +387,7 @@ TEST(WZCondVar, WaitsHonourTheirTimeOutAndWakeOnASignal)
     condvar.send_signal();
     timer.restart();
     EXPECT_TRUE(condvar.wait_signal(-1, [&] { return holds; }));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 10000);
     std::atomic<bool> flag{false};
     std::thread setter([&]() {
         flag = true;

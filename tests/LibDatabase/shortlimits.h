@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace dbtest {
 
@@ -61,6 +62,59 @@ private:
     static long long tick() { return ++s_now; }
     static inline long long s_now = 0;
     WZScriptWatch::TimeSource m_previous;
+};
+
+// The processor time document code took, from the meter's making until
+// used() is asked: the worker's (the one running at the making, read every
+// millisecond by a thread of its own: the worker may be ended at any moment,
+// and its last reading stands) and the program's thread's (this one, which
+// answers the code's host calls). What a run is charged is no more than
+// both together, and a loaded machine does not stretch them as it does the
+// real time.
+class CodeTime
+{
+public:
+    CodeTime()
+        : m_pid(WZScriptWorker::worker_pid())
+        , m_from(WZProcessInfo::cpu_ms(m_pid))
+        , m_programFrom(WZProcessInfo::thread_cpu_ms())
+        , m_last(m_from)
+        , m_thread([this] {
+            while (!m_done) {
+                const long long used = WZProcessInfo::cpu_ms(m_pid);
+                if (used < 0)
+                    return; // gone: its number may be another's
+                m_last = used;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    {
+    }
+    ~CodeTime() { end(); }
+    CodeTime(const CodeTime&) = delete;
+    CodeTime& operator=(const CodeTime&) = delete;
+    // The worker's time so far (the meter goes on).
+    long long worker() const { return m_last - m_from; }
+    // The program's thread's so far; asked on the thread that made it.
+    long long program() const { return WZProcessInfo::thread_cpu_ms() - m_programFrom; }
+    // Both, so far.
+    long long both() const { return worker() + program(); }
+    // Ends the worker's readings: its time, as last read.
+    long long end()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return worker();
+    }
+
+private:
+    const long long m_pid;
+    const long long m_from;
+    const long long m_programFrom;
+    std::atomic<long long> m_last;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
 };
 
 // The clock of the script worker's bounds (its start, the back-off after a

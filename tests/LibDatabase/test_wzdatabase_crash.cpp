@@ -2,9 +2,11 @@
 // loads and holds either the state before or the state after that save; one
 // killed while it runs steps (opened by the path as made or by another path
 // to it) loses no completed step, also when the first open after the kill
-// meets a read that fails, and no second program takes its lock; one
-// killed before any file-system call of a Save As loses no step at either
-// name (WZDatabaseCrashSaveAs).
+// meets a read that fails, and no second program takes its lock
+// (WZDatabaseCrash, its rounds in six suites by the way the document is
+// opened and the half of the rounds: AsMade1 to ByAnotherPath2); one killed
+// before any file-system call of a Save As loses no step at either name
+// (WZDatabaseCrashSaveAs).
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbnote.h"
@@ -426,7 +428,29 @@ void open_with_a_read_failed(const std::string& path, std::mt19937& random, int&
 // C_StepsPerKill), during the next step, on a document of at most
 // C_KillsPerDocument kills: the work per kill is bounded, and the kills that
 // met a step under way are counted, not timed.
-TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
+//
+// The 200 rounds run as six suites, each a process of its own with its own
+// time-out: the rounds of one way of opening (round % 3: as made, by a link,
+// by another path), in one half of the rounds. Together they are the rounds
+// one process ran before, each with its own documents.
+struct KillRounds
+{
+    int way;  // round % 3 of the rounds taken
+    int half; // 0: rounds 0 to 99, 1: rounds 100 to 199
+    bool takes(int round) const { return round % 3 == way && round / 100 == half; }
+};
+
+class WZDatabaseCrash : public ::testing::TestWithParam<KillRounds>
+{};
+
+INSTANTIATE_TEST_SUITE_P(AsMade1, WZDatabaseCrash, ::testing::Values(KillRounds{0, 0}));
+INSTANTIATE_TEST_SUITE_P(AsMade2, WZDatabaseCrash, ::testing::Values(KillRounds{0, 1}));
+INSTANTIATE_TEST_SUITE_P(ByALink1, WZDatabaseCrash, ::testing::Values(KillRounds{1, 0}));
+INSTANTIATE_TEST_SUITE_P(ByALink2, WZDatabaseCrash, ::testing::Values(KillRounds{1, 1}));
+INSTANTIATE_TEST_SUITE_P(ByAnotherPath1, WZDatabaseCrash, ::testing::Values(KillRounds{2, 0}));
+INSTANTIATE_TEST_SUITE_P(ByAnotherPath2, WZDatabaseCrash, ::testing::Values(KillRounds{2, 1}));
+
+TEST_P(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
 {
     const int C_StepsPerKill = 6;
     // A new document every C_KillsPerDocument kills: the history each
@@ -461,7 +485,11 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     int refused = 0;
     int faultedOpens = 0;
     int faultedStopped = 0;
+    int kills = 0;
     for (int round = 0; round < 200; ++round) {
+        if (!GetParam().takes(round))
+            continue;
+        kills += 2;
         SCOPED_TRACE("round " + std::to_string(round));
         // The path the programs open by, and another one a second program
         // tries.
@@ -472,7 +500,7 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
         const std::string file = "steps" + std::to_string(round / C_KillsPerDocument) + ".zavozar";
         for (int which = 0; which < 2; ++which) {
             KilledRun& run = runs[which];
-            if (round % C_KillsPerDocument == 0) {
+            if (run.path != dir + folders[which] + "/" + file) {
                 run.path = dir + folders[which] + "/" + file;
                 WZDatabase db("T");
                 ASSERT_EQ(WZErrC_ok, db.create(run.path, false));
@@ -620,17 +648,18 @@ TEST(WZDatabaseCrash, KilledRunsLoseNoCompletedOperation)
     // Most kills meet a step under way (a step takes far longer than the
     // read of its "B"): the count shows the test kills where it should.
     EXPECT_GT(killedMidStep, 0);
-    EXPECT_EQ(400, refused);
-    EXPECT_EQ(400, saveAsRefused);
+    EXPECT_EQ(kills, refused);
+    EXPECT_EQ(kills, saveAsRefused);
     WZLockFile probe;
     EXPECT_EQ(WZErrC_FileOpen, probe.lock(saverPath, false)) << "the refused Save As let go of its own lock";
     EXPECT_EQ(WZErrC_ok, saver.unload());
-    std::cout << "400 kills (2 documents of one name, 200 rounds): " << killedMidStep << " during a step, " << completed
-              << " steps completed, " << underWay << " steps under way found done, " << leftOvers
-              << " save left-overs; " << otherPathKills << " kills of programs that opened by another path; " << refused
-              << " of 400 second programs by another path refused; " << linkKills
-              << " kills of programs that opened by a link to the file; " << saveAsRefused
-              << " of 400 Save As onto a held document refused; " << faultedOpens << " opens with a read failed, "
+    std::cout << kills << " kills (2 documents of one name, " << kills / 2 << " rounds): " << killedMidStep
+              << " during a step, " << completed << " steps completed, " << underWay << " steps under way found done, "
+              << leftOvers << " save left-overs; " << otherPathKills
+              << " kills of programs that opened by another path; " << refused << " of " << kills
+              << " second programs by another path refused; " << linkKills
+              << " kills of programs that opened by a link to the file; " << saveAsRefused << " of " << kills
+              << " Save As onto a held document refused; " << faultedOpens << " opens with a read failed, "
               << faultedStopped << " of them stopped and told\n";
     EXPECT_GT(faultedStopped, 0);
 }

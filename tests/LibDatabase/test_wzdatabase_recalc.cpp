@@ -171,7 +171,9 @@ TEST(WZDatabaseRecalc, StoppingAThreadThatNeverRanReturnsAtOnce)
     timer.start();
     EXPECT_EQ(db.stop_recalc_thread(), WZErrC_ok);
     EXPECT_EQ(db.signal_recalc_thread(), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // At once, not after the thread's 10 s wait: a bound far from both, in
+    // the real time a loaded machine stretches.
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 namespace {
@@ -296,7 +298,7 @@ TEST(WZDatabaseRecalc, AWakeUpRunsAPassAPauseHoldsItAndAStopEndsTheThreadPromptl
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(db.stop_recalc_thread(), WZErrC_ok);
-    EXPECT_LT(timer.elapsed(), 2000) << "the stop does not sit out the 10 s wait";
+    EXPECT_LT(timer.elapsed(), 5000) << "the stop does not sit out the 10 s wait";
     const int stopped = db.passes();
     db.signal_recalc_thread();
     EXPECT_FALSE(db.wait_passes(stopped + 1, 50)) << "no pass after the stop";

@@ -4,6 +4,7 @@
 //   WZDatabaseParseQueries - every query compiled; what a query that does
 //                            not parse does to the pass, in both modes; a
 //                            pattern read at the opening without a compile
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzerrhandler.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -12,8 +13,6 @@
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/common/wztest.h"
-
-#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +157,7 @@ TEST(WZDatabaseParseQueries, NotGoingOnTheFirstQueryThatDoesNotParseEndsThePassA
 // time. Parsing compiles nothing now (the worker compiles a pattern when
 // its query runs, test_wzquery_patterns.cpp): the document opens with no
 // warning, the query with its text. The promise is an opening within a
-// second: a loaded machine under the sanitizers gets five.
+// second: the sanitizers get five, of processor time.
 TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsReadWithoutACompile)
 {
     wztest::TestClock clock;
@@ -176,10 +175,11 @@ TEST(WZDatabaseParseQueries, APatternTheCompilerWouldChokeOnIsReadWithoutACompil
     }
     DelayedHandler handler;
     WZDatabase opened("T");
-    QElapsedTimer watch;
-    watch.start();
+    // In the processor time of the reading thread, which a loaded machine
+    // does not stretch.
+    const long long from = WZProcessInfo::thread_cpu_ms();
     ASSERT_EQ(opened.read(path, false, false), WZErrC_ok);
-    EXPECT_LT(watch.elapsed(), 5000);
+    EXPECT_LT(WZProcessInfo::thread_cpu_ms() - from, 5000);
     EXPECT_EQ(handler.seen, std::vector<std::string>());
     const WZQuery* query = opened.get_query_by_name("Hostile");
     ASSERT_NE(query, nullptr);

@@ -4,7 +4,9 @@
 //   WZDBScriptHost     - the sixteen host functions; a Cancel in a sweep
 //                        ends its prompts, a stop is no Cancel
 //   WZObjectScripts    - lookup along object, spec and database; triggers
-//   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases, URLs
+//   WZDBScriptBounds   - nesting, time limits, prompts, scratch databases
+//   WZDBScriptAddresses - the addresses a script opens: which, how shown
+//                         and logged, and the question before a further one
 //   WZDBScriptHostile  - the forms that never ended, each as a start-up
 //                        script, a trigger and a variable expression
 #include "LibCore/action/wzactionmgr.h"
@@ -32,7 +34,6 @@
 #include "tests/common/urlrecorder.h"
 #include "tests/common/wztest.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -504,7 +505,8 @@ TEST(WZDBScriptBounds, ASearchWhosePatternTheCompilerChokesOnEndsAtTheRunsLimit)
 
 namespace {
 // The program's side of one host call, as the worker asks it: the reply's
-// text (a thrown error's message), and the time the program took.
+// text (a thrown error's message), and the processor time the program's
+// thread took (which a loaded machine does not stretch).
 struct Answered
 {
     std::string text;
@@ -517,10 +519,9 @@ Answered answer_call(WZDBObject& object, const std::string& function, const std:
     for (std::size_t i = 0; i < args.size(); ++i)
         call.texts[i] = args[i];
     WZScriptReply reply;
-    QElapsedTimer clock;
-    clock.start();
+    const long long from = WZProcessInfo::thread_cpu_ms();
     EXPECT_TRUE(WZDBScriptHost::answer(object, "s", call, reply));
-    return Answered{reply.text, clock.elapsed()};
+    return Answered{reply.text, WZProcessInfo::thread_cpu_ms() - from};
 }
 
 // The argument counts of the sixteen functions, in their order.
@@ -532,8 +533,9 @@ const int C_ArgumentCounts[] = {1, 2, 1, 2, 4, 5, 5, 1, 1, 3, 2, 2, 3, 3, 1, 1};
 // of a million items 11 s, an address of millions of characters seconds.
 // Every argument of every function, filled with a text each kind of work
 // chokes on, as long as a value of the document: the call is refused, or
-// answered, within a second (a bound generous for a loaded machine under
-// the sanitizers, where copying such a text takes a tenth of one).
+// answered, within a second of the program's processor time (a bound
+// generous under the sanitizers, where copying such a text takes a tenth
+// of one).
 TEST(WZDBScriptBounds, NoHostCallsWorkGrowsWithItsArguments)
 {
     const qint64 C_AnswerMs = 1000;
@@ -983,16 +985,26 @@ TEST(WZDBScriptBounds, ALoopingTriggerIsStoppedAndRecorded)
     EXPECT_EQ(loop->run(*object, false), WZErrC_ok);
 }
 
+// A script that used half its time, then called another that loops: the
+// inner run ends where the outer run's time ends, not half a limit later,
+// and both are stopped. Counted on the test's clock, a tick at every
+// function call (and every look of the watch's timer), on both sides: a
+// loaded machine stretches none of it.
 TEST(WZDBScriptBounds, NestedRunsShareTheOutermostRunsTime)
 {
-    const ShortLimits limits(300, 100);
+    const int limit = 300;
+    const ShortLimits limits(limit, 100);
+    const dbtest::TickingClock clock;
     WZDBObject object;
-    add_script(object, "inner", "while (true) {}");
-    WZDBScript* outer = add_script(object, "outer", "WZCallSelf('inner');\nwhile (true) {}");
-    QElapsedTimer timer;
-    timer.start();
+    add_script(object, "inner", "function g() {}\nwhile (true) g();");
+    WZDBScript* outer = add_script(object, "outer",
+                                   "function f() {}\nfor (var i = 0; i < " + std::to_string(limit / 2)
+                                       + "; i++) f();\nWZCallSelf('inner');\nwhile (true) f();");
+    const long long before = clock.now();
     EXPECT_EQ(outer->run(object, false), WZErrC_okCancel);
-    EXPECT_LT(timer.elapsed(), 1000);
+    const long long used = clock.now() - before;
+    EXPECT_GE(used, limit);
+    EXPECT_LE(used, limit + limit / 5) << "the inner run took no time of its own";
     EXPECT_EQ(outer->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_EQ(object.get_script_no(0)->get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
 }
@@ -1122,7 +1134,7 @@ TEST(WZDBScriptBounds, ADocumentWithoutScriptsBuildsNoEngine)
 // A web address without a host ("https:evil.example/pay") was handed to
 // the desktop, which opened https://evil.example/pay: it is refused too,
 // the first address of a run as well.
-TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
+TEST(WZDBScriptAddresses, OnlyWebAndMailAddressesAreOpened)
 {
     wztest::UrlRecorder recorder({"http", "https", "mailto", "file", "smb"});
     dbtest::LogTaker log;
@@ -1149,7 +1161,7 @@ TEST(WZDBScriptBounds, OnlyWebAndMailAddressesAreOpened)
 
 // A mailto went to the mail program whole: attach= made some of them attach
 // a local file (the settings with the web drive's tokens).
-TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
+TEST(WZDBScriptAddresses, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
 {
     const struct
     {
@@ -1174,7 +1186,7 @@ TEST(WZDBScriptBounds, AMailAddressKeepsOnlyItsRecipientSubjectAndBody)
 }
 
 // One start-up script opened 2 000 addresses in a blink.
-TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
+TEST(WZDBScriptAddresses, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
 {
     wztest::UrlRecorder recorder({"https"});
     WZDBObject object;
@@ -1206,7 +1218,7 @@ TEST(WZDBScriptBounds, OneAddressARunOpensUnaskedTheUserIsAskedAboutMore)
 // control (C0, DEL, C1), bidirectional embedding, override and isolate,
 // mark and line or paragraph separator is put into an address: the
 // question and the log show each percent-encoded, and none of them raw.
-TEST(WZDBScriptBounds, AddressesAreShownAndLoggedInTheirEncodedForm)
+TEST(WZDBScriptAddresses, AddressesAreShownAndLoggedInTheirEncodedForm)
 {
     std::vector<char32_t> acting;
     const std::pair<char32_t, char32_t> ranges[] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C},
@@ -1356,7 +1368,7 @@ std::string without_own_port(const std::string& host, const std::string& address
 // the host that a browser finds in it, shown whole, and that host is the
 // one the address opened leads to. So is the first address of a run,
 // which is not asked about.
-TEST(WZDBScriptBounds, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
+TEST(WZDBScriptAddresses, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
 {
     const std::string longInfo = [&] {
         std::string info;
@@ -1451,7 +1463,7 @@ TEST(WZDBScriptBounds, AnAddressIsRefusedOrAskedAboutWithTheHostABrowserFinds)
 // the part its owner registered, came last. A host with more labels than
 // its registrable part (the public suffix and one label) shows that part
 // first, after "…", then the whole host in lines broken after its dots.
-TEST(WZDBScriptBounds, AHostShowsTheLabelsItsOwnerRegisteredFirst)
+TEST(WZDBScriptAddresses, AHostShowsTheLabelsItsOwnerRegisteredFirst)
 {
     std::string longHost = "www.bank.example";
     while (longHost.size() + 19 < 300)
@@ -1494,7 +1506,7 @@ TEST(WZDBScriptBounds, AHostShowsTheLabelsItsOwnerRegisteredFirst)
 // The same for a mail address: its recipients come first and whole, and
 // they are the recipients of the mail written, whatever its subject and
 // body (the fields a long text could push out of sight).
-TEST(WZDBScriptBounds, TheQuestionShowsFirstTheRecipientsOfAMail)
+TEST(WZDBScriptAddresses, TheQuestionShowsFirstTheRecipientsOfAMail)
 {
     const std::vector<std::string> recipients = {"a@b.example", "a@b.example,c@d.example",
                                                  std::string(70, 'x') + "@long.example"};
@@ -1593,11 +1605,13 @@ const HostileForm C_HostileForms[] = {
 const int C_HostileLimitMs = 400;
 
 // Ends within its limit and half a second (the program ends the worker
-// then whatever the engine does, WZScriptWorker::C_GraceMs); several times
-// that, also on a loaded machine under the sanitizers.
-void expect_ends_in_time(const QElapsedTimer& timer)
+// then whatever the engine does, WZScriptWorker::C_GraceMs) of the
+// processor time of the worker and the program together, which a loaded
+// machine does not stretch; several times that under the sanitizers.
+void expect_ends_in_time(const dbtest::CodeTime& time)
 {
-    EXPECT_LT(timer.elapsed(), 3 * (C_HostileLimitMs + WZScriptWorker::C_GraceMs));
+    EXPECT_LT(time.both(), 3 * (C_HostileLimitMs + WZScriptWorker::C_GraceMs))
+        << "worker " << time.worker() << " ms, program " << time.program() << " ms";
 }
 
 } // namespace
@@ -1619,10 +1633,9 @@ TEST(WZDBScriptHostile, EveryFormEndsAsAStartUpScript)
         }
         const ShortLimits limits(C_HostileLimitMs, C_HostileLimitMs);
         WZDatabase db("T");
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         const WZDBScript* script = db.get_object_by_index(1)->get_script_no(0);
         EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
         EXPECT_EQ(db.get_object_by_index(2)->get_var_by_tag("kept", false)->get_value(), "yes");
@@ -1639,11 +1652,10 @@ TEST(WZDBScriptHostile, EveryFormEndsAsATrigger)
         dbtest::add_objects(db, 1);
         WZDBObject* object = db.get_object_by_index(1);
         const WZDBScript* script = add_script(*object, "on_edit", form.script);
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         ASSERT_EQ(db.edit_object(object->get_id(), false, -1), WZErrC_ok);
         ASSERT_EQ(db.commit_object(object->get_id(), ""), WZErrC_ok);
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         EXPECT_NE(script->get_error_text().find(form.error), std::string::npos) << script->get_error_text();
         EXPECT_FALSE(object->is_edited());
     }
@@ -1660,10 +1672,9 @@ TEST(WZDBScriptHostile, EveryFormEndsAsAVariableExpression)
         derived->set_isderived(true);
         const std::string expression = std::string("$=(") + form.expression + ")";
         derived->set_spec(expression);
-        QElapsedTimer timer;
-        timer.start();
+        const dbtest::CodeTime time;
         object.update_vars();
-        expect_ends_in_time(timer);
+        expect_ends_in_time(time);
         // A failed expression stays as it was written.
         EXPECT_EQ(derived->get_value(), expression);
     }

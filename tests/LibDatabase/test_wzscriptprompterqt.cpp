@@ -7,11 +7,11 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
+#include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzscriptprompterqt.h"
 #include "tests/LibDatabase/programprompter.h"
 #include "tests/LibDatabase/shortlimits.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -192,14 +192,17 @@ TEST(WZScriptPrompterQt, AHugeLabelIsShownCutWithinTheScreen)
         int widest = -1;
         int itemChars = 0;
         int items = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 shownMs = -1;
+        // Until it shows, in the processor time of the program and the
+        // worker that made the texts, which a loaded machine does not
+        // stretch.
+        EXPECT_TRUE(WZScriptWorker::start());
+        const dbtest::CodeTime time;
+        long long shownMs = -1;
         const Answerer answerer([&](QInputDialog& dialog) {
             if (shown)
                 return;
             shown = true;
-            shownMs = clock.elapsed();
+            shownMs = time.both();
             const QLabel* label = label_of(dialog);
             labelChars = label != nullptr ? label->text().size() : -1;
             widest = dialog.sizeHint().width();
@@ -213,7 +216,7 @@ TEST(WZScriptPrompterQt, AHugeLabelIsShownCutWithinTheScreen)
         WZDBScript script("Ask", row.code);
         (void)script.run(object, false);
         ASSERT_TRUE(shown) << script.get_error_text();
-        EXPECT_LT(shownMs, 5000) << "the prompt showed at once (a bound generous for a loaded machine)";
+        EXPECT_LT(shownMs, 5000) << "the prompt showed at once (a bound generous for the sanitizers)";
         EXPECT_GT(labelChars, 0);
         EXPECT_LE(labelChars, 20 * 81) << "at most 20 lines of 80 characters";
         EXPECT_LE(widest, screenWidth) << "the dialog fits the screen";

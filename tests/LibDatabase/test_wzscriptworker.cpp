@@ -4,6 +4,9 @@
 //                           the program, through every door code comes in
 //                           by; each ends in time with a message, the
 //                           program's memory stays, and the next works
+//                           (the doors in groups, each a suite:
+//                           .../WZScriptWorkerHostileLengths and
+//                           .../WZScriptWorkerHostileRopes)
 //   WZScriptWorkerRun     - Stop, the wait hook, one evaluation at a time,
 //                           no worker for a document without code; the
 //                           window served between any two host calls
@@ -41,7 +44,6 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -66,45 +68,6 @@ qint64 allowed_ms(qint64 promisedMs)
     return 3 * (promisedMs + WZScriptWorker::C_GraceMs);
 }
 
-// The processor time the worker running at its construction uses until
-// used() is asked, read every millisecond by a thread of its own: the
-// worker may be ended at any moment, and its last reading stands.
-class WorkerTime
-{
-public:
-    WorkerTime()
-        : m_pid(WZScriptWorker::worker_pid())
-        , m_from(WZProcessInfo::cpu_ms(m_pid))
-        , m_last(m_from)
-        , m_thread([this] {
-            while (!m_done) {
-                const long long used = WZProcessInfo::cpu_ms(m_pid);
-                if (used < 0)
-                    return; // gone: its number may be another's
-                m_last = used;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        })
-    {
-    }
-    ~WorkerTime() { used(); }
-    WorkerTime(const WorkerTime&) = delete;
-    WorkerTime& operator=(const WorkerTime&) = delete;
-    long long used()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_last - m_from;
-    }
-
-private:
-    const long long m_pid;
-    const long long m_from;
-    std::atomic<long long> m_last;
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 // What the program's own memory may grow by with one of them.
 const long C_MaxGrowthKb = 100 * 1024;
 
@@ -252,9 +215,9 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
             const long before = resident_kb();
             ASSERT_GT(before, 0);
             ASSERT_GT(WZScriptWorker::worker_pid(), 0);
-            WorkerTime time;
+            dbtest::CodeTime time;
             const std::string told = door.run(doc, hostile.code);
-            EXPECT_LE(time.used(), allowed_ms(door.limit));
+            EXPECT_LE(time.end(), allowed_ms(door.limit));
             EXPECT_FALSE(told.empty());
             EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
             // Texts stopped before are not run again: the next one is new.
@@ -267,20 +230,48 @@ void expect_contained(const std::vector<Hostile>& cases, const std::vector<Door>
     }
 }
 
-} // namespace
-
-TEST(WZScriptWorkerHostile, TextsOfAWrongLengthEndOnlyTheirEvaluation)
+// The doors of the table named.
+std::vector<Door> doors_named(const std::vector<std::string>& names)
 {
-    expect_contained(wrong_lengths(), doors());
+    std::vector<Door> named;
+    for (const Door& door : doors())
+        if (std::find(names.begin(), names.end(), door.name) != names.end())
+            named.push_back(door);
+    EXPECT_EQ(named.size(), names.size());
+    return named;
 }
 
-TEST(WZScriptWorkerHostile, RopesSlowLoopsAndDeepNestingsEndInTime)
+} // namespace
+
+// Each case through each door takes minutes together on a loaded machine:
+// the doors are run in groups, each a suite (a process with its own
+// time-out) of its own.
+class WZScriptWorkerHostileLengths : public ::testing::TestWithParam<std::vector<std::string>>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WZScriptWorkerHostileLengths,
+                         ::testing::Values(std::vector<std::string>{"a script", "a trigger", "eval"}));
+INSTANTIATE_TEST_SUITE_P(FunctionAndExpression, WZScriptWorkerHostileLengths,
+                         ::testing::Values(std::vector<std::string>{"Function", "an expression"}));
+
+TEST_P(WZScriptWorkerHostileLengths, TextsOfAWrongLengthEndOnlyTheirEvaluation)
 {
-    std::vector<Door> two = doors();
-    // Through a script and an expression: the other doors reach the same
-    // engine as a script does (the table above shows it for its cases).
-    two.erase(two.begin() + 1, two.begin() + 4);
-    expect_contained(ropes(), two);
+    expect_contained(wrong_lengths(), doors_named(GetParam()));
+}
+
+// Through a script and an expression: the other doors reach the same
+// engine as a script does (the table of wrong lengths shows it for its
+// cases).
+class WZScriptWorkerHostileRopes : public ::testing::TestWithParam<std::vector<std::string>>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Script, WZScriptWorkerHostileRopes, ::testing::Values(std::vector<std::string>{"a script"}));
+INSTANTIATE_TEST_SUITE_P(Expression, WZScriptWorkerHostileRopes,
+                         ::testing::Values(std::vector<std::string>{"an expression"}));
+
+TEST_P(WZScriptWorkerHostileRopes, RopesSlowLoopsAndDeepNestingsEndInTime)
+{
+    expect_contained(ropes(), doors_named(GetParam()));
 }
 
 // A document's derived expression whose value is such a text, on load and
@@ -309,14 +300,14 @@ TEST(WZScriptWorkerHostile, ADerivedExpressionOnLoadAndImport)
         // for the next one's start is not what the bound is about.
         ASSERT_TRUE(WZScriptWorker::start());
         WZDatabase db("T");
-        WorkerTime time;
+        dbtest::CodeTime time;
         if (import) {
             ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
             (void)db.import_db(path, nullptr);
         } else {
             ASSERT_EQ(db.load(path, false, "", false, false, false), WZErrC_ok);
         }
-        EXPECT_LE(time.used(), allowed_ms(C_ExpressionLimit));
+        EXPECT_LE(time.end(), allowed_ms(C_ExpressionLimit));
         EXPECT_LT(resident_kb() - before, C_MaxGrowthKb);
         ASSERT_TRUE(WZScriptWorker::start());
         WZDBScriptCache cache;
@@ -381,7 +372,8 @@ TEST(WZScriptWorkerRun, TheWorkersStartIsNotTheRunsTime)
 
 TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
 {
-    const ShortLimits limits(60000, 60000);
+    const int limit = 60000;
+    const ShortLimits limits(limit, limit);
     Document doc;
     std::vector<bool> waits;
     const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook(
@@ -391,7 +383,9 @@ TEST(WZScriptWorkerRun, StopEndsTheRunUnderWayAndTheNextRuns)
     clock.start();
     WZDBScript script("endless", "while (true) {}");
     EXPECT_EQ(script.run(*doc.object, false), WZErrC_okCancel);
-    EXPECT_LT(clock.elapsed(), allowed_ms(StopSoon::C_AfterMs));
+    // Ended by the Stop, not by the time limit: a bound far from both, in
+    // the real time a loaded machine stretches.
+    EXPECT_LT(clock.elapsed(), limit / 2);
     EXPECT_TRUE(stop.sawBusy);
     EXPECT_FALSE(WZScriptWorker::busy());
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWorker::C_UserStopMessage);

@@ -20,7 +20,9 @@
 //                          code's own doing is remembered against it (a
 //                          kill from outside by what the code grew); a
 //                          worker given a quarter of a processor runs to
-//                          its own limit, and is remembered
+//                          its own limit, and is remembered; a loop of host
+//                          calls is stopped by its limit as one of
+//                          arithmetic is
 #include "LibCore/action/wzactionmgr.h"
 #include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerror.h"
@@ -885,4 +887,61 @@ TEST(WZScriptWorkerEnding, AWorkerGivenAQuarterOfAProcessorIsStoppedByItsLimit)
     EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
     EXPECT_EQ(WZScriptWorker::starts(), started);
     EXPECT_EQ(log.count(WZScriptWorker::C_StalledMessage), 0);
+}
+
+// A script made only of host calls, looping for ever, ran 150 s on its
+// 10 s limit until the user stopped it: a call costs a fraction of a
+// millisecond on each side, and the worker told its time from taking the
+// program's message to sending its own, cut to whole milliseconds (0 for
+// most calls), the program's time answering between the messages was cut
+// so too, and its time handing over and taking the messages was charged to
+// nobody. On a 1 s limit such loops took 9 to 22 s of processor time, two
+// of them until the test stopped them. Each loop below is now stopped by
+// that limit as a loop of arithmetic is, within a few times it of the
+// processor time of the worker and the program together (which a loaded
+// machine does not stretch); one that runs on is stopped by the test at
+// five times the bound.
+TEST(WZScriptWorkerEnding, AHostCallLoopIsStoppedByItsLimitAsALoopOfArithmeticIs)
+{
+    const int limit = 1000;
+    const long long bound = 3 * (limit + WZScriptWorker::C_GraceMs);
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } rows[] = {
+        {"arithmetic", "for (var i = 0; ; i++) {}"},
+        {"WZDateEval", "for (;;) WZDateEval('+1 day');"},
+        {"WZGet", "for (;;) WZGet('v');"},
+        {"WZSet", "for (var i = 0; ; i++) WZSet('v', String(i));"},
+        {"WZSearchDB", "for (;;) WZSearchDB('*', 'v', 'x');"},
+        {"a nested run", "for (;;) WZCallSelf('inner');"},
+    };
+    WZDatabase db("T");
+    ASSERT_EQ(db.load("", false, "", false, false, false), WZErrC_ok);
+    dbtest::add_objects(db, 3);
+    WZDBObject& object = *db.get_object_by_index(1);
+    object.add_var(new WZVariable("v", "0", true));
+    ASSERT_EQ(object.add_script(new WZDBScript("inner", "var x = 6 * 7;")), WZErrC_ok);
+    // With a wait hook the program serves its events (the guard) while it
+    // waits.
+    const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool) {});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ShortLimits limits(limit, limit);
+        const dbtest::CodeTime time;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&time] {
+            if (time.both() > 5 * bound)
+                WZScriptWorker::stop();
+        });
+        guard.start(50);
+        WZDBScript script("looping", row.code);
+        (void)script.run(object, false);
+        guard.stop();
+        EXPECT_EQ(script.get_error_text(), "Error: " + WZScriptWatch::C_StoppedMessage);
+        EXPECT_LE(time.both(), bound) << "worker " << time.worker() << " ms, program " << time.program() << " ms";
+        EXPECT_TRUE(WZScriptWatch::is_stopped(row.code, true));
+    }
+    WZScriptWorker::set_wait_hook(previous);
 }

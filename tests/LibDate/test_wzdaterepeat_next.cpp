@@ -1,4 +1,5 @@
 // Next due dates and occurrence made of recurrence rules.
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "LibCore/error/wzerrcodes.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibDate/repeattest.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -353,7 +353,7 @@ TEST_F(RepeatTest, RandomStoredRulesReadBackAndStepForward)
         EXPECT_EQ(back.from_string(r.to_string()), WZErrC_ok);
         EXPECT_EQ(back.to_string(), r.to_string());
         WZDate from = utc(2024, 2, 14, 10, 30);
-        const auto started = std::chrono::steady_clock::now();
+        const long long started = WZProcessInfo::thread_cpu_ms();
         for (int step = 0; step < 5; ++step) {
             const WZDate next = r.next_date(from, pick(0, 1) ? &config : nullptr);
             if (!next.is_ok())
@@ -361,8 +361,9 @@ TEST_F(RepeatTest, RandomStoredRulesReadBackAndStepForward)
             ASSERT_GT(next, from);
             from = next;
         }
-        // A loose bound that only a runaway search exceeds.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        // A loose bound that only a runaway search exceeds, in this thread's
+        // processor time (a loaded machine stretches the real time).
+        EXPECT_LT(WZProcessInfo::thread_cpu_ms() - started, 5000);
         r.to_natural(&config);
     }
 }

@@ -1,8 +1,8 @@
 // Reading text from outside: truncated, mutated and hostile input gives error
 // values or thrown error records, never a crash, a hang or a wrong read.
+#include "LibCore/diagnostics/wzprocessinfo.h"
 #include "tests/LibObject/objtestclasses.h"
 
-#include <chrono>
 #include <memory>
 #include <random>
 
@@ -196,9 +196,11 @@ TEST_F(ReadFuzzTest, ManyLinesForOneTagDoNotMakeReadingQuadratic)
         text += "\n!Other!x\n";
     }
     text += "}\n";
-    const auto start = std::chrono::steady_clock::now();
+    // In this thread's processor time: a loaded machine stretches the real
+    // time.
+    const long long start = WZProcessInfo::thread_cpu_ms();
     std::unique_ptr<TstItem> item(read_text<TstItem>(text));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(WZProcessInfo::thread_cpu_ms() - start) / 1000;
     ASSERT_NE(nullptr, item);
     ASSERT_EQ(200000u, item->m_numbers.size());
     EXPECT_EQ(199999, item->m_numbers.back());
