@@ -184,6 +184,15 @@ void say(int fd, const std::string& line)
     if (iswzwarn(open_standard(db, path)))
         _exit(2);
     say(out, "R\n");
+    // Each file call of a step waits a little first, so that the parent's
+    // kill, a random moment after the step began, meets it under way however
+    // fast the machine runs a step (an idle one ends most steps before the
+    // kill comes); the calls themselves are as they were.
+    const syscallfaults::Fault paced(syscallfaults::Call::Any, 0, [](const std::string&, bool) {
+        const timespec pause{0, 300 * 1000};
+        nanosleep(&pause, nullptr);
+        return false;
+    });
     std::mt19937 random(seed);
     for (int n = 0;; ++n) {
         char byte = 0;
