@@ -83,6 +83,8 @@ const char* const C_MediaProperty = "wzmedia";
 // The drive's version a download is to bring (the MD5 digest its listing
 // gave; empty when it gave none).
 const char* const C_VersionProperty = "wzversion";
+// The drive's id of the file a request went out for, as it was then.
+const char* const C_IdProperty = "wzid";
 // The number of the request, in the order they were sent.
 const char* const C_SentProperty = "wzsent";
 // What a reply keeps in its own buffer between two reads of its body.
@@ -984,6 +986,11 @@ bool WZGoogleService::id_gone(QNetworkReply* reply)
     WZWebFile* file = file_of(*this, reply);
     if (status != 404 || file == nullptr)
         return false;
+    // An answer for an id the file no longer holds (a second push to it was
+    // on its way when the first answer made the file be looked up): the
+    // deletion it tells is being made good; the push under way sends it.
+    if (reply->property(C_IdProperty).toString().toStdString() != file->get_id())
+        return true;
     // Deleted on the drive (by hand, or by another device): the push looks
     // the title up and makes the file again, as a first push does; once
     // at once, and after a second such answer at the next cycles, so that
@@ -1225,6 +1232,7 @@ int WZGoogleService::upload(WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = watch(flow()->put(url, bytes));
+    reply->setProperty(C_IdProperty, QString::fromStdString(file.get_id()));
     // The version the drive holds once this push is through.
     reply->setProperty(C_DigestProperty, QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
     on_file_end(reply, file, &WZWebFile::restore_push,
@@ -1245,6 +1253,7 @@ int WZGoogleService::update_metadata(const WZWebFile& file, const QByteArray& se
         QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
+    reply->setProperty(C_IdProperty, QString::fromStdString(file.get_id()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
     reply->setProperty(C_DigestProperty, sentDigest);
     // A failed update of the details makes the whole push again: the

@@ -506,6 +506,26 @@ TEST_F(WZGoogleFailures, ACopyDeletedOnTheDriveIsMadeAgainAtOnceAndA404ToEveryUp
     EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts()[0];
     EXPECT_FALSE(m_service->upload_in_progress());
 
+    // Deleted again, and written twice while the first upload to the id it
+    // lost is on its way: both answer 404, the second after the lookup
+    // began. It is one deletion, made good once, telling nothing.
+    const QString lost = QString::fromStdString(m_service->find_file(copy)->get_id());
+    ASSERT_EQ(m_server.files().remove(lost), 1);
+    const int sent = m_server.requests_to("/upload/drive/v2/files/" + lost, "PUT").size();
+    m_server.hold("/upload/drive/v2/files/");
+    for (int write = 1; write <= 2; ++write) {
+        wztest::write_file(mirror_path(copy), "write " + std::to_string(write) + " " + copy + "\n");
+        cloudtest::set_mtime(mirror_path(copy), cloudtest::C_Start + 3 + write);
+        m_service->timer_triggred();
+        ASSERT_TRUE(wztest::wait_until(
+            [&] { return m_server.requests_to("/upload/drive/v2/files/" + lost, "PUT").size() == sent + write; }));
+    }
+    m_server.release_held();
+    cycle();
+    cycle();
+    EXPECT_EQ(copies_on_drive(), (std::vector<QByteArray>{QByteArray::fromStdString("write 2 " + copy + "\n")}));
+    EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts()[0];
+
     // A drive that answers 404 to every upload of the copy: told once, and
     // each cycle asks a bounded number of times.
     m_server.fail_next("/upload/drive/v2/files/", 404, 1000, "PUT");
