@@ -1203,9 +1203,13 @@ int WZDBFileSet::restore_text(const std::string& file, const std::string& text, 
     WZ_RETURN_ON_WARN(wz_write_file(file, text, options));
     restored.inPlace = true;
     kept.needed = true;
-    // Step 4: the newest copies stay.
+    // Step 4: the newest copies stay, this restore's named first also when
+    // the folder cannot be listed.
     if (!kept.path.empty()) {
+        restored.copies.push_back(kept.path);
         for (const auto& copy : aside_copies_of(asideDir, scratch)) {
+            if (copy.first == kept.path)
+                continue;
             if (restored.copies.size() < static_cast<size_t>(C_AutoSavedKept) || ::unlink(copy.first.c_str()) != 0)
                 restored.copies.push_back(copy.first);
             else

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <memory>
 #include <fcntl.h>
@@ -377,6 +378,17 @@ FILE* fopen64(const char* path, const char* mode)
 {
     static const auto next = syscallfaults::real<syscallfaults::Fopen>("fopen64");
     return syscallfaults::fopen_or_fail(next, path, mode);
+}
+
+// A listing of a folder opens it so.
+DIR* opendir(const char* path)
+{
+    static const auto next = syscallfaults::real<DIR* (*)(const char*)>("opendir");
+    if (const int error = syscallfaults::fault_for(Call::OpenFolder, path, true)) {
+        errno = error;
+        return nullptr;
+    }
+    return next(path);
 }
 
 int link(const char* from, const char* to)

@@ -21,6 +21,8 @@
 //               read part-way, a stick pulled out)
 //   OpenRead    open or fopen of the file for reading only (too many open files,
 //               a file that may not be read, a device gone)
+//   OpenFolder  opendir of the folder, as a listing does (a folder that may
+//               not be read, a device gone)
 // Usage:
 //   const syscallfaults::Fault fault(syscallfaults::Call::Sync, EIO, syscallfaults::ends_with(".wzdbindex"));
 //   ... // every sync of a file whose name ends so fails with EIO
@@ -35,7 +37,7 @@
 
 namespace syscallfaults {
 
-enum class Call { Sync, Flock, CreateName, Write, Any, Read, OpenRead };
+enum class Call { Sync, Flock, CreateName, Write, Any, Read, OpenRead, OpenFolder };
 
 // Whether the fault applies to the path; isFolder tells a folder from a file
 // (for CreateName the path is the folder the name is made in).

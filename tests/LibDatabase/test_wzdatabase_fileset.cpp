@@ -827,6 +827,37 @@ TEST(WZDatabaseSave, ARestoreThatFailsAtAnyCallLeavesTheDocumentAsItWas)
     }
 }
 
+// The aside folder cannot be listed (a folder that may not be read): the
+// copy passed over is still kept, and the restore names it as this
+// restore's copy, which the message about it shows.
+TEST(WZDatabaseSave, ARestoreNamesTheCopyItKeptWhenTheAsideFolderCannotBeListed)
+{
+    const std::string dir = wztest::temp_dir();
+    const std::string doc = dir + "/unlisted.zavozar";
+    const std::string copy = dir + "/copy";
+    wztest::write_file(doc, "damaged");
+    wztest::write_file(copy, "copy");
+    const std::string aside = wzapplication()->get_scratch_dir() + "/" + WZDBFileSet::C_AsideFolder;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(aside)));
+    const std::vector<std::string> asideBefore = aside_files();
+    WZDBFileSet::Restored restored;
+    int put = WZErrC_ok;
+    {
+        const syscallfaults::Fault unlisted(syscallfaults::Call::OpenFolder, EACCES, syscallfaults::exactly(aside));
+        put = value_of([&] { return WZDBFileSet::restore_text(doc, "restored", copy, restored); });
+        EXPECT_GT(unlisted.failed(), 0);
+    }
+    ASSERT_EQ(WZErrC_ok, put) << get_wzerror()->get_details(WZErrAspectUser);
+    EXPECT_EQ("restored", wztest::read_file(doc));
+    std::vector<std::string> added;
+    for (const std::string& file : aside_files())
+        if (std::find(asideBefore.begin(), asideBefore.end(), file) == asideBefore.end())
+            added.push_back(file);
+    ASSERT_EQ(1u, added.size());
+    ASSERT_FALSE(restored.copies.empty());
+    EXPECT_EQ(wz_filename(restored.copies.front()) + ": copy", added[0]);
+}
+
 namespace {
 
 // The texts of the notes of the document text at path, sorted.
