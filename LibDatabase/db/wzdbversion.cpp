@@ -624,8 +624,10 @@ WZDBVersion WZDBVersion::next(const Stamps& held, const WZDate& stamp, const WZD
             made.m_at = heldAt;
             made.m_count = heldCount + 1;
         } else if (heldAt < C_MaxPlaceAt) {
+            // Counted on from the carry, never 0: a count of 0 is read as
+            // its maker's clock, which may lie behind it.
             made.m_at = heldAt + 1;
-            made.m_count = 0;
+            made.m_count = 1;
         } else {
             made.m_at = heldAt;
             made.m_count = C_MaxCount;

@@ -43,8 +43,9 @@
 // where it can take no later one. A place is read only within what the
 // program makes: a time from 0 to C_MaxPlaceAt microseconds after the
 // creation and a count from 0 to C_MaxCount; a count at its bound carries
-// into the time (a microsecond on) instead of growing. Anything else is no
-// place: the version is then ordered as an older program's, which has none.
+// into the time (a microsecond on, counting on from 1) instead of growing.
+// Anything else is no place: the version is then ordered as an older
+// program's, which has none.
 // A place of count 0 is its maker's clock (or less, held back by a bound):
 // one further ahead than the clock the version names is read, and written
 // back, at that clock.

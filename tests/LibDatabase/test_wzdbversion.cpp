@@ -286,6 +286,7 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
         {"the largest int of 64 bits", "9223372036854775807", "0", false},
         {"past it", "9223372036854775808", "0", false},
         {"the largest count", "70000000", std::to_string(maxCount), true},
+        {"the largest count, ahead of the next edit's clock", "90000000", std::to_string(maxCount), true},
         {"past it", "70000000", std::to_string(maxCount + 1), false},
         {"the largest int", "70000000", "2147483647", false},
         {"past it", "70000000", "2147483648", false},
@@ -319,8 +320,10 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
             expectAt = 80000000;
             expectCount = 0;
         } else if (heldCount == maxCount) {
+            // Carried into the time, counted on: a count of 0 would be
+            // taken for carol's clock, which lies behind it.
             expectAt = heldAt < maxAt ? heldAt + 1 : heldAt;
-            expectCount = heldAt < maxAt ? 0 : maxCount;
+            expectCount = heldAt < maxAt ? 1 : maxCount;
         }
         const WZDBVersion::Stamps carol{C_Created, carolStamp, shared("alpha")};
         std::string place;
@@ -328,6 +331,10 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
         EXPECT_EQ(place.substr(0, place.rfind('.')), std::to_string(expectAt) + "." + std::to_string(expectCount));
         EXPECT_GT(made.compare_order(carol, version, stamps), 0) << "made after seeing it, it comes later";
         EXPECT_LT(version.compare_order(stamps, made, carol), 0);
+        // So too as every device reads it from carol's copy.
+        const WZDBVersion back = read_version("carol", marks_of(made, carol)["MV"]);
+        EXPECT_GT(back.compare_order(carol, version, stamps), 0) << "read back, it still comes later";
+        EXPECT_LT(version.compare_order(stamps, back, carol), 0);
     }
 }
 
