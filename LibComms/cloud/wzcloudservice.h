@@ -27,8 +27,8 @@
 //  - A copy is announced in the index only after it was written whole.
 //  - Hosts and file names read from an index become file names in the
 //    folder only when they are plain names.
-//  - Each look at the index judges this host's clock against the other
-//    hosts' (judge_clock), unless the folder judges no clock.
+//  - Each read of a changed index judges this host's clock against the
+//    other hosts' (judge_clock), unless the folder judges no clock.
 //
 // The entries are guarded by a mutex: the polling thread (when started) and
 // list, write and reset take it blocking; has_data and fetch, called from

@@ -71,7 +71,7 @@ int WZLocalService::set_syncdir(const std::string& path)
     }
     // A choice that cannot be stored (a full disk, a settings file that
     // cannot be written) is told, and the service goes on with the folder
-    // for this run: the OK never ends the program.
+    // for this run: pressing OK never ends the program.
     const int value = WZ_CATCH_VALUE(wzparam()->set_system_value(C_CloudShareParam, m_syncDir));
     const int severity = wzhandle_error(value, WZErrSeverityFatal);
     // The entries and the read time of the old folder say nothing of the

@@ -4,6 +4,7 @@
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/web/wzdrivelisting.h"
 #include "LibCore/diagnostics/wzdump.h"
+#include "LibCore/error/wzerrfunc.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -938,31 +939,33 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
 {
     reply->setProperty(C_PathProperty, QString::fromStdString(file.get_pathname()));
     reply->setProperty(C_PushProperty, restore == &WZWebFile::restore_push);
-    on_end(reply,
-           [this, restore, failure, step](QNetworkReply* ended, const QByteArray& body, const std::string& givenUp) {
-               const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
-                   const std::string what = what_of(ended);
-                   log(std::string(failure) + " (" + what + ": " + why + ")");
-                   // A failed download is tried again once a wait is over, longer
-                   // while downloads keep failing; it holds back no push. One
-                   // whose answer began and did not come whole came damaged.
-                   if (restore == &WZWebFile::restore_pull) {
-                       (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
-                       const int status = ended->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                       WZWebFile* file = file_of(*this, ended);
-                       if (file != nullptr && !gaveUp && status >= 200 && status <= 299)
-                           download_damaged(*file, ended->property(C_VersionProperty).toByteArray(), "came cut short");
-                   }
-                   if (restore != &WZWebFile::restore_push)
-                       return;
-                   push_failed(what, why);
-               };
-               const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
-               if (byId && givenUp.empty() && id_gone(ended))
-                   return;
-               if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
-                   emit state_changed();
-           });
+    const bool byId = step == &WZGoogleService::upload_complete || step == &WZGoogleService::update_complete;
+    if (byId)
+        reply->setProperty(C_IdProperty, QString::fromStdString(file.get_id()));
+    on_end(reply, [this, restore, failure, step, byId](QNetworkReply* ended, const QByteArray& body,
+                                                       const std::string& givenUp) {
+        const auto tell = [this, ended, restore, failure](const std::string& why, bool gaveUp) {
+            const std::string what = what_of(ended);
+            log(std::string(failure) + " (" + what + ": " + why + ")");
+            // A failed download is tried again once a wait is over, longer
+            // while downloads keep failing; it holds back no push. One
+            // whose answer began and did not come whole came damaged.
+            if (restore == &WZWebFile::restore_pull) {
+                (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
+                const int status = ended->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                WZWebFile* file = file_of(*this, ended);
+                if (file != nullptr && !gaveUp && status >= 200 && status <= 299)
+                    download_damaged(*file, ended->property(C_VersionProperty).toByteArray(), "came cut short");
+            }
+            if (restore != &WZWebFile::restore_push)
+                return;
+            push_failed(what, why);
+        };
+        if (byId && givenUp.empty() && id_gone(ended))
+            return;
+        if (!failed(ended, body, givenUp, restore, tell) && (this->*step)(ended, body))
+            emit state_changed();
+    });
 }
 
 void WZGoogleService::push_failed(const std::string& what, const std::string& why)
@@ -1118,7 +1121,7 @@ void WZGoogleService::list_complete(QNetworkReply* reply, const QByteArray& body
         if (!iswzwarn(stored)) {
             m_syncTimeTold = false;
         } else if (m_syncTimeTold) {
-            (void)get_wzerror()->handle_last_warning(stored); // told before: to the log only
+            (void)wzlog_error(stored); // told before: to the log only
         } else {
             m_syncTimeTold = true;
             (void)wzhandle_error(stored, WZErrSeverityFatal); // told; only a fatal error ends the program
@@ -1232,7 +1235,6 @@ int WZGoogleService::upload(WZWebFile& file)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id()))));
     url.setQuery("uploadType=media&modifiedDateBehavior=noChange");
     QNetworkReply* reply = watch(flow()->put(url, bytes));
-    reply->setProperty(C_IdProperty, QString::fromStdString(file.get_id()));
     // The version the drive holds once this push is through.
     reply->setProperty(C_DigestProperty, QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
     on_file_end(reply, file, &WZWebFile::restore_push,
@@ -1253,7 +1255,6 @@ int WZGoogleService::update_metadata(const WZWebFile& file, const QByteArray& se
         QUrl(m_apiUrl + QString::fromStdString(C_UpdateFile)
              + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(file.get_id())))),
         body);
-    reply->setProperty(C_IdProperty, QString::fromStdString(file.get_id()));
     reply->setProperty(C_ModifiedProperty, QVariant::fromValue<qlonglong>(pushed.get_time_t()));
     reply->setProperty(C_DigestProperty, sentDigest);
     // A failed update of the details makes the whole push again: the

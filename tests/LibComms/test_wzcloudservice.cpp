@@ -361,8 +361,8 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
 // hour past the nearest clock, and told so) only when ahead of every other
 // host by more than an hour, behind only when behind every other; with one
 // other host the two clocks differ, neither blamed. Each row a new folder
-// and one look, this clock at C_Start; the hold and the figure told are
-// worked out from the entries.
+// and one look, this clock at C_Start, with the hold and the words its
+// entries make.
 TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
 {
     const cloudtest::ReferenceReset reset;
@@ -380,46 +380,39 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
         std::vector<Other> others;
         long hold;        // how far places are held back
         const char* told; // the start of what is told; "": nothing
-        long by;          // the figure told, in minutes
     } rows[] = {
-        {"beta 2 h slow, carol right", -600, {{"beta", -540 - 2 * hour, -600}, {"carol", -500, -600}}, 0, "", 0},
+        {"beta 2 h slow, carol right", -600, {{"beta", -540 - 2 * hour, -600}, {"carol", -500, -600}}, 0, ""},
         {"two hours ahead of both",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock.",
-         118},
+         "The clock of this device is 118 minutes ahead of every other device's clock."},
         {"two hours ahead of the one other host",
          -600,
          {{"beta", -540 - 2 * hour, -600}},
          hour - 60,
-         "The clocks of this device and of the other device differ by 119 minutes.",
-         119},
+         "The clocks of this device and of the other device differ by 119 minutes."},
         {"five years ahead of both",
          -600,
          {{"beta", -600 - 5 * 365 * 86400L, -600}, {"carol", -590 - 5 * 365 * 86400L, -600}},
          5 * 365 * 86400L - 10 - hour,
-         "The clock of this device is 1824 days ahead of every other device's clock.",
-         0},
+         "The clock of this device is 1824 days ahead of every other device's clock."},
         {"carol never saw a write of ours",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -540 - 2 * hour, 1}},
          0,
-         "",
-         0},
+         ""},
         {"behind both",
          -60,
          {{"beta", 2 * hour, -60}, {"carol", 2 * hour - 30, -60}},
          0,
-         "The clock of this device is 119 minutes behind every other device's clock.",
-         119},
-        {"behind one, right against the other", -60, {{"beta", 2 * hour, -60}, {"carol", -30, -60}}, 0, "", 0},
+         "The clock of this device is 119 minutes behind every other device's clock."},
+        {"behind one, right against the other", -60, {{"beta", 2 * hour, -60}, {"carol", -30, -60}}, 0, ""},
         {"a write this clock has gone back past",
          3 * hour,
          {{"beta", hour, 3 * hour}, {"carol", hour, 3 * hour}},
          0,
-         "",
-         0},
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

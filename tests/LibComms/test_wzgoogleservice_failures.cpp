@@ -525,6 +525,7 @@ TEST_F(WZGoogleFailures, ACopyDeletedOnTheDriveIsMadeAgainAtOnceAndA404ToEveryUp
     cycle();
     EXPECT_EQ(copies_on_drive(), (std::vector<QByteArray>{QByteArray::fromStdString("write 2 " + copy + "\n")}));
     EXPECT_TRUE(dialogs.texts().empty()) << dialogs.texts()[0];
+    EXPECT_FALSE(m_service->upload_in_progress());
 
     // A drive that answers 404 to every upload of the copy: told once, and
     // each cycle asks a bounded number of times.
