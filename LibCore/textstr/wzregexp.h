@@ -69,7 +69,8 @@ public:
     // True when the whole of `text` matches `pattern`, read as a wildcard
     // pattern when `wildcard` is set and as a regular expression otherwise.
     // The last pattern is kept compiled (one per thread), so a loop testing
-    // one pattern against many texts compiles it once.
+    // one pattern against many texts compiles it once. For the program's
+    // own patterns: it compiles on the calling thread.
     static bool match_regex(const std::string& pattern, const std::string& text, bool wildcard, bool case_sensitive);
     // True when the whole of `text` matches the wildcard `pattern`, with case.
     static bool match_filespec(const std::string& pattern, const std::string& text);

@@ -253,11 +253,11 @@ public:
     //     system allows, else a copy, made under a new name and renamed
     //     over D.bak (wz_clone_file), so D still holds the damaged text.
     //  3. The text is written to D.new, synced and renamed over D (the
-    //     durable write; D keeps its mode), and D's folder is flushed.
+    //     durable write; D keeps its mode).
     //  4. Of the document's aside copies the C_AutoSavedKept newest stay;
     //     the older ones go, and so does a copy a kill left unfinished.
     //     Another document's copies, whatever its file name, are never
-    //     counted, told or removed.
+    //     counted, told or removed. Then D's folder is flushed.
     // A step that fails before the text is in place is the warning
     // returned, D is as it was, and what step 1 made is removed again (D.bak,
     // a second name of the text D holds, stays). A folder that cannot be

@@ -796,7 +796,7 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
             + (lacked.empty() ? "" : "\nThe auto-saved copy holds " + onlyInCopy + ".")
             + "\nYou can open the damaged text as far as it reads, or the auto-saved copy. Either way the damaged text "
               "is kept as "
-            + file + ".bak.",
+            + file + WZDBFileSet::C_DamagedTextExtension + ".",
         WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/textFramed, false, "", ""),
         WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!textFramed, false, "", ""), C_QuitOnEsc, "");
 }

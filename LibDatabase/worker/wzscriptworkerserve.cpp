@@ -1,7 +1,8 @@
 // The worker's side of the script worker: the only place where the script
-// engine runs, and where a document's patterns are compiled (WZPatternRun). It evaluates what the program sends, one at a time, on a
-// thread whose stack holds the deepest code (WZScriptThread), and sends the
-// engine's host calls to the program. An outermost evaluation runs on an
+// engine runs, and where a document's patterns are compiled (WZPatternRun).
+// It evaluates what the program sends, one at a time, on a thread whose
+// stack holds the deepest code (WZScriptThread), and sends the engine's
+// host calls to the program. An outermost evaluation runs on an
 // engine kept from the last one of its kind (WZScriptKeptEngine); a nested
 // run, asked for while a host call of the run around it waits, on a new
 // engine on a thread of its own.

@@ -13,7 +13,6 @@
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzwrappedtextqt.h"
-#include "LibGui/qt/wzlabelqt.h"
 #include "app/main/appmaths.h"
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
@@ -45,7 +44,7 @@ const int C_Steps = 3;
 // Cycles of the window run after the Save's box, each with its autosave.
 const int C_Cycles = 3;
 
-// The text of the error dialog in front, empty when none is.
+// The error dialog in front; null when none is.
 WZErrorQt* error_box()
 {
     return qobject_cast<WZErrorQt*>(QApplication::activeModalWidget());
@@ -65,9 +64,9 @@ enum class Stage { Opening, Saved, Cycled, Quit };
 struct Seen
 {
     Stage stage = Stage::Opening;
-    std::vector<std::string> boxes; // the error boxes, in order, with the stage each came at
-    std::vector<Stage> boxStages;
-    bool windowAfterSave = false; // the window was there after the Save's box
+    std::vector<std::string> boxes; // the error boxes, in order
+    std::vector<Stage> boxStages;   // the stage each came at
+    bool windowAfterSave = false;   // the window was there after the Save's box
     int failedBeforeCycles = 0;
     int failedAfterCycles = 0;
     bool timedOut = false;

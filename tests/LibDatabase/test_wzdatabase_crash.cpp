@@ -440,8 +440,9 @@ void open_with_a_read_failed(const std::string& path, std::mt19937& random, int&
 //
 // The 200 rounds run as six suites, each a process of its own with its own
 // time-out: the rounds of one way of opening (round % 3: as made, by a link,
-// by another path), in one half of the rounds. Together they are the rounds
-// one process ran before, each with its own documents.
+// by another path), in one half of the rounds. Together they are the same
+// rounds, documents and ways of opening as one process's; their random
+// draws differ.
 struct KillRounds
 {
     int way;  // round % 3 of the rounds taken

@@ -473,10 +473,8 @@ TEST(WZDBScriptHost, SearchFindsLivingObjectsByVariableValue)
     EXPECT_EQ(search("'*', 'kind', 'P?AR'"), "[" + p + "]");
 }
 
-// A search's wildcard was compiled in the program, held to a model of the
-// compiler's work that a class "[\]" fooled: every star after it went
-// uncounted, and "[\]" with 2 000 stars froze the window about 20 s. The
-// pattern is compiled in the worker now, within what the run has left:
+// A search's wildcard "[\]" with 2 000 stars, compiled in the program,
+// froze the window about 20 s. The pattern is compiled in the worker, within what the run has left:
 // 5 000 stars end the run at its limit (the worker ended when its compile
 // outlives it, its grace beyond), with the program's own processor time
 // a small part of it. A pattern past the bounds is refused before it

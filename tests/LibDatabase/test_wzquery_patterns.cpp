@@ -179,34 +179,29 @@ const char* const C_StoppedEnds[] = {"\": its patterns may take 3 s together.",
 
 } // namespace
 
-// Qt's compiler wrote out a count whose "}" never came (29 steps by the
-// model that judged patterns; 13 to 25 s and 250 MB at every opening),
-// rebuilt 28 lookaheads nested and never closed at every level (past a
-// minute, 2 GB), and
-// 400 conditions of 10 000 letters each held the opening 42 to 48 s (the
-// old code took 76.7 s of the program's processor time on the first).
-// Reading a document compiles nothing now, and its query's patterns share
-// 3 s of processor time in the worker, which is ended when a compile
-// outlives it or grows past its memory: the run ends stopped, naming its
-// pattern and why, or answered within the limit. The
-// program's own time and memory stay small: the promise is 5 s for the
-// first two and 10 s for the 400 (reading a 4 MB text under the
-// sanitizers takes seconds), of which the run 2 s.
+// Qt's compiler writes out a count whose "}" never comes (13 to 25 s and
+// 250 MB when compiled at the opening), rebuilds 28 lookaheads nested and
+// never closed at every level (past a minute, 2 GB), and 400 conditions of
+// 10 000 letters each held the opening 42 to 48 s. Reading a document
+// compiles nothing, and its query's patterns share 3 s of processor time in
+// the worker, which is ended when a compile outlives it or grows past its
+// memory: the run ends stopped, naming its pattern and why, or answered
+// within the limit. The program's own time and memory stay small: the
+// promise is 5 s for the first two and 10 s for the 400 (reading a 4 MB
+// text under the sanitizers takes seconds), of which the run 2 s.
 TEST(WZQueryPatterns, HostilePatternsAreReadAtOnceAndEndWithinTheirLimit)
 {
+    const auto condition = [](const std::string& pattern) {
+        return "Condition: From=t, Value=title, Regex=\"" + pattern + "\";\n";
+    };
     std::mt19937 random(7);
-    std::vector<std::string> letters;
     std::string many;
     for (int i = 0; i < 400; ++i) {
         std::string pattern;
         for (int k = 0; k < 10000; ++k)
             pattern += static_cast<char>('a' + random() % 26);
-        many += "Condition: From=t, Value=title, Regex=\"" + pattern + "\";\n";
-        letters.push_back(pattern);
+        many += condition(pattern);
     }
-    const auto condition = [](const std::string& pattern) {
-        return "Condition: From=t, Value=title, Regex=\"" + pattern + "\";\n";
-    };
     const struct
     {
         const char* name;
@@ -473,8 +468,8 @@ struct PatternLimit
 
 } // namespace
 
-// Of 716 patterns made at random, 15 that the model let through did not
-// compile within 5 to 7 s of processor time. Patterns made here from the
+// Of 716 patterns made at random, 15 did not compile within 5 to 7 s of
+// processor time. Patterns made here from the
 // forms that choke Qt's compiler and matcher (nested quantifiers, counts
 // whose "}" never comes, lookaheads nested deep, classes, back-references,
 // alternatives) and plain pieces, each as a query over values of up to 60

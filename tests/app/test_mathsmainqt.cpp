@@ -2259,8 +2259,6 @@ private:
     WZWindowHoldQt::TimeSource m_previous;
 };
 
-} // namespace
-
 // Counts the clicks and keys that reach a widget of the window (after every
 // filter installed before it has passed them) while it lives.
 class InputReached : public QObject
@@ -2284,6 +2282,8 @@ public:
 private:
     const QWidget& m_window;
 };
+
+} // namespace
 
 // A list of many rows is filled a row at a time, the program's events let
 // through between rows. What the window showed then was of the list
