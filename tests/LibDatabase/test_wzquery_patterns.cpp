@@ -468,11 +468,40 @@ struct PatternLimit
 
 } // namespace
 
+// A query whose pattern the user stops (the worker ended while it matches)
+// ends naming the query, its pattern and why, and answers nothing; the next
+// run of it is answered.
+TEST(WZQueryPatterns, AQueryStoppedAtItsPatternSaysWhereAndWhy)
+{
+    Document doc;
+    const int bay = doc.add("a", {{"name", "bay"}})->get_id();
+    doc.add("a", {{"name", "cab"}});
+    ASSERT_TRUE(WZScriptWorker::start());
+    const std::string text = "Condition: From=a, Value=name, Regex=\"b.*\";\n";
+    {
+        const WZScriptWorker::WaitHook previous = WZScriptWorker::set_wait_hook([](bool waiting) {
+            if (waiting)
+                WZScriptWorker::stop();
+        });
+        WZQueryResult result;
+        const auto [value, told] = run(doc.db, text, result);
+        WZScriptWorker::set_wait_hook(previous);
+        EXPECT_TRUE(iswzwarn(value));
+        EXPECT_EQ(told, "The query Q was stopped at its pattern \"b.*\": The user stopped it.");
+        EXPECT_EQ(result.get_nids(), 0);
+    }
+    ASSERT_TRUE(WZScriptWorker::start());
+    WZQueryResult result;
+    const auto [value, told] = run(doc.db, text, result);
+    EXPECT_EQ(value, WZErrC_ok) << told;
+    EXPECT_EQ(first_ids(result), std::vector<int>{bay});
+}
+
 // Of 716 patterns made at random, 15 did not compile within 5 to 7 s of
-// processor time. Patterns made here from the
-// forms that choke Qt's compiler and matcher (nested quantifiers, counts
-// whose "}" never comes, lookaheads nested deep, classes, back-references,
-// alternatives) and plain pieces, each as a query over values of up to 60
+// processor time. Patterns made here from the forms that choke Qt's
+// compiler and matcher (nested quantifiers, counts whose "}" never comes,
+// lookaheads nested deep, classes, back-references, alternatives) and
+// plain pieces, each as a query over values of up to 60
 // characters, with a limit of 250 ms: each run ends answered, refused or
 // stopped, and neither the program nor the worker takes more than three
 // times its limit and the worker's grace of processor time.
