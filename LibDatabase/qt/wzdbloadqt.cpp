@@ -413,7 +413,7 @@ void WZDBLoadQt::load_step2(int result)
         complete();
         return;
     }
-    auto* unload = new WZDBUnloadQt(m_db, m_window, true);
+    auto* unload = new WZDBUnloadQt(m_db, m_window, /*wait=*/true, /*ending=*/false);
     connect(
         unload, &WZDBUnloadQt::unload_cancelled, this, [this] { held(&WZDBLoadQt::cancelled); }, Qt::QueuedConnection);
     // A failed unload is followed by its completion; the failure decides,

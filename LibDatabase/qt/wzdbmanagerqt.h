@@ -140,7 +140,12 @@ public:
     int do_load(const std::string& file, const std::string& fallback, bool create, bool unloadFirst);
     int do_create(const std::string& file);
     int do_unload();
-    int do_unload(bool wait, const WZSlotQt& completion, const WZSlotQt& cancellation);
+    // Unloads at once when nothing needs saving, else through a close
+    // overlay whose outcome goes to completion or cancellation (okCancel).
+    // ending: the unload is the window's end (its Close, Quit), where a
+    // save that fails puts the document away in its journal; any other
+    // close stops then, and the window keeps its document.
+    int do_unload(bool wait, bool ending, const WZSlotQt& completion, const WZSlotQt& cancellation);
     int user_close(bool closeWindow, bool wait);
     int user_quit(bool wait);
     virtual int create_new_file();
@@ -168,9 +173,6 @@ public:
     // when none has been told since a save last went through, else it goes
     // to the log. Returns the severity of value.
     int tell_failure(int value, bool once = false);
-    // A Close of the window or Quit is under way: set by them, cleared when
-    // the user cancels it.
-    bool is_ending() const;
     // At the window's end after its save failed: the document is put away
     // with its changes in its journal (the journal flushed, the file
     // recorded among the recent files, its lock let go) and is never

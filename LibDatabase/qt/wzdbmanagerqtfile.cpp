@@ -129,7 +129,7 @@ int WZDBManagerQt::do_unload()
     return WZErrC_ok;
 }
 
-int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlotQt& cancellation)
+int WZDBManagerQt::do_unload(bool wait, bool ending, const WZSlotQt& completion, const WZSlotQt& cancellation)
 {
     if (!m_db.is_loaded()) {
         impl->m_lockFile.unlock();
@@ -138,7 +138,7 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
     if (impl->m_openingEnded || impl->m_keptInJournal)
         return WZ_PASS_ON(unload_silently());
     if (m_db.needs_save() || m_db.needs_push()) {
-        WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait);
+        WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait, ending);
         // Queued: with autosave on the overlay finishes before this returns,
         // often inside a close event, where the completion's close() would
         // be refused and the window would stay open.
@@ -154,10 +154,8 @@ int WZDBManagerQt::do_unload(bool wait, const WZSlotQt& completion, const WZSlot
 
 int WZDBManagerQt::user_close(bool closeWindow, bool wait)
 {
-    if (closeWindow)
-        impl->m_ending = true;
     const WZSlotQt completion = mkslot(closeWindow ? "1db_close_window()" : "1db_close_file()");
-    const int unloaded = WZ_PASS_ON(do_unload(wait, completion, mkslot("1db_cancelled()")));
+    const int unloaded = WZ_PASS_ON(do_unload(wait, closeWindow, completion, mkslot("1db_cancelled()")));
     if (iswzwarn(unloaded))
         return unloaded;
     if (unloaded != WZErrC_ok)
@@ -182,8 +180,8 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    impl->m_ending = true;
-    const int value = WZ_CATCH_VALUE(do_unload(false, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
+    const int value = WZ_CATCH_VALUE(
+        do_unload(false, /*ending=*/true, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
         // The close overlay has taken over; its completion closes the window.
         event->ignore();
@@ -210,9 +208,8 @@ int WZDBManagerQt::user_quit(bool wait)
         WZDBManagerQt* window = app != nullptr ? qobject_cast<WZDBManagerQt*>(app->get_window_no(i)) : this;
         if (window == nullptr)
             continue;
-        window->impl->m_ending = true;
         const int unloaded = WZ_PASS_ON(
-            window->do_unload(wait, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
+            window->do_unload(wait, /*ending=*/true, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
         if (iswzwarn(unloaded))
             return unloaded;
         if (unloaded != WZErrC_ok)
@@ -365,7 +362,6 @@ void WZDBManagerQt::db_failed()
 void WZDBManagerQt::db_cancelled()
 {
     m_pendingCreate.clear();
-    impl->m_ending = false;
     // A Close or Quit the user cancelled no longer ends the code that runs.
     if (impl->m_scriptStrip != nullptr)
         impl->m_scriptStrip->end_cancelled();
@@ -400,7 +396,8 @@ void WZDBManagerQt::file_new_selected(string fileName)
         // The present file is put away first (through the close overlay
         // when it has changes); the new name becomes the most recent only
         // once the file is created.
-        const int unloaded = WZ_CATCH_VALUE(do_unload(false, mkslot("1create_pending()"), mkslot("1db_cancelled()")));
+        const int unloaded = WZ_CATCH_VALUE(
+            do_unload(false, /*ending=*/false, mkslot("1create_pending()"), mkslot("1db_cancelled()")));
         if (wzhandle_error(unloaded, 2) >= 2 || unloaded != WZErrC_ok)
             return;
     }
@@ -445,11 +442,6 @@ void WZDBManagerQt::db_complete(string fileName)
         return;
     }
     wzhandle_error(WZ_CATCH_VALUE(on_db_changed()), 2);
-}
-
-bool WZDBManagerQt::is_ending() const
-{
-    return impl->m_ending;
 }
 
 int WZDBManagerQt::keep_in_journal()

@@ -43,8 +43,6 @@ struct WZDBManagerQt::Private
     // A save's failure has been told since a save last went through: a
     // failing autosave is not told again (tell_failure).
     bool m_saveFailureTold = false;
-    // A Close of the window or Quit is under way (is_ending).
-    bool m_ending = false;
     // The document was put away with its changes in its journal after its
     // save failed at the window's end (keep_in_journal): it is neither
     // saved nor unloaded again.

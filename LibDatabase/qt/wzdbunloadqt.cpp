@@ -22,11 +22,12 @@ const std::string WZDBUnloadQt::C_Save = "Save";
 const std::string WZDBUnloadQt::C_Discard = "Discard";
 const int WZDBUnloadQt::C_MaxWaits = 60;
 
-WZDBUnloadQt::WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait)
+WZDBUnloadQt::WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait, bool ending)
     : WZWidgetQt(&window)
     , m_db(db)
     , m_window(window)
     , m_wait(wait)
+    , m_ending(ending)
     , m_discarded(false)
     , m_pushTried(false)
     , m_refusedTried(false)
@@ -142,12 +143,11 @@ bool WZDBUnloadQt::saved(int value)
     // would delete the journal that holds every step. At the window's end
     // the document is put away in it, and the program goes on to its end;
     // any other close stops, and the window keeps its document.
-    const bool ending = m_window.is_ending();
-    if (ending && iswzwarn(value) && get_wzerror()->error_details() != nullptr)
+    if (m_ending && iswzwarn(value) && get_wzerror()->error_details() != nullptr)
         wzuserinfo_set("%s %s", wz_told_text(*get_wzerror()->error_details()).c_str(),
                        "Its changes are kept, and come back when it is opened again.");
     (void)m_window.tell_failure(value);
-    if (!ending) {
+    if (!m_ending) {
         emit unload_cancelled();
         return false;
     }

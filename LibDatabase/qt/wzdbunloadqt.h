@@ -40,8 +40,9 @@ public:
     static const int C_MaxWaits;
 
     // wait: while an external copy transfers, wait instead of asking (the
-    // load overlay's choice).
-    WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait);
+    // load overlay's choice). ending: the close is the window's end (its
+    // Close, Quit), which a failed save does not stop (see saved).
+    WZDBUnloadQt(WZDatabase& db, WZDBManagerQt& window, bool wait, bool ending);
     ~WZDBUnloadQt() override;
     void set_defaults(bool all = true);
     void dump(std::ostream& os, int indent) const override;
@@ -85,6 +86,7 @@ private:
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
     bool m_wait;
+    bool m_ending;
     // The user discarded the changes: they need no push.
     bool m_discarded;
     // A push left due was tried by this close.

@@ -3,7 +3,8 @@
 // Quit, the lock, Save As (a failed one moves nothing), Export (a held name
 // refused), a link changed while its document is open, copies in the data
 // folder, recent files and undo; a save asked for onto a full disk never
-// ends the program.
+// ends the program, and a close that is not the window's end stops when
+// its save fails, even after a Quit was cancelled in that window.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -14,6 +15,7 @@
 #include "LibGui/base/wzmessagebox.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
@@ -839,4 +841,60 @@ TEST_F(FileTest, CloseWithUnsavedChangesLeavesItToTheCloseOverlayAndCancelKeepsT
     EXPECT_EQ(answer.m_title, "Save");
     EXPECT_TRUE(m_db.is_loaded());
     EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(FileTest, AQuitCancelledInAnotherWindowLeavesItsLaterFileCloseAnOrdinaryOne)
+{
+    // The Quit is asked from this window, which has nothing to save; the
+    // other window's Save question comes first, and the user cancels there.
+    const std::string other = docwin::fresh_doc();
+    docwin::CountingDB otherDb;
+    ASSERT_EQ(docwin::load(otherDb, other), WZErrC_ok);
+    TestWindow otherWindow(otherDb);
+    ASSERT_EQ(otherWindow.lock(other, false), WZErrC_ok);
+    otherDb.set_autosave(false);
+    otherDb.add_note("unsaved");
+    m_window->show();
+    otherWindow.show();
+    {
+        overlaytest::Answers cancel({"Cancel"});
+        EXPECT_EQ(m_window->user_quit(false), WZErrC_okCancel);
+        ASSERT_TRUE(overlaytest::run_until([&] { return !cancel.shown().empty(); }));
+        // What the cancel does, queued, runs.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(1u, cancel.shown().size());
+        EXPECT_EQ(cancel.shown()[0].title, "Save");
+    }
+    ASSERT_TRUE(otherDb.is_loaded());
+
+    // Later, in that window, only the file is closed, and its save finds
+    // the disk full: the close stops, and the window keeps its document.
+    const std::string bytes = wztest::read_file(other);
+    std::string told;
+    {
+        ToldErrors errors;
+        overlaytest::Answers save({"Save"});
+        const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(wz_dirname(other)));
+        (void)otherWindow.user_close(/*closeWindow=*/false, /*wait=*/false);
+        ASSERT_TRUE(overlaytest::run_until([] { return !guitest::ShownErrors::texts().empty(); }));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(full.failed(), 0);
+        told = errors.all();
+        EXPECT_EQ(1u, guitest::ShownErrors::texts().size()) << told;
+        EXPECT_EQ(1u, save.shown().size());
+    }
+    EXPECT_NE(told.find("no space left for " + other), std::string::npos) << told;
+    EXPECT_EQ(told.find("changes are kept"), std::string::npos) << "told as the window's end: " << told;
+    EXPECT_EQ(bytes, wztest::read_file(other));
+    EXPECT_TRUE(otherDb.is_loaded());
+    EXPECT_TRUE(otherWindow.isVisible()) << "the window closed with its file";
+    EXPECT_FALSE(lock_free(other)) << "the lock was let go";
+
+    // With room again a save writes every step.
+    EXPECT_EQ(WZErrC_ok, otherWindow.user_save());
+    EXPECT_FALSE(otherDb.needs_save());
+    EXPECT_NE(wztest::read_file(other).find("unsaved"), std::string::npos);
+    EXPECT_FALSE(lock_free(m_path)) << "the quitting window keeps its own lock";
 }

@@ -45,10 +45,11 @@ protected:
     }
     void TearDown() override { m_win.reset(); }
 
-    // Starts a close overlay over the window and records how it ended.
+    // Starts a close overlay over the window (a close of the file, not the
+    // window's end) and records how it ended.
     WZDBUnloadQt& start(bool wait)
     {
-        auto* overlay = new WZDBUnloadQt(m_win->db, *m_win->window, wait);
+        auto* overlay = new WZDBUnloadQt(m_win->db, *m_win->window, wait, /*ending=*/false);
         QObject::connect(overlay, &WZDBUnloadQt::unload_complete, [this] { m_ends.push_back("complete"); });
         QObject::connect(overlay, &WZDBUnloadQt::unload_cancelled, [this] { m_ends.push_back("cancelled"); });
         QObject::connect(overlay, &WZDBUnloadQt::unload_failed, [this] { m_ends.push_back("failed"); });
