@@ -920,8 +920,9 @@ bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
         return false;
     const WZScopeGuard filling(impl->m_filling);
     // Until the rows are made the window says so, and the pointer is busy:
-    // the input is dropped meanwhile, and the status is of the list that
-    // is filled only once it is (display_session).
+    // the input made meanwhile acts once they are (the hold keeps it), and
+    // the status is of the list that is filled only once it is
+    // (display_session).
     show_status(*m_sessionStatus, QString::fromLatin1(C_FillingStatus));
     const WZSetCursorQt busy(Qt::WaitCursor);
     // The rows get new buttons: the focus on a row's button goes to the
