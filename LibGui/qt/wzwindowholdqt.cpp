@@ -179,7 +179,8 @@ protected:
             return false;
         if (!copy(*event, kept))
             return false;
-        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event); mouse != nullptr && !atWindow) {
+        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+            mouse != nullptr && !atWindow && watched->isWidgetType()) {
             const auto* widget = static_cast<const QWidget*>(watched);
             if (widget->window() == &m_window)
                 kept.inWindow = widget->mapTo(&m_window, mouse->pos());
