@@ -4,15 +4,38 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTabletEvent>
 #include <QTimer>
+#include <QTouchEvent>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <memory>
+
+// QtGui's own: a key and a click handed over as the window system hands
+// them over, at once (a key through the shortcuts, a press giving the keys
+// to its control, a second press making a double click). Declared by Qt's
+// test library, whose typing and clicks use them; Qt's public interface
+// has no way to hand over later input that came earlier.
+void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString& text,
+                       bool autorep, ushort count);
+void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                         Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+// The same offer of a key to the shortcuts for a key sent to a control
+// (ShortcutOverride to it, then the shortcut map): true when one took it.
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                  bool autorep, ushort count);
 
 namespace {
 
@@ -37,6 +60,345 @@ const QWidget* owner_of_menu(const QWidget& target)
         owner = owner->parentWidget();
     return owner != nullptr ? owner->window() : nullptr;
 }
+
+// Whether input to `target` is aimed at `window`: the window's widgets, its
+// actions' shortcuts and its menus, but for the application's Quit, which
+// acts whatever the window does.
+bool aimed_at(const QWidget& window, const QObject& target, const QEvent& event)
+{
+    if (const auto* action = qobject_cast<const QAction*>(&target))
+        return event.type() == QEvent::Shortcut && action->menuRole() != QAction::QuitRole;
+    const QWidget* widget = nullptr;
+    if (const auto* shortcut = qobject_cast<const QShortcut*>(&target))
+        widget = shortcut->parentWidget();
+    else if (target.isWidgetType())
+        widget = static_cast<const QWidget*>(&target);
+    if (widget == nullptr)
+        return false;
+    if (widget->window() == &window)
+        return true;
+    // A menu of the window open as the step began: its Quit acts.
+    if (owner_of_menu(*widget) != &window)
+        return false;
+    const auto* menu = qobject_cast<const QMenu*>(widget->window());
+    const QAction* under = nullptr;
+    if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease)
+        under = menu->actionAt(static_cast<const QMouseEvent&>(event).pos());
+    return under == nullptr || under->menuRole() != QAction::QuitRole;
+}
+
+// Whether the key is the shortcut of the window's Quit.
+bool is_quit_key(const QWidget& window, const QKeyEvent& key)
+{
+    const QKeySequence typed(key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier));
+    for (const QAction* action : window.findChildren<QAction*>())
+        if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty()
+            && typed.matches(action->shortcut()) == QKeySequence::ExactMatch)
+            return true;
+    return false;
+}
+
+// The input one window kept while a step under a hold of it let the events
+// through, delivered in order once the outermost hold has ended (see the
+// header). One per window that met a hold, its child.
+class HeldInput : public QObject
+{
+public:
+    // The window's, made at its first hold.
+    static HeldInput& of(QWidget& window)
+    {
+        for (HeldInput* input : s_inputs)
+            if (&input->m_window == &window)
+                return *input;
+        return *new HeldInput(window);
+    }
+    ~HeldInput() override
+    {
+        s_inputs.erase(std::find(s_inputs.begin(), s_inputs.end(), this));
+        if (m_filtering)
+            qApp->removeEventFilter(this);
+    }
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+
+    // A hold of the window begins or ends (counted); when the last ends,
+    // the kept input is delivered from the event loop.
+    void hold(bool begins)
+    {
+        m_holds += begins ? 1 : -1;
+        // A hold begun while the kept input is delivered keeps the rest
+        // until it ends too.
+        m_delivering = m_holds == 0 && !m_kept.empty();
+        while (m_delivering && m_due < static_cast<int>(m_kept.size()))
+            post_delivery();
+        update_filter();
+    }
+    // A hold of the window lets the events through (counted): the window's
+    // input is kept meanwhile.
+    void pass(bool begins)
+    {
+        m_passes += begins ? 1 : -1;
+        update_filter();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The kept event now delivered, and what it runs, act as they come;
+        // but a pass of a hold it began keeps the input again.
+        if (m_passes == 0 && m_handing)
+            return false;
+        if (!WZWindowHoldQt::is_user_input(event->type()))
+            return false;
+        const bool atWindow = watched == m_window.windowHandle();
+        if (!atWindow && !aimed_at(m_window, *watched, *event))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            // The Quit's own shortcut acts now.
+            if (is_quit_key(m_window, static_cast<const QKeyEvent&>(*event)))
+                return false;
+            // Taken for the control, so that no shortcut takes the key now:
+            // it comes as a key, kept, and is offered to the shortcuts as it
+            // is delivered, where the keys are then.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+        }
+        Kept kept;
+        kept.target = watched;
+        kept.atWindow = atWindow;
+        kept.typed = event->spontaneous();
+        // The window system's double click comes again with the press
+        // before it, as that is delivered.
+        if (atWindow && kept.typed && event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        // Taken by the window as it comes when kept there: a drop only
+        // follows the drag over its control, delivered there.
+        if (atWindow && event->type() == QEvent::Drop)
+            return false;
+        if (!copy(*event, kept))
+            return false;
+        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+            mouse != nullptr && !atWindow && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget->window() == &m_window)
+                kept.inWindow = widget->mapTo(&m_window, mouse->pos());
+        }
+        m_kept.push_back(std::move(kept));
+        if (m_holds == 0)
+            post_delivery(); // behind the input kept before
+        return true;
+    }
+
+private:
+    struct Kept
+    {
+        QPointer<QObject> target;
+        std::unique_ptr<QEvent> event;
+        std::unique_ptr<QMimeData> dropped; // the data of a drop, copied
+        bool atWindow = false;              // kept as it reached the window, before any control
+        bool typed = false;                 // from the window system
+        QPoint inWindow{-1, -1};            // a click's place in the window
+    };
+
+    explicit HeldInput(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        s_inputs.push_back(this);
+    }
+
+    // Kept while a pass lets the events through, and from a hold's end
+    // until everything kept is delivered.
+    void update_filter()
+    {
+        const bool filter = m_passes > 0 || m_delivering;
+        if (filter == m_filtering)
+            return;
+        m_filtering = filter;
+        if (filter)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+
+    // A copy of the event, to deliver later; false for one that cannot be
+    // copied, which acts now.
+    static bool copy(const QEvent& event, Kept& kept)
+    {
+        switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            kept.event = std::make_unique<QKeyEvent>(static_cast<const QKeyEvent&>(event));
+            return true;
+        case QEvent::Shortcut:
+            kept.event = std::make_unique<QShortcutEvent>(static_cast<const QShortcutEvent&>(event));
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            kept.event = std::make_unique<QMouseEvent>(static_cast<const QMouseEvent&>(event));
+            return true;
+        case QEvent::Wheel:
+            kept.event = std::make_unique<QWheelEvent>(static_cast<const QWheelEvent&>(event));
+            return true;
+        case QEvent::ContextMenu:
+            kept.event = std::make_unique<QContextMenuEvent>(static_cast<const QContextMenuEvent&>(event));
+            return true;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            kept.event = std::make_unique<QTouchEvent>(static_cast<const QTouchEvent&>(event));
+            return true;
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            kept.event = std::make_unique<QTabletEvent>(static_cast<const QTabletEvent&>(event));
+            return true;
+        case QEvent::Drop: {
+            // The drag's data goes with the drag: copied.
+            const auto& drop = static_cast<const QDropEvent&>(event);
+            kept.dropped = std::make_unique<QMimeData>();
+            if (const QMimeData* data = drop.mimeData())
+                for (const QString& format : data->formats())
+                    kept.dropped->setData(format, data->data(format));
+            auto copied = std::make_unique<QDropEvent>(drop.posF(), drop.possibleActions(), kept.dropped.get(),
+                                                       drop.mouseButtons(), drop.keyboardModifiers());
+            copied->setDropAction(drop.dropAction());
+            kept.event = std::move(copied);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One event at a time, each from the event loop, all queued at once:
+    // what one runs (a box, a menu) takes the keys that follow, as it would
+    // have, and what the window system hands over later comes after.
+    void post_delivery()
+    {
+        ++m_due;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                --m_due;
+                deliver_next();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void deliver_next()
+    {
+        if (m_holds > 0 || m_kept.empty())
+            return; // a hold begun meanwhile delivers the rest once it ends
+        Kept kept = std::move(m_kept.front());
+        m_kept.pop_front();
+        m_handing = true;
+        deliver(kept);
+        m_handing = false;
+        if (m_holds == 0 && m_kept.empty()) {
+            m_delivering = false;
+            update_filter();
+        }
+    }
+
+    void deliver(Kept& kept)
+    {
+        if (kept.atWindow)
+            deliver_at_window(kept);
+        else
+            deliver_to_control(kept);
+    }
+
+    // As the window system hands it over now: a key to the window with the
+    // keys and, in it, through the shortcuts to the control with the keys;
+    // a click to the control at its place, which takes the keys by it.
+    void deliver_at_window(Kept& kept)
+    {
+        QWindow* window = m_window.windowHandle();
+        if (window == nullptr)
+            return;
+        QEvent& event = *kept.event;
+        const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease;
+        if (key && QGuiApplication::focusWindow() != nullptr)
+            window = QGuiApplication::focusWindow();
+        if (!kept.typed) {
+            QCoreApplication::sendEvent(window, &event);
+            return;
+        }
+        if (key) {
+            const auto& typed = static_cast<const QKeyEvent&>(event);
+            qt_handleKeyEvent(window, typed.type(), typed.key(), typed.modifiers(), typed.text(), typed.isAutoRepeat(),
+                              typed.count());
+            return;
+        }
+        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event)) {
+            qt_handleMouseEvent(window, mouse->localPos(), mouse->screenPos(), mouse->buttons(), mouse->button(),
+                                mouse->type(), mouse->modifiers(), static_cast<int>(mouse->timestamp()));
+            return;
+        }
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    // A key the window system typed is offered to the shortcuts first, as
+    // it was when it came.
+    static void send_key(Kept& kept, QObject& to)
+    {
+        auto& key = static_cast<QKeyEvent&>(*kept.event);
+        if (kept.typed && key.type() == QEvent::KeyPress
+            && qt_sendShortcutOverrideEvent(&to, key.timestamp(), key.key(), key.modifiers(), key.text(),
+                                            key.isAutoRepeat(), key.count()))
+            return;
+        QCoreApplication::sendEvent(&to, &key);
+    }
+
+    // Sent to a control itself: to it while it can take it; a key else to
+    // the control with the keys, a click to the control now at its place.
+    void deliver_to_control(Kept& kept)
+    {
+        QEvent& event = *kept.event;
+        QObject* to = kept.target.data();
+        if (const QWidget* widget = qobject_cast<const QWidget*>(to);
+            widget != nullptr && (!widget->isVisible() || !widget->isEnabled()))
+            to = nullptr;
+        if (to != nullptr && (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease)) {
+            send_key(kept, *to);
+            return;
+        }
+        if (to != nullptr) {
+            QCoreApplication::sendEvent(to, &event);
+            return;
+        }
+        if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
+            to = QApplication::focusWidget() != nullptr ? static_cast<QObject*>(QApplication::focusWidget())
+                                                        : &m_window;
+            send_key(kept, *to);
+            return;
+        }
+        const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
+        if (mouse == nullptr || kept.inWindow.x() < 0)
+            return;
+        QWidget* at = m_window.childAt(kept.inWindow);
+        if (at == nullptr)
+            at = &m_window;
+        QMouseEvent moved(mouse->type(), at->mapFrom(&m_window, kept.inWindow), mouse->windowPos(), mouse->screenPos(),
+                          mouse->button(), mouse->buttons(), mouse->modifiers());
+        moved.setTimestamp(mouse->timestamp());
+        QCoreApplication::sendEvent(at, &moved);
+    }
+
+    static inline std::vector<HeldInput*> s_inputs;
+
+    QWidget& m_window;
+    std::deque<Kept> m_kept;
+    int m_holds = 0;
+    int m_passes = 0;
+    bool m_delivering = false; // the holds have ended: what was kept is delivered
+    int m_due = 0;             // deliveries queued
+    bool m_handing = false;    // a kept event is being delivered
+    bool m_filtering = false;
+};
 
 // Places a box taken from its parent over the window it was shown for, as
 // the window system places a dialog over its parent.
@@ -82,18 +444,20 @@ WZWindowHoldQt::WZWindowHoldQt(QWidget& window)
     , m_lastPass(s_timeSource())
 {
     s_holds.push_back(this);
+    HeldInput::of(window).hold(true);
 }
 
 WZWindowHoldQt::~WZWindowHoldQt()
 {
     s_holds.erase(std::find(s_holds.begin(), s_holds.end(), this));
-    if (!m_endKept || !m_keptEnd)
+    QWidget* window = m_window.data();
+    if (window == nullptr)
         return;
     // From the event loop, once the step under the hold has returned: the
-    // window, if it is still there, acts on the end.
-    QWidget* window = m_window.data();
-    if (window != nullptr)
+    // window acts on the end, then gets the input kept meanwhile.
+    if (m_endKept && m_keptEnd)
         QTimer::singleShot(0, window, std::move(m_keptEnd));
+    HeldInput::of(*window).hold(false);
 }
 
 bool WZWindowHoldQt::go_on()
@@ -102,9 +466,11 @@ bool WZWindowHoldQt::go_on()
         return false;
     const long long now = s_timeSource();
     if (now - m_lastPass >= C_PassMs) {
-        hold_input(true);
+        // Found again after the pass: the window may have gone in it.
+        HeldInput::of(*m_window).pass(true);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        hold_input(false);
+        if (m_window)
+            HeldInput::of(*m_window).pass(false);
         m_lastPass = s_timeSource();
     }
     return !ended();
@@ -190,14 +556,14 @@ WZWindowHoldQt::Box::Box(QDialog& box)
     new BoxPlacer(box, window);
     lend_quit(box, window);
     m_hold->m_boxes.emplace_back(&box);
-    m_hold->hold_input(true);
+    m_hold->refuse_input(true);
 }
 
 WZWindowHoldQt::Box::~Box()
 {
     if (!m_hold)
         return;
-    m_hold->hold_input(false);
+    m_hold->refuse_input(false);
     std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
     boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
 }
@@ -215,15 +581,14 @@ void WZWindowHoldQt::lend_quit(QWidget& dialog, const QWidget& window)
                              &QAction::trigger);
 }
 
-void WZWindowHoldQt::hold_input(bool hold)
+void WZWindowHoldQt::refuse_input(bool refuse)
 {
-    // Only while the hold lets events through itself: a loop begun under
-    // the step (the wait for document code, with its own Stop) takes the
-    // window's input as it would without the hold.
-    m_inputHeld += hold ? 1 : -1;
-    if (hold && m_inputHeld == 1)
+    // Installed after the kept input's filter of a pass the box shows in:
+    // asked first.
+    m_inputRefused += refuse ? 1 : -1;
+    if (refuse && m_inputRefused == 1)
         qApp->installEventFilter(this);
-    else if (!hold && m_inputHeld == 0)
+    else if (!refuse && m_inputRefused == 0)
         qApp->removeEventFilter(this);
 }
 
@@ -260,7 +625,7 @@ WZWindowHoldQt::TimeSource WZWindowHoldQt::set_time_source(TimeSource source)
 
 bool WZWindowHoldQt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!is_user_input(event->type()) || m_window.isNull() || !holds(*watched, *event))
+    if (!is_user_input(event->type()) || m_window.isNull() || !aimed_at(*m_window, *watched, *event))
         return false;
     // A press on the window while a box of it waits brings the box to the
     // front, where the answer is awaited.
@@ -272,28 +637,4 @@ bool WZWindowHoldQt::eventFilter(QObject* watched, QEvent* event)
                     box->activateWindow();
                 }
     return true;
-}
-
-bool WZWindowHoldQt::holds(const QObject& target, QEvent& event) const
-{
-    // The application's Quit acts; every other action waits for the step.
-    if (const auto* action = qobject_cast<const QAction*>(&target))
-        return event.type() == QEvent::Shortcut && action->menuRole() != QAction::QuitRole;
-    const QWidget* widget = nullptr;
-    if (const auto* shortcut = qobject_cast<const QShortcut*>(&target))
-        widget = shortcut->parentWidget();
-    else if (target.isWidgetType())
-        widget = static_cast<const QWidget*>(&target);
-    if (widget == nullptr)
-        return false;
-    if (widget->window() == m_window)
-        return true;
-    // A menu of the window open as the step began: its Quit acts.
-    if (owner_of_menu(*widget) != m_window)
-        return false;
-    const auto* menu = qobject_cast<const QMenu*>(widget->window());
-    const QAction* under = nullptr;
-    if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::MouseButtonRelease)
-        under = menu->actionAt(static_cast<QMouseEvent&>(event).pos());
-    return under == nullptr || under->menuRole() != QAction::QuitRole;
 }

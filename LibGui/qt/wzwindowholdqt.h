@@ -11,31 +11,37 @@ class QDialog;
 class QWidget;
 
 // A window's long step that still hears the end of the program: a list of
-// thousands of rows made, a document's first showing, a box of an opening
-// that waits for the user. While a hold of the window lives:
+// thousands of rows made, a document's reads at its opening, a box of an
+// opening that waits for the user. While a hold of the window lives:
 //   - The step calls go_on between its units; every C_PassMs the events
 //     waiting are let through (the window repaints; a signal, the window
 //     system's Close, a timer are served), and once an end is known go_on
 //     is false: the step stops, leaving what it made, and makes nothing
 //     more.
-//   - While the events are let through (a pass, a box's loop), the
-//     window's own input is held (dropped, as by a window that is busy)
-//     but for the application's Quit (an action whose menu role is
-//     QAction::QuitRole), which acts by its shortcut and from an open menu:
-//     a click or a key must not act on the window in the middle of the
-//     step. A loop begun under the step otherwise (the wait for document
-//     code, with its own Stop) takes the input as it would without the
-//     hold.
+//   - The window's own input that comes during a pass (a click, a key, a
+//     shortcut of its menus) is kept, never dropped, and delivered in the
+//     order it came once the outermost hold of the window has ended, from
+//     the event loop, one event at a time, as if it came then: a key to
+//     the control that has the keys then (offered to the shortcuts first,
+//     as a typed key is), a click to the control it was made on or, when
+//     that one has gone, to the one now at its place. Input that comes
+//     before the kept input is all delivered queues behind it. The
+//     application's Quit (an action whose menu role is QAction::QuitRole)
+//     acts at once, by its shortcut and from an open menu. A loop begun
+//     under the step otherwise (the wait for document code, with its own
+//     Stop) takes the input as it would without the hold.
 //   - A Close or a Quit of the window is not acted on beneath the step: the
 //     window hands it to keep_end, which keeps it, and it acts once the
-//     outermost hold of the window has ended, from the event loop. The
-//     program's end (a signal that ended the event loop,
-//     hold_for_program_end) stops every hold.
+//     outermost hold of the window has ended, from the event loop, before
+//     the kept input. The program's end (a signal that ended the event
+//     loop, hold_for_program_end) stops every hold.
 //   - A box that would hold the whole program (a message box, the error
 //     dialog) shown while a hold lives is run as a Box: modal to itself
 //     only, so that the window system's Close of the window still reaches
 //     the program, with the window's Quit acting by its shortcut in the box
-//     too. An end closes it without an answer.
+//     too. While it waits the window refuses its input as a window under
+//     a modal box does (a press brings the box to the front). An end closes
+//     it without an answer.
 // Holds of one window nest: an end kept by any of them stops all, and acts
 // when the outermost ends. Everything here runs in the GUI thread.
 class WZWindowHoldQt : public QObject
@@ -118,15 +124,13 @@ private:
     // Closes, without an answer, the boxes shown under every hold of the
     // window (all windows when null).
     static void close_boxes(const QWidget* window);
-    // Whether input to `target` is the window's to hold.
-    bool holds(const QObject& target, QEvent& event) const;
-    // The window's input is held while the hold lets the events through
-    // (a pass, a box's loop), counted.
-    void hold_input(bool hold);
+    // While a box of the hold waits, the window refuses its input
+    // (counted).
+    void refuse_input(bool refuse);
 
     QPointer<QWidget> m_window;
     long long m_lastPass;
-    int m_inputHeld = 0;
+    int m_inputRefused = 0;
     bool m_endKept = false;
     std::function<void()> m_keptEnd;
     std::vector<QPointer<QDialog>> m_boxes;

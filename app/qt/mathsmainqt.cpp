@@ -338,6 +338,12 @@ struct MathsMainQt::ShownRow
     bool operator!=(const ShownRow& other) const { return !(*this == other); }
 };
 
+// The label of a row's button: a finished run is practised again.
+QString MathsMainQt::row_label(const ShownRow& row)
+{
+    return row.complete ? QStringLiteral("Again") : QStringLiteral("Go");
+}
+
 struct MathsMainQt::Impl
 {
     explicit Impl(MathsDB& db)
@@ -366,6 +372,9 @@ struct MathsMainQt::Impl
     // refresh was asked meanwhile: the list is shown again after the fill.
     bool m_filling = false;
     bool m_refreshAsked = false;
+    // A refresh came while a panel covered the list: it is made again as it
+    // shows.
+    bool m_listStale = false;
 };
 
 void MathsMainQt::load_fonts()
@@ -445,6 +454,7 @@ MathsMainQt::~MathsMainQt()
     if (impl->m_imageView != nullptr)
         impl->m_imageView->viewport()->removeEventFilter(this);
     m_scrollAreaWidgetContents->removeEventFilter(this);
+    m_sessionTree->removeEventFilter(this);
     delete impl->m_listWatch;
     // Before the children go: deleting them moves the keys.
     delete impl->m_focusKeeper;
@@ -661,6 +671,7 @@ void MathsMainQt::set_defaults(bool withBase)
     m_sessionTree->installEventFilter(impl->m_listWatch);
     m_sessionTree->header()->installEventFilter(impl->m_listWatch);
     m_sessionTree->viewport()->installEventFilter(this);
+    m_sessionTree->installEventFilter(this);
     // A header takes its presses on its viewport.
     m_sessionTree->header()->viewport()->installEventFilter(this);
     impl->m_focusKeeper = new FocusKeeper(
@@ -818,6 +829,11 @@ int MathsMainQt::display_session()
         impl->m_refreshAsked = true;
         return WZErrC_ok;
     }
+    // Covered by a panel (a run in front of it, its time moving at every
+    // cycle): shown again as it shows (eventFilter), not made now.
+    impl->m_listStale = !m_sessionTree->isVisibleTo(this);
+    if (impl->m_listStale)
+        return WZErrC_ok;
     MathsDB& db = impl->m_db;
     // What the rows show, worked out before any widget is touched: a
     // refresh that would show the same rows leaves the list as it is (the
@@ -842,8 +858,17 @@ int MathsMainQt::display_session()
         }
     }
     const std::string fontKey = m_sessionTree->font().key().toStdString();
-    if (shown != impl->m_shownRows || fontKey != impl->m_shownFont
-        || m_sessionTree->topLevelItemCount() != static_cast<int>(shown.size())) {
+    const bool sameRuns = fontKey == impl->m_shownFont && same_runs(shown, impl->m_shownRows)
+                          && m_sessionTree->topLevelItemCount() == static_cast<int>(shown.size());
+    if (sameRuns) {
+        // The same runs in the same order: a time that moved (the open
+        // run's, at every cycle), a best or a run finished changes its
+        // cells, and every button stays with the keys where they are.
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] != impl->m_shownRows[i])
+                show_row(*m_sessionTree->topLevelItem(static_cast<int>(i)), shown[i]);
+        impl->m_shownRows = std::move(shown);
+    } else {
         // Recorded first: a row gone with the keys sends them home by it.
         impl->m_shownRows = std::move(shown);
         impl->m_refreshAsked = false;
@@ -865,6 +890,25 @@ int MathsMainQt::display_session()
     return WZErrC_ok;
 }
 
+bool MathsMainQt::same_runs(const std::vector<ShownRow>& a, const std::vector<ShownRow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ShownRow& x, const ShownRow& y) { return x.goId == y.goId; });
+}
+
+void MathsMainQt::show_row(QTreeWidgetItem& item, const ShownRow& row)
+{
+    const QBrush clear(QColor(255, 255, 255, 0));
+    item.setText(1, QString::fromStdString(row.exercise));
+    item.setBackground(1, clear);
+    item.setText(2, QString::fromStdString(row.length));
+    item.setBackground(2, row.isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
+    item.setText(3, QString::fromStdString(row.best));
+    item.setBackground(3, clear);
+    if (auto* button = qobject_cast<QPushButton*>(m_sessionTree->itemWidget(&item, 0)))
+        button->setText(row_label(row));
+}
+
 bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
 {
     // Thousands of rows take seconds, most of it in their buttons: the
@@ -876,8 +920,9 @@ bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
         return false;
     const WZScopeGuard filling(impl->m_filling);
     // Until the rows are made the window says so, and the pointer is busy:
-    // the input is dropped meanwhile, and the status is of the list that
-    // is filled only once it is (display_session).
+    // the input made meanwhile acts once they are (the hold keeps it), and
+    // the status is of the list that is filled only once it is
+    // (display_session).
     show_status(*m_sessionStatus, QString::fromLatin1(C_FillingStatus));
     const WZSetCursorQt busy(Qt::WaitCursor);
     // The rows get new buttons: the focus on a row's button goes to the
@@ -896,16 +941,10 @@ bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
     // The rows are made first and added together: each row added on its
     // own made the list lay out its row widgets again.
     QList<QTreeWidgetItem*> items;
-    const QBrush clear(QColor(255, 255, 255, 0));
     for (const ShownRow& row : shown) {
         auto* item = new QTreeWidgetItem();
         item->setData(0, Qt::UserRole, row.goId);
-        item->setText(1, QString::fromStdString(row.exercise));
-        item->setBackground(1, clear);
-        item->setText(2, QString::fromStdString(row.length));
-        item->setBackground(2, row.isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
-        item->setText(3, QString::fromStdString(row.best));
-        item->setBackground(3, clear);
+        show_row(*item, row);
         items.append(item);
     }
     m_sessionTree->addTopLevelItems(items);
@@ -915,7 +954,7 @@ bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
             return false;
         }
         const ShownRow& row = shown[static_cast<size_t>(i)];
-        auto* button = new QPushButton(row.complete ? "Again" : "Go");
+        auto* button = new QPushButton(row_label(row));
         button->setMaximumWidth(60);
         button->setFont(m_sessionTree->font());
         button->setProperty("Go", row.goId);
@@ -1015,6 +1054,16 @@ void MathsMainQt::place_picture()
 
 bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
 {
+    // The list shows again (the panel over it closed) after refreshes it
+    // missed: made from the database as it is, once the show is over.
+    if (event->type() == QEvent::Show && watched == m_sessionTree && impl->m_listStale)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (impl->m_listStale)
+                    wzhandle_error(WZ_CATCH_VALUE(display_session()), 2);
+            },
+            Qt::QueuedConnection);
     // A press on the session list or the notification list, before the
     // list acts on it (selects, opens a notification's box): the keys go
     // to the clicked row's button, or home.

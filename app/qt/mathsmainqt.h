@@ -2,6 +2,8 @@
 
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 
+#include <QString>
+
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ class QResizeEvent;
 class QScrollArea;
 class QTextBrowser;
 class QTreeWidget;
+class QTreeWidgetItem;
 class WZButtonBoxQt;
 class WZButtonQt;
 class WZGuideFormQt;
@@ -70,8 +73,10 @@ public:
     // or replace would free the run or exercise they hold.
     bool pull_allowed() const override;
 
-    // The session list, from the database: rebuilt only when its rows
-    // change.
+    // The session list, from the database: rows made anew only when its
+    // runs change (added, removed, reordered); a changed time, best or
+    // finish changes the row's cells. Not made while a panel covers the
+    // list: made as it shows again.
     int display_session();
     // Sizes the list to its columns and rows (50 to 500 pixels of rows).
     void handle_resize();
@@ -152,6 +157,11 @@ private:
     void place_picture();
     // One row of the session list, as shown.
     struct ShownRow;
+    // Whether two lists of rows hold the same runs in the same order.
+    static bool same_runs(const std::vector<ShownRow>& a, const std::vector<ShownRow>& b);
+    static QString row_label(const ShownRow& row);
+    // Shows the row's texts, marks and button label in the list's item.
+    void show_row(QTreeWidgetItem& item, const ShownRow& row);
     // Makes the list's rows and their Go buttons anew; false when an end of
     // the window or of the program stopped it (WZWindowHoldQt).
     bool fill_session_list(const std::vector<ShownRow>& shown);

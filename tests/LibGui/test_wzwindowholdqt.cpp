@@ -1,7 +1,13 @@
 // A window's long step under a hold, offscreen, on a clock the test moves.
 //   Passes:  the events waiting go through every pass time of the step, and
-//            only then; the window's own input is dropped meanwhile, but
-//            for its Quit's shortcut.
+//            only then.
+//   Input:   the window's own input that comes during a pass (typed by the
+//            window system, queued on the window, sent to a control) acts
+//            once the outermost hold has ended, in the order it came and
+//            before what comes after; a key goes where the keys are then,
+//            a click on a control that has gone to the one at its place; a
+//            step begun by kept input keeps the rest until it ends; the
+//            Quit's shortcut acts at once.
 //   Ends:    a Close or Quit under the step stops it and acts once the
 //            outermost hold has ended, from the event loop; the program's
 //            end stops every hold, also one made after it.
@@ -23,12 +29,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
@@ -59,42 +68,85 @@ private:
     WZWindowHoldQt::TimeSource m_previous = nullptr;
 };
 
-// Runs what the event loop has waiting: queued calls, the kept ends.
+// Runs what the event loop has waiting: queued calls, the kept ends, the
+// kept input.
 void drain()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
 }
 
-// A window as the document window meets a hold: a control, a Save and the
-// application's Quit in its menu, and Close and Quit kept while a hold of
-// it lives (acted on at once otherwise).
+// A window as the document window meets a hold: a text field and a button,
+// a Save and the application's Quit in its menu, and Close and Quit kept
+// while a hold of it lives (acted on at once otherwise). What acts on it
+// is logged in order.
 class Window : public QMainWindow
 {
 public:
     Window()
     {
-        m_button = new QPushButton("Press", this);
-        setCentralWidget(m_button);
-        QObject::connect(m_button, &QPushButton::clicked, [this] { ++clicks; });
+        auto* central = new QWidget(this);
+        auto* layout = new QVBoxLayout(central);
+        m_field = new QLineEdit(central);
+        layout->addWidget(m_field);
+        m_button = new QPushButton("Press", central);
+        layout->addWidget(m_button);
+        setCentralWidget(central);
+        QObject::connect(m_button, &QPushButton::clicked, [this] {
+            ++clicks;
+            acted.push_back("click");
+        });
+        QObject::connect(m_field, &QLineEdit::textEdited,
+                         [this](const QString& text) { acted.push_back("text " + text.toStdString()); });
         QMenu* file = menuBar()->addMenu("&File");
         QAction* save = file->addAction("&Save");
         save->setShortcut(QKeySequence("Ctrl+S"));
-        QObject::connect(save, &QAction::triggered, [this] { ++saves; });
+        QObject::connect(save, &QAction::triggered, [this] {
+            ++saves;
+            acted.push_back("save");
+        });
         QAction* quit = file->addAction("&Quit");
         quit->setShortcut(QKeySequence("Ctrl+Q"));
         quit->setMenuRole(QAction::QuitRole);
         QObject::connect(quit, &QAction::triggered, [this] {
             ++quitsAsked;
-            if (!WZWindowHoldQt::keep_end(*this, [this] { ++endsActed; }))
+            if (!WZWindowHoldQt::keep_end(*this, [this] {
+                    ++endsActed;
+                    acted.push_back("end");
+                }))
                 ++endsActed;
         });
+        // The keys stay in the field when the button is clicked.
+        m_button->setFocusPolicy(Qt::NoFocus);
         resize(400, 300);
         show();
         QApplication::setActiveWindow(this);
-        m_button->setFocus();
+        m_field->setFocus();
     }
     QPushButton& button() const { return *m_button; }
+    QLineEdit& field() const { return *m_field; }
+    // Puts a new button and field where these are, the old ones gone, the
+    // keys in the new field: a step that makes its controls anew.
+    void make_controls_anew()
+    {
+        auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+        auto* field = new QLineEdit(centralWidget());
+        auto* button = new QPushButton("Press", centralWidget());
+        button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button, &QPushButton::clicked, [this] { acted.push_back("new click"); });
+        QObject::connect(field, &QLineEdit::textEdited,
+                         [this](const QString& text) { acted.push_back("new text " + text.toStdString()); });
+        delete layout->replaceWidget(m_field, field);
+        delete layout->replaceWidget(m_button, button);
+        delete m_field;
+        delete m_button;
+        m_field = field;
+        m_button = button;
+        layout->activate();
+        m_field->setFocus();
+    }
+
+    std::vector<std::string> acted;
 
     int clicks = 0;
     int saves = 0;
@@ -115,6 +167,7 @@ protected:
     }
 
 private:
+    QLineEdit* m_field;
     QPushButton* m_button;
 };
 
@@ -160,37 +213,189 @@ TEST_F(HoldTest, AStepLetsTheWaitingEventsThroughEveryPassTimeAndOnlyThen)
     }
 }
 
-// Input that comes while a step runs is dropped, not held over: a click on
-// the window and its Save's shortcut do nothing then; its Quit's shortcut
-// acts, as a kept end. The same input after the step acts, as ever.
-TEST_F(HoldTest, TheWindowsInputWaitsForTheStepButItsQuitActs)
+namespace {
+
+// The ways input reaches the window.
+enum class Way {
+    Typed,  // by the window system, to the window
+    Queued, // posted on the window, as the window system queues it
+    Sent,   // sent to a control itself
+};
+
+const char* way_name(Way way)
 {
-    Window window;
-    const auto type = [&window] {
-        QTest::mouseClick(&window.button(), Qt::LeftButton);
-        QTest::keyClick(&window.button(), Qt::Key_S, Qt::ControlModifier);
-    };
-    {
-        WZWindowHoldQt hold(window);
-        QTimer::singleShot(0, &window, type);
-        s_now += WZWindowHoldQt::C_PassMs;
-        EXPECT_TRUE(hold.go_on()) << "no end was asked";
-        EXPECT_EQ(window.clicks, 0);
-        EXPECT_EQ(window.saves, 0);
-        QTimer::singleShot(0, &window,
-                           [&window] { QTest::keyClick(&window.button(), Qt::Key_Q, Qt::ControlModifier); });
-        s_now += WZWindowHoldQt::C_PassMs;
-        EXPECT_FALSE(hold.go_on()) << "the Quit ends the step";
-        EXPECT_EQ(window.quitsAsked, 1);
-        EXPECT_EQ(window.endsActed, 0) << "not beneath the step";
+    switch (way) {
+    case Way::Typed:
+        return "typed";
+    case Way::Queued:
+        return "queued on the window";
+    case Way::Sent:
+        return "sent to the control";
     }
-    drain();
-    EXPECT_EQ(window.endsActed, 1);
-    EXPECT_EQ(window.clicks, 0) << "dropped, not held over";
-    EXPECT_EQ(window.saves, 0);
-    type();
-    EXPECT_EQ(window.clicks, 1);
-    EXPECT_EQ(window.saves, 1);
+    return "";
+}
+
+// A key pressed and released by the way; sent, to `control`.
+void key(Window& window, Way way, QWidget& control, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    switch (way) {
+    case Way::Typed:
+        qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, modifiers, text);
+        qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, modifiers, text);
+        break;
+    case Way::Queued:
+        QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+        break;
+    case Way::Sent:
+        QTest::keyClick(&control, key, modifiers);
+        break;
+    }
+}
+
+// A click in the middle of the control by the way.
+void click(Window& window, Way way, QWidget& control)
+{
+    // Each typed click well after the one before: no double click.
+    static int stamp = 1000000;
+    stamp += 10000;
+    const QPoint local = control.rect().center();
+    const QPointF at = control.mapTo(&window, local);
+    const QPointF global = control.mapToGlobal(local);
+    switch (way) {
+    case Way::Typed:
+        qt_handleMouseEvent(window.windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            Qt::NoModifier, stamp);
+        qt_handleMouseEvent(window.windowHandle(), at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, stamp + 50);
+        break;
+    case Way::Queued:
+        QCoreApplication::postEvent(
+            window.windowHandle(),
+            new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            window.windowHandle(),
+            new QMouseEvent(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        break;
+    case Way::Sent:
+        QTest::mouseClick(&control, Qt::LeftButton);
+        break;
+    }
+}
+
+using Acted = std::vector<std::string>;
+
+} // namespace
+
+// Keys in the field, the window's Save by its shortcut, more keys, a click
+// on the button.
+void type_and_click(Window& window, Way way)
+{
+    key(window, way, window.field(), Qt::Key_1, Qt::NoModifier, "1");
+    key(window, way, window.field(), Qt::Key_S, Qt::ControlModifier, "");
+    key(window, way, window.field(), Qt::Key_2, Qt::NoModifier, "2");
+    click(window, way, window.button());
+}
+
+// Input that came while a step let the events through was dropped: a digit
+// typed into a field lost, a click on a button gone. It now acts once the
+// outermost hold has ended, from the event loop, in the order it came and
+// after the end the step kept, as it acts without a step; a click that
+// comes after the step, before the kept input is all delivered, acts after
+// it. Nothing acts during the step but the Quit's shortcut, which ends it.
+TEST_F(HoldTest, TheWindowsInputDuringAStepActsInOrderOnceItIsOver)
+{
+    for (Way way : {Way::Typed, Way::Queued, Way::Sent}) {
+        SCOPED_TRACE(way_name(way));
+        Acted expected = {"end"};
+        {
+            Window plain;
+            type_and_click(plain, way);
+            click(plain, way, plain.button());
+            drain();
+            ASSERT_EQ(plain.acted.size(), 5u) << "the input acts without a step";
+            expected.insert(expected.end(), plain.acted.begin(), plain.acted.end());
+        }
+        Window window;
+        {
+            WZWindowHoldQt hold(window);
+            // What is queued on the window comes in the pass after.
+            QTimer::singleShot(0, &window, [&window, way] { type_and_click(window, way); });
+            for (int pass = 0; pass < 2; ++pass) {
+                s_now += WZWindowHoldQt::C_PassMs;
+                EXPECT_TRUE(hold.go_on()) << "no end was asked";
+            }
+            EXPECT_EQ(window.acted, Acted()) << "nothing acts during the step";
+            QTimer::singleShot(0, &window,
+                               [&window] { QTest::keyClick(&window.field(), Qt::Key_Q, Qt::ControlModifier); });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_FALSE(hold.go_on()) << "the Quit ends the step";
+            EXPECT_EQ(window.quitsAsked, 1);
+        }
+        click(window, way, window.button());
+        EXPECT_EQ(window.acted, Acted()) << "from the event loop";
+        drain();
+        EXPECT_EQ(window.acted, expected);
+    }
+}
+
+// A step that makes its controls anew: a key kept meanwhile goes where the
+// keys are once it is over (the new field), and a click on the old button
+// to the new one at its place.
+TEST_F(HoldTest, KeptInputGoesToTheControlsTheStepMadeAnew)
+{
+    for (Way way : {Way::Typed, Way::Queued, Way::Sent}) {
+        SCOPED_TRACE(way_name(way));
+        Window window;
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&window, way] {
+                key(window, way, window.field(), Qt::Key_7, Qt::NoModifier, "7");
+                click(window, way, window.button());
+            });
+            for (int pass = 0; pass < 2; ++pass) {
+                s_now += WZWindowHoldQt::C_PassMs;
+                EXPECT_TRUE(hold.go_on());
+            }
+            EXPECT_EQ(window.acted, Acted());
+            window.make_controls_anew();
+        }
+        drain();
+        EXPECT_EQ(window.acted, (Acted{"new text 7", "new click"}));
+    }
+}
+
+// Kept input whose delivery begins a step of its own (a click that fills
+// a list): the input kept after it waits for that step too, and the input
+// that comes during that step's passes follows it.
+TEST_F(HoldTest, AStepBegunByKeptInputKeepsTheRestUntilItEnds)
+{
+    for (Way way : {Way::Typed, Way::Queued, Way::Sent}) {
+        SCOPED_TRACE(way_name(way));
+        Window window;
+        QObject::connect(&window.button(), &QPushButton::clicked, &window, [&window, way] {
+            WZWindowHoldQt inner(window);
+            QTimer::singleShot(0, &window,
+                               [&window, way] { key(window, way, window.field(), Qt::Key_9, Qt::NoModifier, "9"); });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(inner.go_on());
+            window.acted.push_back("inner step");
+        });
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&window, way] {
+                click(window, way, window.button());
+                key(window, way, window.field(), Qt::Key_1, Qt::NoModifier, "1");
+            });
+            for (int pass = 0; pass < 2; ++pass) {
+                s_now += WZWindowHoldQt::C_PassMs;
+                EXPECT_TRUE(hold.go_on());
+            }
+            EXPECT_EQ(window.acted, Acted());
+        }
+        drain();
+        EXPECT_EQ(window.acted, (Acted{"click", "inner step", "text 1", "text 19"}));
+    }
 }
 
 // A Close (as the window system asks) or a Quit under nested holds stops

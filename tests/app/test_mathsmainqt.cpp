@@ -134,10 +134,11 @@ protected:
     }
 
     // "Go | 7 times tables | 12.0 | 12.0" for each row.
-    std::vector<std::string> rows() const
+    std::vector<std::string> rows() const { return rows_of(*window->get_session_tree()); }
+    static std::vector<std::string> rows_of(const QTreeWidget& list)
     {
         std::vector<std::string> out;
-        QTreeWidget* tree = window->get_session_tree();
+        const QTreeWidget* tree = &list;
         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = tree->topLevelItem(i);
             auto* button = qobject_cast<QPushButton*>(tree->itemWidget(item, 0));
@@ -149,6 +150,14 @@ protected:
         return out;
     }
     std::string status() const { return window->get_session_status()->toPlainText().toStdString(); }
+    // The rows a window made now on the document shows: every row made
+    // anew from the document.
+    std::vector<std::string> fresh_rows() const
+    {
+        MathsMainQt fresh(*db, nullptr);
+        EXPECT_EQ(WZErrC_ok, fresh.update_display());
+        return rows_of(*fresh.get_session_tree());
+    }
 
     wztest::TestClock clock;
     std::string path;
@@ -2245,17 +2254,29 @@ namespace {
 class PassAtEveryLook
 {
 public:
-    PassAtEveryLook()
+    // `atLook` runs at each look, before the events are let through.
+    explicit PassAtEveryLook(std::function<void()> atLook = nullptr)
         : m_previous(WZWindowHoldQt::set_time_source(&look))
     {
+        s_atLook = std::move(atLook);
     }
-    ~PassAtEveryLook() { WZWindowHoldQt::set_time_source(m_previous); }
+    ~PassAtEveryLook()
+    {
+        WZWindowHoldQt::set_time_source(m_previous);
+        s_atLook = nullptr;
+    }
     PassAtEveryLook(const PassAtEveryLook&) = delete;
     PassAtEveryLook& operator=(const PassAtEveryLook&) = delete;
 
 private:
-    static long long look() { return s_now += WZWindowHoldQt::C_PassMs; }
+    static long long look()
+    {
+        if (s_atLook)
+            s_atLook();
+        return s_now += WZWindowHoldQt::C_PassMs;
+    }
     static inline long long s_now = 0;
+    static inline std::function<void()> s_atLook;
     WZWindowHoldQt::TimeSource m_previous;
 };
 
@@ -2288,13 +2309,13 @@ private:
 // A list of many rows is filled a row at a time, the program's events let
 // through between rows. What the window showed then was of the list
 // before: "Finished" (the session before was) while the new session's rows
-// were made, and nothing told that the clicks and keys meanwhile were
-// dropped. While it fills the status says so and the pointer is busy; a
-// click on a row already made and Space, Return and a digit reach no
-// widget of the window, then or after (no run, no shortcut); once filled
-// the status counts the runs left, the pointer is back, and the same click
-// and Space start the row's run.
-TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndNoRowTakesAClickOrAKey)
+// were made, and the clicks and keys made meanwhile were dropped. While it
+// fills the status says so and the pointer is busy, and no click or key
+// reaches a widget of the window; once filled the status counts the runs
+// left, the pointer is back, and the input made meanwhile acts in order: a
+// click on a row already made gives it the keys, Space starts its run, and
+// the answers typed after reach the run, with no shortcut of the window.
+TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndTheInputMeanwhileActsOnceFilled)
 {
     start_sevens();
     complete_run(row_button()->property("Go").toInt(), 12);
@@ -2310,11 +2331,14 @@ TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndNoRowTakesAClickOrAKey)
     QTreeWidget* tree = window->get_session_tree();
 
     // Seen at each pass while the first half of the rows is made: the
-    // status, the pointer; the input then made is handled at the next.
+    // status, the pointer; at the first of them the child clicks the
+    // second row, presses Space and types the answers of its exercise.
     std::vector<std::string> statuses;
     int busy = 0;
+    std::string clicked;
     int triggered = 0;
     const std::unique_ptr<QObject> counting = count_actions(triggered);
+    const int beeps = GoExerciseQt::beep_count();
     RunWatch watch;
     const auto input = std::make_unique<InputReached>(*window);
     QTimer atPass;
@@ -2327,10 +2351,12 @@ TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndNoRowTakesAClickOrAKey)
         statuses.push_back(status());
         const QCursor* cursor = QApplication::overrideCursor();
         busy += cursor != nullptr && cursor->shape() == Qt::WaitCursor ? 1 : 0;
+        if (!clicked.empty())
+            return;
+        clicked = tree->topLevelItem(1)->text(1).toStdString();
         system_click(*tree->viewport(), cell_point(1, 1));
         queue_key(Qt::Key_Space, " ");
-        queue_key(Qt::Key_Return, "\r");
-        queue_key(Qt::Key_0, "0");
+        queue_digits(keys_of(table_answers(clicked)));
     });
     atPass.start(0);
     {
@@ -2338,25 +2364,275 @@ TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndNoRowTakesAClickOrAKey)
         ASSERT_EQ(WZErrC_ok, window->update_display());
     }
     atPass.stop();
-    drain();
+    EXPECT_EQ(0, input->reached) << "a click or key made during the fill reached the window then";
     ASSERT_FALSE(statuses.empty()) << "the fill let the events through";
     for (const std::string& shown : statuses)
         EXPECT_EQ("\n    Loading...", shown);
     EXPECT_EQ(static_cast<int>(statuses.size()), busy) << "the pointer was busy at every pass";
-    EXPECT_EQ(0, input->reached) << "a click or key made during the fill reached the window";
-    EXPECT_EQ(0, watch.opened) << "no run started";
-    EXPECT_EQ(0, triggered) << "no shortcut of the window ran";
-
     EXPECT_EQ("\n    " + std::to_string(runs) + " Exercises to go", status());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
-    // Filled, the same click reaches the row and gives it the keys, and
-    // Space starts its run.
-    system_click(*tree->viewport(), cell_point(1, 1));
+
     drain();
-    EXPECT_GT(input->reached, 0);
-    expect_key_makes_a_run(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(1), 0)),
-                           QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    end_slides();
+    drain();
+    EXPECT_EQ(1, watch.opened) << "the Space made during the fill started a run";
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    ASSERT_NE(nullptr, run->get_go());
+    const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
+    ASSERT_NE(nullptr, practised);
+    EXPECT_EQ(clicked, practised->get_name()) << "the run of the clicked row";
+    expect_answered(*run, table_answers(clicked));
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no shortcut of the window ran";
 }
+
+namespace {
+
+// A session of many runs, one row each, shown.
+class ManyRows : public QueuedInput, public ::testing::WithParamInterface<int>
+{
+protected:
+    void make_session(int runs)
+    {
+        for (int i = 0; i < runs; ++i)
+            add_tables({1 + i % 12});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(runs, db->get_remaining_exercises());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        settle();
+        ASSERT_EQ(runs, window->get_session_tree()->topLevelItemCount());
+    }
+};
+
+} // namespace
+
+// A run is open over a session of many rows. Its time moves with every
+// answer, and every update cycle made the whole list behind the run anew,
+// letting the program's events through between its rows: a digit typed
+// then was lost and the answer judged wrong. Each digit of every answer is
+// posted to the run's answer field as a cycle ends (update_display, the
+// events let through at every row a fill would make): every digit reaches
+// the run, every answer is right at the first try, no bell, no shortcut of
+// the window. Once the run closes the list shows what a window made now on
+// the document shows.
+TEST_P(ManyRows, DigitsTypedIntoARunAsTheCycleEndsAllReachIt)
+{
+    make_session(GetParam());
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    const std::vector<std::string> answers = table_answers(row_exercise(*go));
+    go->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    drain();
+    end_slides();
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run) << "Space started the run";
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    for (const char digit : keys_of(answers)) {
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_NE(nullptr, field);
+        ASSERT_TRUE(run->isAncestorOf(field)) << "the keys are in the run: " << describe(field);
+        const auto key = static_cast<Qt::Key>(Qt::Key_0 + (digit - '0'));
+        const QString text(QChar::fromLatin1(digit));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        clock.advance(1);
+        {
+            const PassAtEveryLook passes;
+            ASSERT_EQ(WZErrC_ok, window->update_display());
+        }
+        drain();
+    }
+    expect_answered(*run, answers);
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+    run->close_pressed();
+    settle();
+    EXPECT_EQ(rows(), fresh_rows());
+}
+
+// A refresh whose runs are the same made every row anew: now the rows and
+// their buttons stay, the keys on the button that had them, and only what
+// changed is shown anew: a run finished reads Again with its time, and a
+// new best marks it. A run added makes the rows anew. Each time the list
+// shows what a window made now on the document shows.
+TEST_P(ManyRows, ARefreshOfTheSameRunsChangesOnlyTheirCells)
+{
+    make_session(GetParam());
+    QTreeWidget* tree = window->get_session_tree();
+    std::vector<QPointer<QPushButton>> buttons;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        buttons.emplace_back(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0)));
+    QPushButton* keys = buttons[1];
+    keys->setFocus(Qt::TabFocusReason);
+    const int finished = tree->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    const std::vector<std::string> before = rows();
+    complete_run(finished, 12);
+    {
+        const PassAtEveryLook passes;
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+    }
+    std::vector<std::string> after = rows();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_EQ(buttons[static_cast<size_t>(i)].data(), tree->itemWidget(tree->topLevelItem(i), 0))
+            << "row " << i << " keeps its button";
+    EXPECT_EQ(keys, QApplication::focusWidget()) << "the keys stay";
+    EXPECT_EQ(std::vector<std::string>(before.begin() + 1, before.end()),
+              std::vector<std::string>(after.begin() + 1, after.end()))
+        << "the other rows as they were";
+    EXPECT_EQ(after, fresh_rows());
+    EXPECT_EQ(0, after.front().rfind("Again | ", 0)) << after.front();
+
+    int added = -1;
+    ASSERT_EQ(WZErrC_ok, db->add_go(db->get_go_id(finished)->get_exercise(), added));
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    EXPECT_EQ(GetParam() + 1, tree->topLevelItemCount());
+    EXPECT_TRUE(buttons[0].isNull() || buttons[0] != tree->itemWidget(tree->topLevelItem(0), 0))
+        << "the rows were made anew";
+    EXPECT_EQ(rows(), fresh_rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ManyRows, ::testing::Values(20, 50, 200));
+
+// While a run covers the list, a refresh leaves the list as it is (its
+// rows, times and buttons) and changes nothing of the window behind the
+// run; as the run closes the list shows what a window made now on the
+// document shows, every later run included.
+TEST_F(QueuedInput, AListARunCoversIsShownAgainOnlyOnceItShows)
+{
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    QTreeWidget* tree = window->get_session_tree();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    const QPointer<QPushButton> kept(go);
+    go->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    drain();
+    end_slides();
+    ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+    ASSERT_FALSE(tree->isVisible()) << "the run covers the list";
+    const std::vector<std::string> covered = rows();
+    // Another run of the session finished meanwhile (on another device),
+    // and a run added: rows that change and a row that comes.
+    const int other = tree->topLevelItem(1)->data(0, Qt::UserRole).toInt();
+    complete_run(other, 20);
+    int added = -1;
+    ASSERT_EQ(WZErrC_ok, db->add_go(db->get_go_id(other)->get_exercise(), added));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        clock.advance(60);
+        const PassAtEveryLook passes;
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+    }
+    EXPECT_EQ(covered, rows()) << "not made while covered";
+    EXPECT_EQ(kept.data(), tree->itemWidget(tree->topLevelItem(0), 0));
+    last_dialog<GoExerciseQt>()->close_pressed();
+    settle();
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_EQ(3, tree->topLevelItemCount());
+    EXPECT_EQ(rows(), fresh_rows());
+}
+
+namespace {
+
+// A run closed: the list keeps its runs, or a run was added to the session
+// meanwhile, and the list's rows are made anew as the run closes.
+class ClosingRun : public QueuedInput, public ::testing::WithParamInterface<bool>
+{};
+
+} // namespace
+
+// Return closes a finished run; the keys typed right after it, handled as
+// the window refreshes its list (its events let through at every row a
+// fill makes), go where they were aimed: Space to the next run still to
+// do, whose button has the keys once the run has closed, and the answers
+// to the run it starts, every one right, no bell, no shortcut of the
+// window. The same when the session got a run meanwhile, and the rows are
+// made anew as the run closes.
+TEST_P(ClosingRun, KeysTypedAsAFinishedRunClosesStartAndAnswerTheNextRun)
+{
+    const bool added = GetParam();
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    QPushButton* first = row_button();
+    ASSERT_NE(nullptr, first);
+    const std::string firstExercise = row_exercise(*first);
+    first->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    queue_digits(keys_of(table_answers(firstExercise)));
+    drain();
+    end_slides();
+    drain();
+    GoExerciseQt* finished = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, finished);
+    expect_answered(*finished, table_answers(firstExercise));
+    QTreeWidget* tree = window->get_session_tree();
+    std::string next;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1).toStdString() != firstExercise)
+            next = tree->topLevelItem(i)->text(1).toStdString();
+    ASSERT_FALSE(next.empty());
+    if (added) {
+        // After the rows still to do: the next run stays the one above.
+        int run = -1;
+        ASSERT_EQ(WZErrC_ok, db->add_go(finished->get_go()->get_exercise(), run));
+    }
+    const std::vector<std::string> answers = table_answers(next);
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    RunWatch runs;
+
+    // Typed as the run closes: during the window's refresh of its list,
+    // when that lets the events through, else once Return closed the run.
+    bool typed = false;
+    const auto type = [&] {
+        if (typed)
+            return;
+        typed = true;
+        queue_key(Qt::Key_Space, " ");
+        queue_digits(keys_of(answers));
+    };
+    {
+        const PassAtEveryLook passes(type);
+        // Return is the shortcut of the run's Close, which Qt clicks a
+        // moment after the key.
+        queue_key(Qt::Key_Return, "\r");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return last_dialog<GoExerciseQt>() == nullptr; }, 5000))
+            << "Return closed the finished run";
+        type();
+        drain();
+        end_slides();
+        drain();
+        end_slides();
+        drain();
+    }
+    EXPECT_EQ(1, runs.opened) << "Space started a run";
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    ASSERT_NE(nullptr, run->get_go());
+    const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
+    ASSERT_NE(nullptr, practised);
+    EXPECT_EQ(next, practised->get_name()) << "the next run still to do";
+    expect_answered(*run, answers);
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, ClosingRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ARunAddedMeanwhile" : "TheSameRuns";
+                         });
 
 // The exercise list opens with the keys on a control that shows them: its
 // table on its current row, also after the table is filled again; an
