@@ -32,6 +32,28 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// Opens the document in the window, answering Auto-Saved to "Corrupt File"
+// and pressing Return at the question that follows, until the load ends.
+void open_with_return_at_the_question(overlaytest::Window& win, overlaytest::Answers& answers,
+                                      overlaytest::Outcome& out, const std::string& path)
+{
+    answers.choose = [](const overlaytest::Shown& shown) {
+        return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
+    };
+    answers.key = [](const overlaytest::Shown& shown) {
+        return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
+                                           : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
+    };
+    wzapplication()->add_recent(path, -1);
+    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                out.failure(), out.cancellation()));
+    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+}
+
+} // namespace
+
 // A document of x0 and x1, saved and verified, then x2 journalled and the
 // program killed; the disk then writes zeros over x1's record, in place.
 // Read, the zeros drop out and the text left is a document of x0 alone,
@@ -210,18 +232,8 @@ TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheC
         overlaytest::Window win;
         guitest::ShownErrors errors;
         overlaytest::Answers answers({});
-        answers.choose = [](const overlaytest::Shown& shown) {
-            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
-        };
-        answers.key = [](const overlaytest::Shown& shown) {
-            return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
-                                               : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
-        };
         overlaytest::Outcome out;
-        wzapplication()->add_recent(path, -1);
-        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                    out.failure(), out.cancellation()));
-        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
         ASSERT_EQ(2u, answers.shown().size());
         EXPECT_EQ("Corrupt File", answers.shown()[0].title);
         const overlaytest::Shown& asked = answers.shown()[1];
@@ -333,18 +345,8 @@ TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheT
         overlaytest::Window win;
         guitest::ShownErrors errors;
         overlaytest::Answers answers({});
-        answers.choose = [](const overlaytest::Shown& shown) {
-            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
-        };
-        answers.key = [](const overlaytest::Shown& shown) {
-            return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
-                                               : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
-        };
         overlaytest::Outcome out;
-        wzapplication()->add_recent(path, -1);
-        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                    out.failure(), out.cancellation()));
-        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
         ASSERT_EQ(2u, answers.shown().size());
         EXPECT_EQ("Damaged Text", answers.shown()[1].framed) << answers.shown()[1].message;
         EXPECT_EQ("complete " + path, out.first());
