@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzdbtransaction.h"
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -224,9 +225,18 @@ std::string WZDBLineage::mark_over_restored(const std::string& damaged, const Jo
     return std::string();
 }
 
+bool WZDBLineage::continues_text(const std::string& text, const Journal& journal, const std::string& indexToken)
+{
+    return journal.readable && journal.failure == 0
+           && judge(last_mark_in(text), WZDBFileSet::text_identity(text), journal, indexToken) == Verdict::Continues;
+}
+
 std::string WZDBLineage::with_mark(const std::string& text, const std::string& mark)
 {
-    std::string marked = text;
+    // A text that carries its sum is sealed again once marked: the sum
+    // covers the mark.
+    bool sealed = false;
+    std::string marked = WZDBTextSum::unsealed(text, &sealed);
     const std::string line = std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
                              + WZSerialisationEntry::C_MarkTagValue;
     if (!marked.empty() && marked.back() == '\n') {
@@ -237,7 +247,10 @@ std::string WZDBLineage::with_mark(const std::string& text, const std::string& m
     }
     if (!marked.empty() && marked.back() != '\n')
         marked += '\n';
-    return marked + line + mark + "\n";
+    marked += line + mark + "\n";
+    if (sealed)
+        WZDBTextSum::seal(marked);
+    return marked;
 }
 
 std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal, int* failure)

@@ -123,8 +123,12 @@ public:
     // back as any journal is.
     static std::string mark_over_restored(const std::string& damaged, const Journal& journal,
                                           const std::string& indexToken);
+    // Whether the journal continues a document text in hand, by its last
+    // mark line and its bytes (the rule above).
+    static bool continues_text(const std::string& text, const Journal& journal, const std::string& indexToken);
     // The text with `mark` as its journal mark, the last line: a mark that
-    // ended it is replaced.
+    // ended it is replaced, and a text that carried its sum is sealed
+    // again (WZDBTextSum).
     static std::string with_mark(const std::string& text, const std::string& mark);
 
     // What a journal holds, for telling the user: its steps in force (by

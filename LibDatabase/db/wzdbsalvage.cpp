@@ -350,15 +350,7 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& writ
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    const std::string sumLine = "!" + WZDBTextSum::C_Tag + "!";
-    std::string text;
-    text.reserve(written.size());
-    for (size_t at = 0; at < written.size();) {
-        const size_t next = std::min(written.find('\n', at), written.size() - 1) + 1;
-        if (written.compare(at, sumLine.size(), sumLine) != 0)
-            text.append(written, at, next - at);
-        at = next;
-    }
+    std::string text = WZDBTextSum::unsealed(written);
     Reading(like, std::move(text)).run(salvage);
     return salvage;
 }

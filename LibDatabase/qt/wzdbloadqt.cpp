@@ -872,7 +872,8 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     // hold what the damage took from that text (a text cut short): the
     // next save replaces it, so it is kept aside.
     std::string text = salvaged != nullptr ? *salvaged : copyText;
-    if (salvaged != nullptr) {
+    std::string asideWhy;
+    {
         const WZDBNames names = WZDBNames::of(file);
         std::string damaged;
         if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))) {
@@ -888,9 +889,21 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
             failed();
             return;
         }
+        // A copy the journal continues (a copy of the very text it started
+        // from, or of a save of its history) is opened as it is; any other
+        // text put back takes the mark of the damaged text the journal was
+        // written over. Else the journal is kept aside, and told why.
         const std::string mark = WZDBLineage::mark_over_restored(damaged, journal, token);
-        if (!mark.empty())
+        const bool copyContinued = salvaged == nullptr && WZDBLineage::continues_text(copyText, journal, token);
+        if (!copyContinued && !mark.empty())
             text = WZDBLineage::with_mark(text, mark);
+        else if (!copyContinued)
+            asideWhy = salvaged != nullptr
+                           ? "it was not written over the damaged text put back as far as it reads, or what the "
+                             "damage left of that text cannot show it was"
+                           : "the document was put back from its auto-saved copy, and the journal was written over "
+                             "neither that copy nor the damaged text, or what the damage left of that text cannot "
+                             "show it was";
     }
     WZDBFileSet::Restored restored;
     const int put = WZ_CATCH_VALUE(
@@ -925,6 +938,7 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     }
     m_leftOut.clear();
     m_onlyInText.clear();
+    m_db.set_next_aside_reason(asideWhy);
     (void)load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),

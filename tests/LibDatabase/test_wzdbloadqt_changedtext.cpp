@@ -35,16 +35,19 @@
 namespace {
 
 // Opens the document in the window, answering Auto-Saved to "Corrupt File"
-// and pressing Return at the question that follows, until the load ends.
+// and pressing Return at the question that follows (or, given, the button
+// of that label), until the load ends.
 void open_with_return_at_the_question(overlaytest::Window& win, overlaytest::Answers& answers,
-                                      overlaytest::Outcome& out, const std::string& path)
+                                      overlaytest::Outcome& out, const std::string& path,
+                                      const std::string& atQuestion = std::string())
 {
-    answers.choose = [](const overlaytest::Shown& shown) {
-        return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
+    answers.choose = [atQuestion](const overlaytest::Shown& shown) {
+        return shown.title == "Corrupt File" ? std::string("Auto-Saved") : atQuestion;
     };
-    answers.key = [](const overlaytest::Shown& shown) {
-        return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
-                                           : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
+    answers.key = [atQuestion](const overlaytest::Shown& shown) {
+        return shown.title == "Auto-Saved" && atQuestion.empty()
+                   ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
+                   : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
     };
     wzapplication()->add_recent(path, -1);
     ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
@@ -284,9 +287,11 @@ TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheC
 // Notes saved and verified, more saved by autosaves and the document
 // closed; a later session journals three steps and is killed, then a line
 // is appended to the text. The journal was written over the damaged text
-// (its start, lines appended after it): whichever answer put it back as
-// far as it reads, the three steps are replayed over it. A journal
-// started from another text is kept aside as before.
+// (its start, lines appended after it): Return puts that text back as far
+// as it reads, and the three steps are replayed over it; Auto-Saved puts
+// back the copy, over which they are replayed too, and names the notes
+// only the damaged text holds. A journal started from another text is
+// kept aside, with the reason that holds for each answer.
 TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheTextPutBack)
 {
     overlaytest::fresh_app();
@@ -295,9 +300,17 @@ TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheT
     {
         const char* name;
         bool journalOfThisText;
+        std::string answer; // empty: Return
+        const char* reason;
     };
-    const Row rows[] = {{"the journal written over the damaged text", true},
-                        {"a journal started from another text", false}};
+    const Row rows[] = {
+        {"the journal written over the damaged text, Return", true, "", ""},
+        {"the journal written over the damaged text, Auto-Saved", true, "Auto-Saved", ""},
+        {"a journal started from another text, Return", false, "",
+         "it was not written over the damaged text put back as far as it reads"},
+        {"a journal started from another text, Auto-Saved", false, "Auto-Saved",
+         "the document was put back from its auto-saved copy"},
+    };
     int made = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -346,14 +359,15 @@ TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheT
         guitest::ShownErrors errors;
         overlaytest::Answers answers({});
         overlaytest::Outcome out;
-        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path, row.answer));
         ASSERT_EQ(2u, answers.shown().size());
         EXPECT_EQ("Damaged Text", answers.shown()[1].framed) << answers.shown()[1].message;
         EXPECT_EQ("complete " + path, out.first());
-        std::vector<std::string> expected = saved;
+        // The copy holds the first 20 notes; the damaged text all 60.
+        std::vector<std::string> expected(saved.begin(), saved.begin() + (row.answer.empty() ? 60 : 20));
         if (row.journalOfThisText)
             expected.insert(expected.end(), journalled.begin(), journalled.end());
-        else
+        else if (row.answer.empty())
             expected[3] = "c3 changed";
         std::vector<std::string> opened = overlaytest::notes_of(win.db);
         std::sort(expected.begin(), expected.end());
@@ -363,6 +377,12 @@ TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheT
         for (const std::string& text : guitest::ShownErrors::texts())
             told += text + "\n";
         EXPECT_EQ(row.journalOfThisText, told.find("does not continue") == std::string::npos) << told;
+        EXPECT_NE(std::string::npos, told.find(row.reason)) << told;
+        if (!row.answer.empty())
+            EXPECT_NE(std::string::npos, told.find("These records of its damaged text are not in the document, only "
+                                                   "in the damaged text, kept as "
+                                                   + path + ".bak: note \"a0\""))
+                << told;
         get_wzerror()->clear_all();
     }
 }
