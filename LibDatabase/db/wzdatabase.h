@@ -689,6 +689,11 @@ public:
     // is pending: the recovery tells these again (WZDBLoadQt), so that no
     // step kept aside goes untold.
     const std::vector<std::string>& journals_told_aside() const;
+    // Why the next load's journal does not continue the document, told in
+    // place of the usual reason when that load keeps it aside: a recovery
+    // that put another text in the document's place knows it. The next
+    // load alone uses it.
+    void set_next_aside_reason(const std::string& why);
     [[nodiscard]] int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
     [[nodiscard]] int load_partial(bool skipSaved);

@@ -167,6 +167,9 @@ struct WZDatabase::Impl
     int m_scratchRefusal = 0;
     // What the current load told of journals it kept aside.
     std::vector<std::string> m_journalsToldAside;
+    // Why the next load's journal does not continue the document, when a
+    // recovery knows (set_next_aside_reason).
+    std::string m_nextAsideReason;
     // The document's folder was there while this path was set (the
     // document was read from it or saved into it): a save that finds it
     // gone does not make it again.

@@ -126,6 +126,9 @@ struct WZDatabase::Loader
     const bool checkLeftovers;
     // The document was copied from the template: it is saved once loaded.
     bool fromTemplate = false;
+    // Why a journal that does not continue the document does not, when
+    // the caller knows; else the usual reason.
+    std::string asideReason;
 };
 
 int WZDatabase::Loader::run()
@@ -423,7 +426,9 @@ int WZDatabase::Loader::journal_continues(bool& continues)
     std::string kept;
     const int told = WZDBFileSet::keep_journal_aside(
         impl.m_names.journal, impl.m_names.index, doc,
-        "the document is another text, or was saved after the journal was last written", kept);
+        !asideReason.empty() ? asideReason
+                             : "the document is another text, or was saved after the journal was last written",
+        kept);
     if (iswzwarn(told))
         impl.m_journalsToldAside.push_back(get_wzerror()->get_details(WZErrAspectUser));
     if (kept == impl.m_names.journal) {
@@ -505,6 +510,8 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     impl->m_typeBeforeOpen = impl->m_appType;
     impl->m_journalsToldAside.clear();
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
+    loader.asideReason = std::move(impl->m_nextAsideReason);
+    impl->m_nextAsideReason.clear();
     // All that the load works out and runs (a rebuild from the undo base
     // initialises twice) shares one time limit.
     const WZScriptWatch::Sweep sweep;
@@ -533,6 +540,11 @@ int WZDatabase::load(const std::string& name, bool create, const std::string& te
 const std::vector<std::string>& WZDatabase::journals_told_aside() const
 {
     return impl->m_journalsToldAside;
+}
+
+void WZDatabase::set_next_aside_reason(const std::string& why)
+{
+    impl->m_nextAsideReason = why;
 }
 
 int WZDatabase::read(const std::string& name, bool keepPartial, bool replayPartial)

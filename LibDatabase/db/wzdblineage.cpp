@@ -7,12 +7,14 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbindex.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzdbtransaction.h"
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 #include <sys/stat.h>
 
@@ -177,6 +179,78 @@ WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std:
         return Verdict::Unread;
     }
     return judge(docMark, docIdentity, read, indexToken, nullptr, earlier);
+}
+
+namespace {
+
+// The value of the last mark line of a text, wherever it lies; empty when
+// it has none.
+std::string last_mark_in(const std::string& text)
+{
+    const std::string line = "\n" + std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
+                             + WZSerialisationEntry::C_MarkTagValue;
+    const size_t at = text.rfind(line);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t value = at + line.size();
+    const size_t end = text.find('\n', value);
+    return end == std::string::npos ? std::string() : text.substr(value, end - value);
+}
+
+} // namespace
+
+std::string WZDBLineage::mark_over_restored(const std::string& damaged, const Journal& journal,
+                                            const std::string& indexToken)
+{
+    if (!journal.readable || journal.failure != 0)
+        return std::string();
+    const std::string mark = last_mark_in(damaged);
+    bool asStart = false;
+    if (judge(mark, WZDBFileSet::text_identity(damaged), journal, indexToken, &asStart) == Verdict::Continues
+        && !asStart)
+        return mark;
+    // The text the journal started from, with lines appended after it.
+    for (const std::string& start : journal.starts) {
+        const size_t colon = start.find(':');
+        const unsigned long long size = colon == std::string::npos ? 0 : std::strtoull(start.c_str(), nullptr, 10);
+        if (!asStart
+            && (size == 0 || size > damaged.size()
+                || WZDBFileSet::text_identity(damaged.substr(0, static_cast<size_t>(size))) != start))
+            continue;
+        const std::string history = !indexToken.empty()         ? indexToken
+                                    : journal.histories.empty() ? std::string()
+                                                                : journal.histories.back();
+        return history.empty() ? std::string() : history + ":0";
+    }
+    return std::string();
+}
+
+bool WZDBLineage::continues_text(const std::string& text, const Journal& journal, const std::string& indexToken)
+{
+    return journal.readable && journal.failure == 0
+           && judge(last_mark_in(text), WZDBFileSet::text_identity(text), journal, indexToken) == Verdict::Continues;
+}
+
+std::string WZDBLineage::with_mark(const std::string& text, const std::string& mark)
+{
+    // A text that carries its sum is sealed again once marked: the sum
+    // covers the mark.
+    bool sealed = false;
+    std::string marked = WZDBTextSum::unsealed(text, &sealed);
+    const std::string line = std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
+                             + WZSerialisationEntry::C_MarkTagValue;
+    if (!marked.empty() && marked.back() == '\n') {
+        const size_t feed = marked.rfind('\n', marked.size() - 2);
+        const size_t last = feed == std::string::npos ? 0 : feed + 1;
+        if (marked.compare(last, line.size(), line) == 0)
+            marked.resize(last);
+    }
+    if (!marked.empty() && marked.back() != '\n')
+        marked += '\n';
+    marked += line + mark + "\n";
+    if (sealed)
+        WZDBTextSum::seal(marked);
+    return marked;
 }
 
 std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal& journal, int* failure)

@@ -107,6 +107,30 @@ public:
     static Verdict judge_files(const std::string& doc, const std::string& journal, const std::string& index,
                                Unread* unread = nullptr);
 
+    // A damaged document text is put back by a recovery as far as it reads
+    // (WZDBSalvage), or joined with its copy: bytes no longer those the
+    // journal names, and perhaps without the mark it ended with. The
+    // journal still continues the text put back when it continues the
+    // damaged text it was written over: that text's mark (its last mark
+    // line, wherever the damage left it) names one of the journal's
+    // histories, or the damaged text is, or begins with (lines appended
+    // after it), a text the journal names as its start. Then the mark the
+    // text put back ends with, so that the open replays the journal over
+    // it: the damaged text's own, or, where the journal started from that
+    // text, the journal's history at no step saved (the replay skips none).
+    // Empty when the journal does not continue the damaged text, or holds
+    // nothing, or cannot be read: it is then judged against the text put
+    // back as any journal is.
+    static std::string mark_over_restored(const std::string& damaged, const Journal& journal,
+                                          const std::string& indexToken);
+    // Whether the journal continues a document text in hand, by its last
+    // mark line and its bytes (the rule above).
+    static bool continues_text(const std::string& text, const Journal& journal, const std::string& indexToken);
+    // The text with `mark` as its journal mark, the last line: a mark that
+    // ended it is replaced, and a text that carried its sum is sealed
+    // again (WZDBTextSum).
+    static std::string with_mark(const std::string& text, const std::string& mark);
+
     // What a journal holds, for telling the user: its steps in force (by
     // the undo index, when it is of the journal's history), each operation
     // name quoted, in order, as `the steps "Add note", "Edit note"`; or

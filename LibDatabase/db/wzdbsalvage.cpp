@@ -7,9 +7,11 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbtextsum.h"
+#include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -47,6 +49,76 @@ std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::stri
         || salvage_objects(*scratch).size() != objects)
         return nullptr;
     return scratch;
+}
+
+// The number of the object a record's bytes hold: the first field of its
+// own block (not of a block within it) named "I" under any prefix, as the
+// reader takes it; -1 when it holds none.
+int record_id(std::string_view record)
+{
+    int depth = 0;
+    for (size_t at = 0; at < record.size();) {
+        const size_t end = std::min(record.find('\n', at), record.size());
+        const std::string_view line = record.substr(at, end - at);
+        at = end + 1;
+        if (line.empty())
+            continue;
+        if (line[0] == '{') {
+            ++depth;
+        } else if (line[0] == '}') {
+            --depth;
+        } else if (depth == 1 && line[0] == WZSerialisationEntry::C_MarkTagValue) {
+            const size_t close = line.find(WZSerialisationEntry::C_MarkTagValue, 1);
+            if (close == std::string_view::npos)
+                continue;
+            const std::string_view tag = line.substr(1, close - 1);
+            if (tag != "I" && (tag.size() < 2 || tag.back() != 'I' || tag[tag.size() - 2] != WZObject::C_PrefixSep))
+                continue;
+            const std::string_view value = line.substr(close + 1);
+            if (value.empty() || value.size() > 9
+                || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return -1;
+            return std::stoi(std::string(value));
+        }
+    }
+    return -1;
+}
+
+// Where records begin: each line that opens one (WZDBTextSum::
+// record_starts), and after a hole written with other bytes than zeros,
+// an opening line followed by a class line wherever it lies. A text as
+// written holds no other: a value is one line, and no value line is
+// followed by a class line.
+std::vector<size_t> salvage_starts(std::string_view text)
+{
+    std::vector<size_t> starts = WZDBTextSum::record_starts(text);
+    const std::string header = std::string(1, WZSerialisationEntry::C_MarkIncludedClass) + WZDatabase::C_ObjectStart
+                               + "\n{";
+    for (size_t at = text.find(header); at != std::string_view::npos; at = text.find(header, at + 1))
+        if (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\0')
+            starts.push_back(at);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// A record's bytes that do not end a line, up to the line that closes its
+// block: what follows it before the next record is no part of it (bytes a
+// damage wrote over the line break that began the next). All of them when
+// they end a line, or the block does not close.
+std::string_view record_block(std::string_view record)
+{
+    if (record.empty() || record.back() == '\n')
+        return record;
+    int depth = 0;
+    for (size_t at = 0; at < record.size();) {
+        const size_t end = std::min(record.find('\n', at), record.size());
+        if (end > at && record[at] == '{')
+            ++depth;
+        else if (end > at && record[at] == '}' && --depth == 0 && end < record.size())
+            return record.substr(0, end + 1);
+        at = end + 1;
+    }
+    return record;
 }
 
 // The count of records in words: "1 record", "12 records".
@@ -137,24 +209,26 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
 void WZDBSalvage::Reading::split()
 {
     std::string_view text(m_text);
-    // A journal mark that ends the text stays its end.
-    const std::string mark = "!" + wzdb_impl::C_DlmtJournalMark + "!";
-    if (text.size() >= 2 && text.back() == '\n') {
-        const size_t feed = text.rfind('\n', text.size() - 2);
-        const size_t last = feed == std::string_view::npos ? 0 : feed + 1;
-        if (text.compare(last, mark.size(), mark) == 0) {
-            m_end = text.substr(last);
-            text = text.substr(0, last);
+    // The journal mark after the last record stays the text's end; lines
+    // after it (a sync program's) are no record.
+    const std::string mark = "\n!" + wzdb_impl::C_DlmtJournalMark + "!";
+    const std::vector<size_t> found = salvage_starts(text);
+    const size_t at = text.rfind(mark);
+    if (at != std::string_view::npos && (found.empty() || at > found.back())) {
+        const size_t feed = text.find('\n', at + 1);
+        if (feed != std::string_view::npos) {
+            m_end = text.substr(at + 1, feed - at);
+            text = text.substr(0, at + 1);
         }
     }
-    const std::vector<size_t> starts = WZDBTextSum::record_starts(text);
+    const std::vector<size_t> starts = salvage_starts(text);
     m_head = text.substr(0, starts.empty() ? text.size() : starts.front());
     for (size_t k = 0; k < starts.size(); ++k) {
         std::string_view record = text.substr(starts[k],
                                               (k + 1 < starts.size() ? starts[k + 1] : text.size()) - starts[k]);
         const size_t zero = record.find('\0');
         m_cutByZeros.push_back(zero != std::string_view::npos);
-        m_records.push_back(record.substr(0, zero));
+        m_records.push_back(record_block(record.substr(0, zero)));
     }
 }
 
@@ -222,11 +296,36 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, const WZDatabase& read, co
     salvage.m_read = static_cast<int>(chosen.size()) + 1;
     salvage.m_writer = read.get_write_host();
     salvage.m_written = read.get_last_write();
-    for (const WZDBObject* object : salvage_objects(read)) {
+    salvage.m_head = std::string(m_head);
+    salvage.m_database = std::string(m_records[0]);
+    salvage.m_end = std::string(m_end);
+    // Each record's bytes by the number they hold, when every record read
+    // holds its own: else none is told apart.
+    std::map<int, std::string_view> bytes;
+    bool apart = true;
+    for (const size_t k : chosen)
+        apart = apart && bytes.emplace(record_id(m_records[k]), m_records[k]).second;
+    const std::vector<const WZDBObject*> objects = salvage_objects(read);
+    apart = apart && bytes.size() == objects.size() && bytes.count(-1) == 0;
+    for (const WZDBObject* object : objects) {
         const std::string summary = object->get_summary();
-        salvage.m_held.push_back(Record{object->get_id(), summary.empty() ? object->get_class_name() : summary,
-                                        object->get_obj_state() == WZDBObject::E_Deleted});
+        Record record;
+        record.id = object->get_id();
+        record.name = summary.empty() ? object->get_class_name() : summary;
+        record.deleted = object->get_obj_state() == WZDBObject::E_Deleted;
+        record.madeAt = object->get_create_time();
+        record.madeBy = object->get_create_host();
+        record.changed = object->get_modify_time();
+        const auto held = bytes.find(record.id);
+        if (held == bytes.end())
+            apart = false;
+        else
+            record.text = std::string(held->second);
+        salvage.m_held.push_back(std::move(record));
     }
+    if (!apart)
+        for (Record& record : salvage.m_held)
+            record.text.clear();
 }
 
 WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path)
@@ -251,15 +350,7 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& writ
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    const std::string sumLine = "!" + WZDBTextSum::C_Tag + "!";
-    std::string text;
-    text.reserve(written.size());
-    for (size_t at = 0; at < written.size();) {
-        const size_t next = std::min(written.find('\n', at), written.size() - 1) + 1;
-        if (written.compare(at, sumLine.size(), sumLine) != 0)
-            text.append(written, at, next - at);
-        at = next;
-    }
+    std::string text = WZDBTextSum::unsealed(written);
     Reading(like, std::move(text)).run(salvage);
     return salvage;
 }
@@ -279,6 +370,69 @@ std::vector<WZDBSalvage::Record> WZDBSalvage::lacks(const WZDBSalvage& other) co
         if (!record.deleted && held.count(record.id) == 0)
             lacked.push_back(record);
     return lacked;
+}
+
+std::string WZDBSalvage::joined(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other,
+                                std::vector<Record>& leftOut)
+{
+    leftOut.clear();
+    if (!base.reads())
+        return std::string();
+    std::map<int, const Record*> theirs;
+    for (const Record& record : other.m_held)
+        theirs.emplace(record.id, &record);
+    const auto same_object = [](const Record& a, const Record& b) {
+        return a.madeAt == b.madeAt && a.madeBy == b.madeBy;
+    };
+    const bool ownKnown = std::all_of(base.m_held.begin(), base.m_held.end(),
+                                      [](const Record& record) { return !record.text.empty(); });
+    // Base's records, each in the version changed last; as read, when
+    // their bytes are not told apart.
+    std::string text;
+    std::map<int, const Record*> taken;
+    if (ownKnown) {
+        text = base.m_head + base.m_database;
+        for (const Record& record : base.m_held) {
+            const auto found = theirs.find(record.id);
+            const Record* kept = &record;
+            if (found != theirs.end() && same_object(record, *found->second) && !found->second->text.empty()
+                && record.changed < found->second->changed)
+                kept = found->second;
+            text += kept->text;
+            taken.emplace(record.id, kept);
+        }
+    } else {
+        text = base.m_text.substr(0, base.m_text.size() - base.m_end.size());
+        for (const Record& record : base.m_held)
+            taken.emplace(record.id, &record);
+    }
+    for (const Record& record : other.m_held) {
+        const auto held = taken.find(record.id);
+        if (held != taken.end()) {
+            if (!same_object(*held->second, record) && !record.deleted)
+                leftOut.push_back(record);
+        } else if (record.text.empty()) {
+            if (!record.deleted)
+                leftOut.push_back(record);
+        } else {
+            text += record.text;
+            taken.emplace(record.id, &record);
+        }
+    }
+    text += base.m_end;
+    // What does not read beside the rest is left out as well.
+    const WZDBSalvage read = of_text(like, text);
+    if (!read.reads()) {
+        leftOut = base.lacks(other);
+        return base.m_text;
+    }
+    std::set<int> held;
+    for (const Record& record : read.m_held)
+        held.insert(record.id);
+    for (const auto& record : taken)
+        if (held.count(record.first) == 0 && !record.second->deleted)
+            leftOut.push_back(*record.second);
+    return read.m_text;
 }
 
 std::string WZDBSalvage::told() const

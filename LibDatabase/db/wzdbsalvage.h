@@ -18,15 +18,19 @@ class WZDatabase;
 // follows, the count of records and the sum, wherever the damage left
 // them), so that it reads as a text with no sum, as a document edited by
 // hand does once they are removed. Its records are the bytes from each line
-// that opens one (WZDBTextSum::record_starts) to the next. A NUL ends a
+// that opens one (WZDBTextSum::record_starts) to the next; after a hole
+// written with other bytes than zeros (letters written over a record and
+// the line break after it) the next record is found by its opening line
+// and the class line after it, wherever that lies. A NUL ends a
 // record's bytes: the writer never writes one, and a run of zeros (a block
 // a disk zeroed) must not join the head of the record it starts in to the
 // tail of the record it ends in, which could read as one record holding
 // parts of both. The record before the zeros is kept only when it is whole
 // without what they took; the bytes after them up to the next record are
 // the tail of a record whose start they took, and are left out. A record
-// whose bytes do not end a line was cut within it. A journal mark that
-// ends the text stays its end.
+// whose bytes do not end a line was cut within it. The journal mark after
+// the last record stays the text's end; lines added after it (by a sync
+// program) are no record and are left out.
 //
 // The first record, the database's, must read: it carries the writer and
 // the time of the write. The others are kept when they read: all at once
@@ -56,6 +60,15 @@ public:
         int id = -1;
         std::string name;
         bool deleted = false;
+        // Who made the object when (its creation stamp and host), and when
+        // it was last changed: the same number held by two texts is one
+        // object only when made by the same maker at the same time.
+        WZDate madeAt = WZDate(WZDate::E_Blank);
+        std::string madeBy;
+        WZDate changed = WZDate(WZDate::E_Blank);
+        // The record's bytes as the text holds them; empty when they could
+        // not be told apart from the others' (see joined).
+        std::string text;
     };
 
     // The text of the file at path, read as `like`'s type; nothing read
@@ -82,6 +95,19 @@ public:
     // all (told by their number), in other's order; deleted ones are no
     // loss and are left out.
     std::vector<Record> lacks(const WZDBSalvage& other) const;
+    // A text that holds every record of `base` and every record of `other`
+    // that base lacks (by its number): base's text as far as it reads,
+    // with the other's records after its own. Of an object both hold, the
+    // version changed last is taken (base's when both were changed at the
+    // same time): each text may hold changes the other lacks, and a record
+    // carries the time of its own last change. A record of the other whose
+    // number base holds for another object (made by another maker or at
+    // another time) cannot be taken beside it, nor can a record whose bytes
+    // could not be told apart: those are left out, in `leftOut`. The text
+    // joined is read again as `like`'s type, and what does not read with
+    // the rest is left out too. Empty when base does not read.
+    static std::string joined(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other,
+                              std::vector<Record>& leftOut);
     // How much of the text was read, in words: "all 60 records it was
     // written with were read", "44 of the 60 records it was written with
     // were read", or for a text without its count "45 of the 45 records
@@ -108,6 +134,11 @@ private:
     int m_read = 0;
     long m_writtenWith = -1;
     std::vector<Record> m_held;
+    // The parts the part that reads is made of: what comes before the
+    // first record, the database record, and the journal mark that ends it.
+    std::string m_head;
+    std::string m_database;
+    std::string m_end;
     std::string m_writer;
     WZDate m_written = WZDate(WZDate::E_Blank);
     int m_failure = 0;

@@ -162,6 +162,25 @@ std::vector<size_t> WZDBTextSum::record_starts(std::string_view text)
     return starts;
 }
 
+std::string WZDBTextSum::unsealed(const std::string& text, bool* sealed)
+{
+    const std::string sumLine = "!" + C_Tag + "!";
+    std::string kept;
+    kept.reserve(text.size());
+    bool any = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t next = std::min(text.find('\n', at), text.size() - 1) + 1;
+        if (text.compare(at, sumLine.size(), sumLine) == 0)
+            any = true;
+        else
+            kept.append(text, at, next - at);
+        at = next;
+    }
+    if (sealed != nullptr)
+        *sealed = any;
+    return kept;
+}
+
 void WZDBTextSum::seal(std::string& text)
 {
     // The promise and the count of records after the identifier and

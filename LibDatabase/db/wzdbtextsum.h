@@ -53,6 +53,9 @@ public:
     // Puts the sum's lines, and the count of the text's records, into a
     // whole text where they belong.
     static void seal(std::string& text);
+    // The text without its sum lines, wherever they lie (a damage may have
+    // moved them); sealed, when given, says whether it had any.
+    static std::string unsealed(const std::string& text, bool* sealed = nullptr);
     // Where the sum line of a text lies, [begin, end) with its line feed:
     // false when the text (or the last bytes of one, whole false) has none
     // in the place the writer puts it.

@@ -12,7 +12,9 @@
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbsalvage.h"
@@ -691,6 +693,8 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     }
     clear_answered_error();
+    m_leftOut.clear();
+    m_onlyInText.clear();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
         return;
     // The file the open found, through every link: its copies are the
@@ -760,15 +764,21 @@ void WZDBLoadQt::handle_load_fail(string option)
 void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy)
 {
     m_restoreCopy = copy;
-    m_salvaged = refused.text();
-    // What the copy holds that the damaged text as far as it reads does
-    // not: told by name, and kept with the copy when the text is opened.
+    // What each holds that the other does not, counted both ways. Damaged
+    // Text opens every record of both: the text as far as it reads and
+    // every record of the copy it lacks (WZDBSalvage::joined); Auto-Saved
+    // opens the copy alone, what only the text holds kept in its .bak.
     const std::vector<WZDBSalvage::Record> lacked = refused.lacks(kept);
-    const std::string onlyInCopy = lacked.empty()
-                                       ? std::string()
-                                       : std::to_string(lacked.size()) + (lacked.size() == 1 ? " record" : " records")
-                                             + " the damaged text lacks: " + WZDBSalvage::named(lacked);
-    m_salvageTold = refused.told() + (lacked.empty() ? "" : "; its auto-saved copy holds " + onlyInCopy);
+    const std::vector<WZDBSalvage::Record> onlyInText = kept.lacks(refused);
+    std::vector<WZDBSalvage::Record> leftOut;
+    m_salvaged = WZDBSalvage::joined(m_db, refused, kept, leftOut);
+    m_leftOut = leftOut.empty() ? std::string() : WZDBSalvage::named(leftOut);
+    m_onlyInText = onlyInText.empty() ? std::string() : WZDBSalvage::named(onlyInText);
+    const auto records = [](size_t count) { return std::to_string(count) + (count == 1 ? " record" : " records"); };
+    const size_t taken = lacked.size() - std::min(lacked.size(), leftOut.size());
+    m_salvageTold = refused.told()
+                    + (taken == 0 ? std::string()
+                                  : ", and the " + records(taken) + " of its auto-saved copy it lacked were added");
     const std::string here = WZApplication::get_hostname();
     const auto written = [&here](const WZDBSalvage& text) {
         const std::string by = text.writer().empty() || text.writer() == here
@@ -781,22 +791,36 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
     const bool sameSecond = refused.written().is_ok() && kept.written().is_ok()
                             && refused.written().get_time_t() == kept.written().get_time_t();
     const bool refusedNewer = kept.written() < refused.written();
-    // Return never opens less than the copy it passes over: the damaged
-    // text is framed only when it is newer and holds every record the
-    // copy holds.
-    const bool textFramed = refusedNewer && lacked.empty();
+    const bool copyNewer = !sameSecond && refused.written() < kept.written();
+    // Return takes the answer that keeps the most records; of two that
+    // keep as many, the one whose text lacks nothing of the other's, else
+    // the newer (the damaged text, the path's last write, in a tie).
+    const size_t keptByText = refused.read_records().size() + taken;
+    const size_t keptByCopy = kept.read_records().size();
+    const bool textFramed = keptByText != keptByCopy               ? keptByText > keptByCopy
+                            : lacked.empty() != onlyInText.empty() ? lacked.empty()
+                                                                   : !copyNewer;
     const std::string file = found_file();
+    const std::string bak = file + WZDBFileSet::C_DamagedTextExtension;
+    std::string both = "\nThe damaged text holds " + records(onlyInText.size()) + " the copy lacks; the copy holds "
+                       + std::to_string(lacked.size()) + " the text lacks"
+                       + (lacked.empty() ? std::string(".") : ": " + WZDBSalvage::named(lacked) + ".");
+    if (!leftOut.empty())
+        both += "\nOf the copy, " + records(leftOut.size())
+                + " cannot be put beside the damaged text's (another record has its number, or it does not read "
+                  "with them) and would be left out: "
+                + m_leftOut + ".";
     ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved",
         "The damaged text of " + wz_filename(m_fileName) + " was " + written(refused) + "; its auto-saved copy was "
             + written(kept) + ". "
             + (sameSecond     ? "Both were written in the same second."
                : refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
                               : "The auto-saved copy is newer.")
-            + "\nOf the damaged text " + refused.told() + "."
-            + (lacked.empty() ? "" : "\nThe auto-saved copy holds " + onlyInCopy + ".")
-            + "\nYou can open the damaged text as far as it reads, or the auto-saved copy. Either way the damaged text "
-              "is kept as "
-            + file + WZDBFileSet::C_DamagedTextExtension + ".",
+            + "\nOf the damaged text " + refused.told() + "." + both
+            + "\nDamaged Text opens the damaged text as far as it reads with every record of the copy it lacks; "
+              "Auto-Saved opens the auto-saved copy alone"
+            + (onlyInText.empty() ? std::string() : ", without the records only the damaged text holds")
+            + ". Either way the damaged text is kept as " + bak + ".",
         WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/textFramed, false, "", ""),
         WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!textFramed, false, "", ""), C_QuitOnEsc, "");
 }
@@ -842,13 +866,48 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     }
     // The journal stays: the load below replays it over the restored text
     // when it continues that text (the steps completed after the copy was
-    // made come back), and keeps it aside and tells otherwise. The copy
-    // passed over for the refused text may hold what the damage took from
-    // that text (a text cut short): the next save replaces it, so it is
-    // kept aside.
+    // made come back), and keeps it aside and tells otherwise. The text
+    // put back in place of the damaged text the journal was written over
+    // says so in its mark. The copy passed over for the refused text may
+    // hold what the damage took from that text (a text cut short): the
+    // next save replaces it, so it is kept aside.
+    std::string text = salvaged != nullptr ? *salvaged : copyText;
+    std::string asideWhy;
+    {
+        const WZDBNames names = WZDBNames::of(file);
+        std::string damaged;
+        if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))) {
+            failed();
+            return;
+        }
+        const WZDBLineage::Journal journal = WZDBLineage::read_journal(names.journal);
+        int failure = journal.failure;
+        const std::string token = failure != 0 ? std::string() : WZDBLineage::index_token(names.index, &failure);
+        if (failure != 0) {
+            (void)stops(wz_read_failure(journal.failure != 0 ? names.journal : names.index, failure,
+                                        WZErrSeverityWarnUser, WZ_HERE));
+            failed();
+            return;
+        }
+        // A copy the journal continues (a copy of the very text it started
+        // from, or of a save of its history) is opened as it is; any other
+        // text put back takes the mark of the damaged text the journal was
+        // written over. Else the journal is kept aside, and told why.
+        const std::string mark = WZDBLineage::mark_over_restored(damaged, journal, token);
+        const bool copyContinued = salvaged == nullptr && WZDBLineage::continues_text(copyText, journal, token);
+        if (!copyContinued && !mark.empty())
+            text = WZDBLineage::with_mark(text, mark);
+        else if (!copyContinued)
+            asideWhy = salvaged != nullptr
+                           ? "it was not written over the damaged text put back as far as it reads, or what the "
+                             "damage left of that text cannot show it was"
+                           : "the document was put back from its auto-saved copy, and the journal was written over "
+                             "neither that copy nor the damaged text, or what the damage left of that text cannot "
+                             "show it was";
+    }
     WZDBFileSet::Restored restored;
-    const int put = WZ_CATCH_VALUE(WZDBFileSet::restore_text(file, salvaged != nullptr ? *salvaged : copyText,
-                                                             salvaged != nullptr ? copy : std::string(), restored));
+    const int put = WZ_CATCH_VALUE(
+        WZDBFileSet::restore_text(file, text, salvaged != nullptr ? copy : std::string(), restored));
     // Not restored, nothing changed: the user is told why, and the open
     // ends with the document as it was. Restored with its folder not
     // flushed: told, and the open goes on.
@@ -864,12 +923,22 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
         if (restored.removed > 0)
             kept += "; " + std::to_string(restored.removed)
                     + (restored.removed == 1 ? " older one was removed" : " older ones were removed");
+        if (!m_leftOut.empty())
+            kept += ". These records of the copy are not in the document, only in that copy: " + m_leftOut;
         // Told once the open ends, with what else it left.
         (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
                          "%s was opened from its damaged text as far as it reads: %s%s. The damaged text is kept as "
                          "%s.",
                          m_fileName.c_str(), m_salvageTold.c_str(), kept.c_str(), restored.bak.c_str());
+    } else if (!m_onlyInText.empty()) {
+        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
+                         "%s was opened from its auto-saved copy. These records of its damaged text are not in the "
+                         "document, only in the damaged text, kept as %s: %s.",
+                         m_fileName.c_str(), restored.bak.c_str(), m_onlyInText.c_str());
     }
+    m_leftOut.clear();
+    m_onlyInText.clear();
+    m_db.set_next_aside_reason(asideWhy);
     (void)load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),

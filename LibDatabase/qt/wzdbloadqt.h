@@ -166,14 +166,18 @@ private:
     void clear_answered_error();
     // The refused text is newer than the copy Auto-Saved would put back, or
     // another computer's: asks which of them to open, telling how much of
-    // the text reads and naming what only the copy holds. Return takes the
-    // text only when it is newer and holds every record of the copy, else
-    // the copy.
+    // the text reads and counting what each holds that the other lacks.
+    // Damaged Text opens the text as far as it reads joined with every
+    // record of the copy it lacks; Auto-Saved the copy alone. Return takes
+    // the answer that keeps the most records (of two alike, the one whose
+    // text lacks nothing of the other's, else the newer).
     void ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy);
     // Puts in place of the damaged document D, all or nothing, the recovery
-    // copy, or the salvaged part of the refused text (told, with the copy
-    // passed over kept aside: WZDBFileSet::restore_text), its damaged text
-    // kept as D.bak, and opens it.
+    // copy, or the salvaged part of the refused text joined with the
+    // copy's records it lacks (told, with the copy passed over kept aside:
+    // WZDBFileSet::restore_text), its damaged text kept as D.bak, and opens
+    // it. A journal that continues the damaged text continues the text put
+    // in its place (WZDBLineage::mark_over_restored): the open replays it.
     void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;
@@ -207,6 +211,10 @@ private:
     std::string m_restoreCopy;
     std::string m_salvaged;
     std::string m_salvageTold;
+    // Named: the records of the copy the joined text could not take, and
+    // those only the refused text holds (which Auto-Saved leaves in .bak).
+    std::string m_leftOut;
+    std::string m_onlyInText;
     Form m_form;
 };
 

@@ -6,11 +6,14 @@
 //                           journalled step, the changed text kept beside
 //                           the file; over a damaged text newer than the
 //                           auto-saved copy (cut at every tenth, where a
-//                           record begins, a zeroed block or record, a line
-//                           appended, or written in the copy's second by
-//                           another computer) the question tells how much
-//                           of it reads and names what only the copy holds,
-//                           and Return never opens less than the copy
+//                           record begins, a zeroed block or record, letters
+//                           written over records, a line appended, or
+//                           written in the copy's second by another
+//                           computer) the question tells how much of it
+//                           reads and counts what each holds that the other
+//                           lacks, and Return opens every record of both;
+//                           the steps a later session journalled over the
+//                           damaged text come back over the text put back
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -28,6 +31,31 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Opens the document in the window, answering Auto-Saved to "Corrupt File"
+// and pressing Return at the question that follows (or, given, the button
+// of that label), until the load ends.
+void open_with_return_at_the_question(overlaytest::Window& win, overlaytest::Answers& answers,
+                                      overlaytest::Outcome& out, const std::string& path,
+                                      const std::string& atQuestion = std::string())
+{
+    answers.choose = [atQuestion](const overlaytest::Shown& shown) {
+        return shown.title == "Corrupt File" ? std::string("Auto-Saved") : atQuestion;
+    };
+    answers.key = [atQuestion](const overlaytest::Shown& shown) {
+        return shown.title == "Auto-Saved" && atQuestion.empty()
+                   ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
+                   : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
+    };
+    wzapplication()->add_recent(path, -1);
+    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                out.failure(), out.cancellation()));
+    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+}
+
+} // namespace
 
 // A document of x0 and x1, saved and verified, then x2 journalled and the
 // program killed; the disk then writes zeros over x1's record, in place.
@@ -75,11 +103,11 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
 
 // A document of c0..c49, saved and verified (its auto-saved copy), then an
 // hour later of c0..c49 and y0..y99 by autosaves, which make no new copy;
-// then damaged. Auto-Saved asks which to open, and Return takes the framed
-// answer. What each damage left whole is worked out from the text: the
-// damaged text is framed only when the notes it left hold every note of
-// the copy, so that what opens holds at least the copy.
-TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCopy)
+// then damaged. Auto-Saved asks which to open, counting what each holds
+// that the other lacks, and Return takes the framed answer. What each
+// damage left whole is worked out from the text: whatever is framed, the
+// document opened holds every note either text holds.
+TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheCopyHolds)
 {
     overlaytest::fresh_app();
     struct Row
@@ -110,6 +138,20 @@ TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCo
                     }});
     rows.push_back({"a line appended", [](const std::string& text, const dbtest::NoteRecords&) {
                         return text + "a line a sync program appended\n";
+                    }});
+    rows.push_back(
+        {"letters over c9 and the 4 KB block 2 zeroed", [](const std::string& text, const dbtest::NoteRecords& found) {
+             const auto record = found.records[10];
+             const size_t from = record.first + 10;
+             return std::string(text)
+                 .replace(from, record.second - from, record.second - from, 'q')
+                 .replace(2 * 4096, 4096, 4096, '\0');
+         }});
+    rows.push_back({"letters over y20 and y21 through the line break before y22",
+                    [](const std::string& text, const dbtest::NoteRecords& found) {
+                        const size_t from = found.records[71].first + 3;
+                        const size_t to = found.records[73].first;
+                        return std::string(text).replace(from, to - from, to - from, 'z');
                     }});
     rows.push_back(
         {"written in the copy's second by another computer, a line appended",
@@ -168,30 +210,33 @@ TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCo
         const std::string damaged = row.damage(written, found);
         wztest::write_file(path, damaged);
 
-        // What the damage left, and what of it only the copy holds.
+        // What the damage left, what of it only the copy holds, and what
+        // only the text holds.
         const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
         ASSERT_TRUE(left.reads);
         std::vector<std::string> onlyInCopy;
         for (size_t k = 0; k < copy.size(); ++k)
             if (std::find(left.notes.begin(), left.notes.end(), copy[k]) == left.notes.end())
                 onlyInCopy.push_back("note \"" + copy[k] + "\" (number " + std::to_string(found.ids[k]) + ")");
-        const bool textFramed = !row.sameSecond && onlyInCopy.empty();
+        const size_t onlyInText = static_cast<size_t>(
+            std::count_if(left.notes.begin(), left.notes.end(), [&copy](const std::string& note) {
+                return std::find(copy.begin(), copy.end(), note) == copy.end();
+            }));
+        // Every note either holds opens, whichever answer is framed: the
+        // damaged text, joined with the copy's notes, whenever it holds a
+        // note the copy lacks, or lacks none of the copy's.
+        std::vector<std::string> either = left.notes;
+        for (const std::string& note : copy)
+            if (std::find(either.begin(), either.end(), note) == either.end())
+                either.push_back(note);
+        std::sort(either.begin(), either.end());
+        const bool textFramed = onlyInText > 0 || onlyInCopy.empty();
 
         overlaytest::Window win;
         guitest::ShownErrors errors;
         overlaytest::Answers answers({});
-        answers.choose = [](const overlaytest::Shown& shown) {
-            return shown.title == "Corrupt File" ? std::string("Auto-Saved") : std::string();
-        };
-        answers.key = [](const overlaytest::Shown& shown) {
-            return shown.title == "Auto-Saved" ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
-                                               : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
-        };
         overlaytest::Outcome out;
-        wzapplication()->add_recent(path, -1);
-        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                    out.failure(), out.cancellation()));
-        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
         ASSERT_EQ(2u, answers.shown().size());
         EXPECT_EQ("Corrupt File", answers.shown()[0].title);
         const overlaytest::Shown& asked = answers.shown()[1];
@@ -202,14 +247,12 @@ TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCo
                                                    : std::to_string(left.notes.size() + 1)
                                                          + " of the 151 records it was written with were read";
         EXPECT_NE(std::string::npos, asked.message.find("Of the damaged text " + told + ".")) << asked.message;
-        if (onlyInCopy.empty())
-            EXPECT_EQ(std::string::npos, asked.message.find("lacks:")) << asked.message;
-        else
-            EXPECT_NE(std::string::npos,
-                      asked.message.find("The auto-saved copy holds " + std::to_string(onlyInCopy.size())
-                                         + (onlyInCopy.size() == 1 ? " record" : " records")
-                                         + " the damaged text lacks: " + dbtest::first_ten(onlyInCopy) + "."))
-                << asked.message;
+        EXPECT_NE(std::string::npos,
+                  asked.message.find("The damaged text holds " + std::to_string(onlyInText)
+                                     + (onlyInText == 1 ? " record" : " records") + " the copy lacks; the copy holds "
+                                     + std::to_string(onlyInCopy.size()) + " the text lacks"
+                                     + (onlyInCopy.empty() ? "." : ": " + dbtest::first_ten(onlyInCopy) + ".")))
+            << asked.message;
         if (row.sameSecond) {
             EXPECT_NE(std::string::npos, asked.message.find("Both were written in the same second.")) << asked.message;
             EXPECT_EQ(std::string::npos, asked.message.find("newer")) << asked.message;
@@ -218,17 +261,128 @@ TEST(LoadWindowChangedText, ReturnAtTheNewerTextNeverOpensLessThanTheAutoSavedCo
         }
 
         EXPECT_EQ("complete " + path, out.first());
-        const std::vector<std::string> opened = overlaytest::notes_of(win.db);
-        EXPECT_EQ(textFramed ? left.notes : copy, opened);
-        // The text opened is told as it was asked about.
+        std::vector<std::string> opened = overlaytest::notes_of(win.db);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(either, opened);
+        // The text opened is told as it was asked about, with the notes of
+        // the copy it took.
         if (textFramed) {
+            const size_t added = onlyInCopy.size();
+            const std::string joined = added == 0 ? std::string()
+                                                  : ", and the " + std::to_string(added)
+                                                        + (added == 1 ? " record" : " records")
+                                                        + " of its auto-saved copy it lacked were added";
             ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
-            EXPECT_NE(std::string::npos, guitest::ShownErrors::texts()[0].find("as far as it reads: " + told + "."))
+            EXPECT_NE(std::string::npos,
+                      guitest::ShownErrors::texts()[0].find("as far as it reads: " + told + joined + "."))
                 << guitest::ShownErrors::texts()[0];
         }
         for (const std::string& note : copy)
             EXPECT_NE(opened.end(), std::find(opened.begin(), opened.end(), note)) << note << " of the copy not opened";
         EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        get_wzerror()->clear_all();
+    }
+}
+
+// Notes saved and verified, more saved by autosaves and the document
+// closed; a later session journals three steps and is killed, then a line
+// is appended to the text. The journal was written over the damaged text
+// (its start, lines appended after it): Return puts that text back as far
+// as it reads, and the three steps are replayed over it; Auto-Saved puts
+// back the copy, over which they are replayed too, and names the notes
+// only the damaged text holds. A journal started from another text is
+// kept aside, with the reason that holds for each answer.
+TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheTextPutBack)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    struct Row
+    {
+        const char* name;
+        bool journalOfThisText;
+        std::string answer; // empty: Return
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"the journal written over the damaged text, Return", true, "", ""},
+        {"the journal written over the damaged text, Auto-Saved", true, "Auto-Saved", ""},
+        {"a journal started from another text, Return", false, "",
+         "it was not written over the damaged text put back as far as it reads"},
+        {"a journal started from another text, Auto-Saved", false, "Auto-Saved",
+         "the document was put back from its auto-saved copy"},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/journalled" + std::to_string(++made) + ".zavozar";
+        std::vector<std::string> saved;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (int i = 0; i < 20; ++i)
+                saved.push_back("c" + std::to_string(i));
+            for (const std::string& note : saved)
+                dbtest::add_note(db, note, "Add note");
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            clock.advance(600);
+            for (int i = 0; i < 40; ++i) {
+                saved.push_back("a" + std::to_string(i));
+                dbtest::add_note(db, saved.back(), "Add note");
+                if (i % 10 == 9)
+                    ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            }
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        clock.advance(600);
+        const std::string closed = wztest::read_file(path);
+        std::vector<std::string> journalled;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+            for (int i = 0; i < 3; ++i) {
+                journalled.push_back("j" + std::to_string(i));
+                dbtest::add_note(db, journalled.back(), "Add note");
+            }
+        } // killed
+        if (row.journalOfThisText) {
+            wztest::write_file(path, closed + "a line a sync program appended\n");
+        } else {
+            // Another text at the path, a note changed in it, then damaged.
+            std::string other = closed;
+            const size_t at = other.find("\n!t!c3\n");
+            ASSERT_NE(std::string::npos, at);
+            other.replace(at, 7, "\n!t!c3 changed\n");
+            wztest::write_file(path, other + "a line a sync program appended\n");
+        }
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        overlaytest::Outcome out;
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path, row.answer));
+        ASSERT_EQ(2u, answers.shown().size());
+        EXPECT_EQ("Damaged Text", answers.shown()[1].framed) << answers.shown()[1].message;
+        EXPECT_EQ("complete " + path, out.first());
+        // The copy holds the first 20 notes; the damaged text all 60.
+        std::vector<std::string> expected(saved.begin(), saved.begin() + (row.answer.empty() ? 60 : 20));
+        if (row.journalOfThisText)
+            expected.insert(expected.end(), journalled.begin(), journalled.end());
+        else if (row.answer.empty())
+            expected[3] = "c3 changed";
+        std::vector<std::string> opened = overlaytest::notes_of(win.db);
+        std::sort(expected.begin(), expected.end());
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(expected, opened);
+        std::string told;
+        for (const std::string& text : guitest::ShownErrors::texts())
+            told += text + "\n";
+        EXPECT_EQ(row.journalOfThisText, told.find("does not continue") == std::string::npos) << told;
+        EXPECT_NE(std::string::npos, told.find(row.reason)) << told;
+        if (!row.answer.empty())
+            EXPECT_NE(std::string::npos, told.find("These records of its damaged text are not in the document, only "
+                                                   "in the damaged text, kept as "
+                                                   + path + ".bak: note \"a0\""))
+                << told;
         get_wzerror()->clear_all();
     }
 }

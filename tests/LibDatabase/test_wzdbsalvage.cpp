@@ -2,11 +2,14 @@
 //   WZDBSalvage - every record the damage left whole is kept and none it
 //                 touched (cuts at every tenth, a cut where a record begins,
 //                 a zeroed 4 KB block, a zeroed record, a record's class
-//                 overwritten, lines appended), read without the text's sum
+//                 overwritten, records overwritten with letters through
+//                 the line break before the next one, lines appended),
+//                 read without the text's sum
 //                 and told as so many of the records the text was written
 //                 with, with the records it lacks named; nothing when its
 //                 start or its type is gone; a text of an earlier build,
-//                 which carries no count, is told without one
+//                 which carries no count, is told without one; two texts
+//                 joined hold every record of both
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -19,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +99,22 @@ TEST(WZDBSalvage, TellsHowManyOfTheRecordsItWasWrittenWithWereRead)
         std::string overwritten = text;
         overwritten.replace(records[4].first + 5, 8, "XXXXXXXX");
         rows.push_back({"the 4th note's class overwritten in place", overwritten});
+    }
+    // Letters written over a record through the line break before the
+    // next one: the records after it begin where they did.
+    for (const size_t note : {5u, 60u}) {
+        std::string overwritten = text;
+        const auto record = records[note];
+        const size_t from = record.first + (record.second - record.first) / 2;
+        overwritten.replace(from, record.second - from, std::string(record.second - from, 'q'));
+        rows.push_back(
+            {"the end of note " + std::to_string(note) + " and its line break overwritten with letters", overwritten});
+    }
+    {
+        std::string overwritten = text;
+        const size_t from = records[20].first + 3;
+        overwritten.replace(from, records[23].first - from, std::string(records[23].first - from, 'z'));
+        rows.push_back({"three notes overwritten with letters up to the next record", overwritten});
     }
     rows.push_back({"a line appended", text + "a line a sync program appended\n"});
     rows.push_back({"an unknown record appended", text + "@O:\n{NoSuchClass\n\x01\xff\n"});
@@ -185,5 +206,95 @@ TEST(WZDBSalvage, ATextOfAnEarlierBuildStillReadsAndIsToldWithoutACount)
         ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
         EXPECT_EQ(std::vector<std::string>(saved.records.notes.begin(), saved.records.notes.begin() + row.read - 1),
                   overlaytest::notes_of(reread));
+    }
+}
+
+// Two texts of one document, each holding records the other lacks, join
+// into one that holds every record of both: of a note both hold, the
+// version changed last; a record of the other whose number the base holds
+// for another note (made elsewhere) is left out and named, never put in
+// place of the base's.
+TEST(WZDBSalvage, JoinedTextsHoldEveryRecordOfBothAndTheVersionChangedLast)
+{
+    wztest::TestClock clock;
+    const std::string dir = wztest::temp_dir();
+    std::string early;
+    std::string late;
+    std::string elsewhere;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(dir + "/joined.zavozar", true));
+        for (int i = 0; i < 5; ++i)
+            dbtest::add_note(db, "a" + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+        early = wztest::read_file(dir + "/joined.zavozar");
+        clock.advance(60);
+        dbtest::edit_note(db, 2, "a1 edited", "Edit note");
+        for (int i = 0; i < 3; ++i)
+            dbtest::add_note(db, "b" + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+        late = wztest::read_file(dir + "/joined.zavozar");
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    {
+        // Another document's notes, made later: numbers 1 to 7 are taken
+        // by other notes in the others.
+        clock.advance(60);
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(dir + "/other.zavozar", true));
+        for (int i = 0; i < 10; ++i)
+            dbtest::add_note(db, "z" + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+        elsewhere = wztest::read_file(dir + "/other.zavozar");
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    const dbtest::NoteRecords earlyNotes = dbtest::note_records(early);
+    const dbtest::NoteRecords lateNotes = dbtest::note_records(late);
+    const dbtest::NoteRecords elsewhereNotes = dbtest::note_records(elsewhere);
+    ASSERT_EQ(2, lateNotes.ids[1]) << "the note edited is a1";
+    // The notes expected by number, worked out from the texts: the base's,
+    // then the other's it lacks by number; a1 as edited in either order.
+    const auto by_number = [](std::initializer_list<const dbtest::NoteRecords*> texts) {
+        std::map<int, std::string> notes;
+        for (const dbtest::NoteRecords* text : texts)
+            for (size_t k = 0; k < text->ids.size(); ++k)
+                notes.emplace(text->ids[k], text->notes[k]);
+        return notes;
+    };
+    std::map<int, std::string> both = by_number({&lateNotes, &earlyNotes});
+    std::vector<std::string> leftOfElsewhere;
+    std::map<int, std::string> withElsewhere = by_number({&lateNotes});
+    for (size_t k = 0; k < elsewhereNotes.ids.size(); ++k)
+        if (!withElsewhere.emplace(elsewhereNotes.ids[k], elsewhereNotes.notes[k]).second)
+            leftOfElsewhere.push_back("note \"" + elsewhereNotes.notes[k] + "\" (number "
+                                      + std::to_string(elsewhereNotes.ids[k]) + ")");
+    ASSERT_FALSE(leftOfElsewhere.empty());
+
+    struct Row
+    {
+        const char* name;
+        const std::string& base;
+        const std::string& other;
+        std::map<int, std::string> notes;
+        std::string leftOut;
+    };
+    const Row rows[] = {
+        {"the earlier text joined with the later", early, late, both, ""},
+        {"the later text joined with the earlier", late, early, both, ""},
+        {"another document's notes of the same numbers", late, elsewhere, withElsewhere,
+         dbtest::first_ten(leftOfElsewhere)},
+    };
+    const WZDatabase like("T");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<WZDBSalvage::Record> leftOut;
+        const std::string joined = WZDBSalvage::joined(like, WZDBSalvage::of_text(like, row.base),
+                                                       WZDBSalvage::of_text(like, row.other), leftOut);
+        EXPECT_FALSE(get_wzerror()->is_error());
+        EXPECT_EQ(row.leftOut, WZDBSalvage::named(leftOut));
+        WZDatabase reread("T");
+        std::istringstream is(joined);
+        ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
+        EXPECT_EQ(row.notes, dbtest::living_notes(reread));
     }
 }

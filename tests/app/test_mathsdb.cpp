@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -665,6 +666,76 @@ int open_with_journal(MathsDB& db, const std::string& path, std::string& told)
 }
 
 } // namespace
+
+// 20 exercises saved and checked (the auto-saved copy), 40 more saved by
+// autosaves, then a 4 KB block of the document zeroed: the damaged text as
+// far as it reads, joined with its copy, holds every exercise either text
+// holds. What each damage left whole is worked out from the text.
+TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHolds)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/joined" + MathsDB::C_FileExtension;
+    {
+        MathsDB db;
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+        for (int i = 0; i < 60; ++i) {
+            Exercise* exercise = nullptr;
+            ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+            exercise->set_type(Exercise::E_Addition);
+            exercise->set_value(3 + i % 7, true);
+            exercise->set_number(exercise->standard_number());
+            exercise->set_name((i < 20 ? "checked " : "autosaved ") + std::to_string(i));
+            if (i == 19) {
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+                clock.advance(600);
+            } else if (i % 10 == 9) {
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            }
+        }
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    const std::string written = wztest::read_file(path);
+    const std::string copy = wztest::read_file(MathsDB::get_scratch_name(path) + ".lkg");
+    ASSERT_EQ(20u, exercise_names(copy).size());
+    ASSERT_GT(written.size(), 3u * 4096) << "every zeroed block lies within the records";
+    const MathsDB like;
+    for (const size_t block : {1, 2}) {
+        SCOPED_TRACE("the 4 KB block " + std::to_string(block) + " zeroed");
+        std::string damaged = written;
+        damaged.replace(block * 4096, 4096, 4096, '\0');
+        // The exercises whose records the zeros left whole, and the copy's.
+        std::vector<std::string> expected = exercise_names(copy);
+        std::vector<size_t> starts;
+        for (size_t at = written.find("\n@O:\n{"); at != std::string::npos; at = written.find("\n@O:\n{", at + 1))
+            starts.push_back(at + 1);
+        starts.push_back(written.rfind("\n!TextSum!") + 1);
+        int lost = 0;
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            const std::string record = written.substr(starts[k], starts[k + 1] - starts[k]);
+            if (record.compare(0, 13, "@O:\n{Exercise") != 0)
+                continue;
+            const std::string name = exercise_names("\n" + record).front();
+            if (damaged.compare(starts[k], record.size(), record) != 0)
+                ++lost;
+            else if (std::find(expected.begin(), expected.end(), name) == expected.end())
+                expected.push_back(name);
+        }
+        ASSERT_GT(lost, 0) << "the zeros took exercises";
+        std::sort(expected.begin(), expected.end());
+
+        std::vector<WZDBSalvage::Record> leftOut;
+        const std::string joined = WZDBSalvage::joined(like, WZDBSalvage::of_text(like, damaged),
+                                                       WZDBSalvage::of_text(like, copy), leftOut);
+        EXPECT_TRUE(leftOut.empty()) << WZDBSalvage::named(leftOut);
+        MathsDB reread;
+        std::istringstream is(joined);
+        ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
+        std::vector<std::string> opened = exercise_names(reread);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(expected, opened);
+        get_wzerror()->clear_all();
+    }
+}
 
 // A journal that cannot be replayed is set aside, and nothing its lines said
 // reaches the document: not the version of its header (the fuzz finding: a
