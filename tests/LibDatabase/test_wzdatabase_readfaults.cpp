@@ -14,8 +14,11 @@
 //                           nothing. A Save As whose old undo base cannot
 //                           be read, and a save that cannot read its text
 //                           back, tell that cause.
-//   WZDatabaseFolderPaths - a folder named like a document, opened, read
-//                           or imported, is refused in words.
+//                           A spec file whose open or any read fails is
+//                           told and imports nothing.
+//   WZDatabaseFolderPaths - a folder named like a document, opened, read,
+//                           merged or imported as a spec file, is refused
+//                           in words.
 //   WZDatabaseReadPace    - an opening's long reads (the document; its
 //                           journal read for its lineage, read whole and
 //                           replayed) ask the pace before each piece, and
@@ -359,6 +362,86 @@ TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
     }
 }
 
+namespace {
+
+// What a document's specs and queries are, as a spec file gives them.
+std::string specs_of(const WZDatabase& db)
+{
+    const std::string path = wztest::temp_dir() + "/specs-of.txt";
+    EXPECT_EQ(WZErrC_ok, db.export_specs(path));
+    return wztest::read_file(path);
+}
+
+} // namespace
+
+// A spec file is imported from one whole reading: a read that fails at its
+// open or anywhere part-way (each in turn) is told in words, naming the
+// file, and nothing of it is taken, neither the specs before the failure
+// nor those after it; the document and its journal stay as they were.
+TEST(WZDatabaseReadFaults, ASpecImportWhoseReadFailsAnywhereTakesNothing)
+{
+    const std::string dir = wztest::temp_dir();
+    // Specs long enough that the file takes several reads, then a query.
+    std::string file;
+    std::vector<std::string> names;
+    for (int n = 0; n < 5; ++n) {
+        names.push_back("Imported" + std::to_string(n));
+        file += "{" + names.back() + "\n# " + std::string(60000, static_cast<char>('a' + n))
+                + "\n$<Title> = init();\n}\n";
+    }
+    file += "<Imported query\nField: Title=Name, From=name, Value=name;\n>\n";
+    const std::string path = dir + "/many.specs";
+    wztest::write_file(path, file);
+
+    const auto import = [&](WZDatabase& db) { return value_of([&] { return db.do_import(path); }); };
+    int reads = 0;
+    {
+        dbtest::Doc doc;
+        const syscallfaults::Fault counts(syscallfaults::Call::Read, 0, syscallfaults::exactly(path));
+        ASSERT_EQ(WZErrC_ok, import(doc.db)) << take_error_text();
+        reads = counts.failed();
+        for (const std::string& name : names)
+            EXPECT_NE(nullptr, doc.db.get_objectspec_by_name(name)) << name;
+        EXPECT_NE(nullptr, doc.db.get_query_by_name("Imported query"));
+    }
+    ASSERT_GE(reads, 5) << "the file takes several reads";
+
+    struct Failure
+    {
+        const char* name;
+        syscallfaults::Call call;
+        int read; // the read that fails, -1 for the open
+    };
+    std::vector<Failure> failures{{"the open", syscallfaults::Call::OpenRead, -1}};
+    for (int n = 0; n < reads; ++n)
+        failures.push_back({"a read", syscallfaults::Call::Read, n});
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(std::string(failure.name) + " " + std::to_string(failure.read));
+        get_wzerror()->clear_all();
+        dbtest::Doc doc;
+        const std::string before = specs_of(doc.db);
+        const std::string journal = doc.db.get_partial_file();
+        const std::string journalBefore = dbtest::exists(journal) ? wztest::read_file(journal) : "<none>";
+        int imported = WZErrC_ok;
+        {
+            const syscallfaults::Matcher file = syscallfaults::exactly(path);
+            const syscallfaults::Fault fails(failure.call, EIO,
+                                             failure.read < 0 ? file : syscallfaults::nth_call(failure.read, file));
+            imported = import(doc.db);
+            EXPECT_EQ(1, fails.failed());
+        }
+        ASSERT_TRUE(iswzwarn(imported));
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        EXPECT_NE(std::string::npos, told.find(path + " could not be read: the device is gone")) << told;
+        EXPECT_EQ(before, specs_of(doc.db));
+        for (const std::string& name : names)
+            EXPECT_EQ(nullptr, doc.db.get_objectspec_by_name(name)) << name;
+        EXPECT_EQ(nullptr, doc.db.get_query_by_name("Imported query"));
+        EXPECT_EQ(journalBefore, dbtest::exists(journal) ? wztest::read_file(journal) : "<none>");
+    }
+}
+
 // A folder named like a document is no document: every way the engine
 // takes a document's path refuses it in words, and nothing is made there.
 TEST(WZDatabaseFolderPaths, AFolderNamedLikeADocumentIsRefusedInWords)
@@ -388,6 +471,11 @@ TEST(WZDatabaseFolderPaths, AFolderNamedLikeADocumentIsRefusedInWords)
          [&](WZDatabase& db) {
              EXPECT_EQ(WZErrC_ok, db.load(mine, false, "", true, false, false));
              return db.import_db(folder, nullptr);
+         }},
+        {"imported as a spec file",
+         [&](WZDatabase& db) {
+             EXPECT_EQ(WZErrC_ok, db.load(mine, false, "", true, false, false));
+             return db.do_import(folder);
          }},
     };
     for (const Row& row : rows) {
