@@ -289,7 +289,9 @@ int WZDatabase::Saver::make_text()
 // Step 2: D.old, a second name of the previous text.
 int WZDatabase::Saver::keep_previous()
 {
-    hadPrevious = wz_file_exists(file);
+    // A text that is there but cannot be opened now is a previous text all
+    // the same: kept, and put back should the save fail.
+    hadPrevious = WZDBFileSet::path_taken(file);
     if (!hadPrevious)
         return WZErrC_ok;
     if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
@@ -391,7 +393,7 @@ int WZDatabase::Saver::verify()
         const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, file, /*replace=*/true, /*create_folder=*/true));
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
-        const bool back = !wz_file_exists(oldFile);
+        const bool back = !WZDBFileSet::path_taken(oldFile);
         if (back)
             impl.m_textIdentity.clear(); // the previous text's: read again when needed
         if (iswzwarn(putBack) && !back) {
@@ -447,7 +449,7 @@ int WZDatabase::Saver::move_previous()
     for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
         const std::string target = scratch + WZDBFileSet::C_BackupExtension + std::to_string(s);
         const std::string source = s > 0 ? scratch + WZDBFileSet::C_BackupExtension + std::to_string(s - 1) : oldFile;
-        if (!wz_file_exists(source))
+        if (!WZDBFileSet::path_taken(source))
             continue;
         if (std::rename(source.c_str(), target.c_str()) == 0) {
             scratchDue = true;
@@ -646,8 +648,13 @@ int WZDatabase::save_snapshot(bool includeManual)
 
 int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptName)
 {
-    if (!wz_file_exists(snapshot))
+    if (!wz_file_exists(snapshot)) {
+        // One that is there but cannot be opened says why; nothing is moved.
+        const int cause = errno;
+        if (WZDBFileSet::path_taken(snapshot))
+            return wz_read_failure(snapshot, cause != 0 ? cause : EIO, WZErrSeverityWarning, WZ_HERE);
         return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
+    }
     // The document stays the file it has open, wherever its path leads now,
     // and every restore keeps a copy of its own: no later restore writes
     // over the way back from an earlier one.
@@ -1154,8 +1161,9 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
         checked.push_back(impl->m_names.journal);
         checked.push_back(impl->m_names.index);
     }
+    // A left-over that cannot be opened now is one all the same.
     for (const std::string& file : checked)
-        if (!file.empty() && wz_file_exists(file))
+        if (!file.empty() && WZDBFileSet::path_taken(file))
             return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", file.c_str());
     return WZErrC_ok;
 }

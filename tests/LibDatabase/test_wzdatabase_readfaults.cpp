@@ -13,7 +13,8 @@
 //                           whose files cannot be read says so and changes
 //                           nothing. A Save As whose old undo base cannot
 //                           be read, and a save that cannot read its text
-//                           back, tell that cause.
+//                           back, tell that cause; a file that stood at the
+//                           new name stays, readable at the start or not.
 //                           A spec file whose open or any read fails is
 //                           told and imports nothing.
 //   WZDatabaseFolderPaths - a folder named like a document, opened, read,
@@ -328,17 +329,35 @@ TEST(WZDatabaseReadFaults, ASaveAsWhoseUndoBaseCannotBeReadTellsTheCause)
 }
 
 // A save that reads its text back (a verified Save, a Save As) and cannot
-// tells why, in words: the document stays as it was saved before.
+// tells why, in words: the document stays as it was saved before, and so
+// does a file that stood at the new name, also when it could not be opened
+// at the start: it is put back, never removed as if nothing had been there.
 TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
 {
+    struct Row
+    {
+        const char* name;
+        bool saveAs;
+        syscallfaults::Call call; // fails with EIO on the text written
+        bool occupied;            // another file stands at the new name
+    };
+    const Row rows[] = {
+        {"Save, verified", false, syscallfaults::Call::Read, false},
+        {"Save As", true, syscallfaults::Call::Read, false},
+        {"Save As onto a file", true, syscallfaults::Call::Read, true},
+        {"Save As onto a file that cannot be opened", true, syscallfaults::Call::OpenRead, true},
+    };
     const std::string dir = wztest::temp_dir();
     int trial = 0;
-    for (const bool saveAs : {false, true}) {
-        SCOPED_TRACE(saveAs ? "Save As" : "Save, verified");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         const std::string folder = dir + "/back" + std::to_string(++trial);
         ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
         const std::string path = folder + "/doc.zavozar";
         const std::string to = folder + "/renamed.zavozar";
+        const std::string theirs = "another program's file\n";
+        if (row.occupied)
+            wztest::write_file(to, theirs);
         get_wzerror()->clear_all();
         WZDatabase db("T");
         ASSERT_EQ(WZErrC_ok, db.create(path, false));
@@ -348,9 +367,8 @@ TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
         dbtest::add_note(db, "more", "Add note");
         int ret = WZErrC_ok;
         {
-            const syscallfaults::Fault fails(syscallfaults::Call::Read, EIO,
-                                             syscallfaults::ends_with(saveAs ? to : path));
-            ret = value_of([&] { return saveAs ? db.save_as(to, false) : db.save(false, false, true); });
+            const syscallfaults::Fault fails(row.call, EIO, syscallfaults::exactly(row.saveAs ? to : path));
+            ret = value_of([&] { return row.saveAs ? db.save_as(to, false) : db.save(false, false, true); });
         }
         ASSERT_TRUE(iswzwarn(ret));
         const std::string told = wz_told_text(*get_wzerror()->error_details());
@@ -358,7 +376,10 @@ TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
         EXPECT_NE(std::string::npos, told.find("could not be read: the device is gone")) << told;
         EXPECT_EQ(path, db.get_filename());
         EXPECT_EQ(saved, wztest::read_file(path));
-        EXPECT_FALSE(dbtest::exists(to));
+        if (row.occupied)
+            EXPECT_EQ(theirs, wztest::read_file(to));
+        else
+            EXPECT_FALSE(dbtest::exists(to));
     }
 }
 
