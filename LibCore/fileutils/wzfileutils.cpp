@@ -43,6 +43,20 @@ std::string::size_type extension_dot(const std::string& path)
     return std::string::npos;
 }
 
+// Whether anything is at the path, readable or not (a link that leads
+// nowhere included): asked of the name, not of an open that may fail. On
+// false, *cause holds why (ENOENT for a name that is not there).
+bool name_is_taken(const std::string& path, int* cause = nullptr)
+{
+    struct stat info
+    {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return true;
+    if (cause != nullptr)
+        *cause = errno;
+    return false;
+}
+
 struct FileCloser
 {
     void operator()(std::FILE* file) const
@@ -208,7 +222,9 @@ int check_move(const std::string& from, const std::string& to, bool replace, boo
         if (iswzwarn(value))
             return value;
     }
-    if (!replace && wz_file_exists(to))
+    // A target that is there but cannot be opened is there all the same:
+    // without `replace` it is never written over.
+    if (!replace && name_is_taken(to))
         return wz_file_failure(WZErrC_FileExists, severity, wzlocation(__FILE__, line),
                                "The file " + to + " already exists.", 0);
     return WZErrC_ok;
@@ -500,7 +516,9 @@ int wz_create_dir(const std::string& path, bool existing_ok, bool durable)
 
 int wz_delete_file(const std::string& path, bool must_exist)
 {
-    if (wz_file_exists(path)) {
+    // A file that is there but cannot be opened is deleted as any other:
+    // its name is what goes.
+    if (name_is_taken(path)) {
         if (::unlink(path.c_str()) != 0) {
             const int cause = errno; // before the arguments below, which may change it
             return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
@@ -514,7 +532,7 @@ int wz_delete_file(const std::string& path, bool must_exist)
         return wz_file_failure(WZErrC_FileNotExist, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
                                "The file " + path + " does not exist.", 0);
     }
-    if (wz_file_exists(path))
+    if (name_is_taken(path))
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
                                "Could not delete " + path, 0);
     return WZErrC_ok;
@@ -668,18 +686,23 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
         if (flush(wz_dirname(to)) && wz_dirname(to) != wz_dirname(from))
             flush(wz_dirname(from));
     }
-    const bool targetThere = wz_file_exists(to);
+    // Where the names lead now is asked of the names: a moved file that
+    // cannot be opened at once (too many open files, a device that fails
+    // a read) has moved all the same.
+    int missing = 0;
+    const bool targetThere = name_is_taken(to, &missing);
+    const bool sourceGone = !name_is_taken(from);
     // Moved, but the move may not survive a power cut: no success.
-    if (targetThere && !wz_file_exists(from) && !unsynced.empty())
+    if (targetThere && sourceGone && !unsynced.empty())
         return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
                                "Could not sync the folder " + unsynced, unsyncedCause);
-    if (targetThere && !wz_file_exists(from))
+    if (targetThere && sourceGone)
         return WZErrC_ok;
     if (targetThere)
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
                                "Could not delete " + from, 0);
     return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
-                           "Could not create " + to, 0);
+                           "Could not create " + to, missing == ENOENT ? 0 : missing);
 }
 
 int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder)
@@ -694,9 +717,12 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
                                "Could not copy " + from + " to " + to, cause);
     if (iswzwarn(copied))
         return copied;
-    if (!wz_file_exists(to))
+    // The copy is looked for by its name: one that is in place but cannot
+    // be opened at once is made all the same.
+    int missing = 0;
+    if (!name_is_taken(to, &missing))
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
-                               "Could not create " + to, 0);
+                               "Could not create " + to, missing == ENOENT ? 0 : missing);
     return WZErrC_ok;
 }
 

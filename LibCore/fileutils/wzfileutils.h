@@ -11,7 +11,7 @@
 // operations that report failures as error values. Paths are UTF-8 text; both
 // '/' and '\' count as separators in the path-text functions.
 
-// True when the path can be opened for reading; nothing else is examined.
+// True when the path can be opened for reading now: no test of presence (ask lstat), nor of a read.
 bool wz_file_exists(const std::string& path);
 bool wz_file_exists(const char* path);
 // Reads the whole of a regular file into `text` and gives its permission

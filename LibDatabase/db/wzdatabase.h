@@ -315,14 +315,14 @@ public:
     // line of 72 '#' ("{Name" ... "}", "<Name" ... ">"). The file is
     // written beside its name and renamed over it only when complete.
     int export_specs(const std::string& fileName) const;
-    // Reads a spec file: a spec or query block is stored when its end line
-    // is read (an existing one by name gets the text, unparsed). The first
-    // error of form, "(file:line): error: ...", ends the read.
+    // Reads a spec file whole (a failed read, a folder: wz_read_failure, nothing
+    // taken), then a block is stored at its end line (an existing one by name
+    // gets the text, unparsed). The first error of form ends it: "(file:line): error: ...".
     int import_specs(const std::string& fileName);
     // Reads the file into a scratch copy of this database's specs and
     // parses everything there; this database is not changed.
     int validate_specfile(const std::string& fileName) const;
-    // validate_specfile, then import_specs.
+    // validate_specfile, then import_specs, on one reading of the file.
     int do_import(const std::string& fileName);
     // Whole documents (wzdatabaseimport.cpp).
     // Writes the complete database text (as a full save, without a journal

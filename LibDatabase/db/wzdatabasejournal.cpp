@@ -503,7 +503,7 @@ int WZDatabase::set_aside_journal()
                     where.c_str());
     }
     std::string aside = journal + WZDBFileSet::C_UnreplayedExtension;
-    for (int n = 1; wz_file_exists(aside); ++n)
+    for (int n = 1; WZDBFileSet::path_taken(aside); ++n)
         aside = journal + WZDBFileSet::C_UnreplayedExtension + std::to_string(n);
     // A journal that cannot be set aside stays where it is, and is told so:
     // the new journal's records are appended to it.

@@ -289,7 +289,9 @@ int WZDatabase::Saver::make_text()
 // Step 2: D.old, a second name of the previous text.
 int WZDatabase::Saver::keep_previous()
 {
-    hadPrevious = wz_file_exists(file);
+    // A text that is there but cannot be opened now is a previous text all
+    // the same: kept, and put back should the save fail.
+    hadPrevious = WZDBFileSet::path_taken(file);
     if (!hadPrevious)
         return WZErrC_ok;
     if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
@@ -391,7 +393,7 @@ int WZDatabase::Saver::verify()
         const int putBack = WZ_CATCH_VALUE(wz_rename_file(oldFile, file, /*replace=*/true, /*create_folder=*/true));
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
-        const bool back = !wz_file_exists(oldFile);
+        const bool back = !WZDBFileSet::path_taken(oldFile);
         if (back)
             impl.m_textIdentity.clear(); // the previous text's: read again when needed
         if (iswzwarn(putBack) && !back) {
@@ -447,7 +449,7 @@ int WZDatabase::Saver::move_previous()
     for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
         const std::string target = scratch + WZDBFileSet::C_BackupExtension + std::to_string(s);
         const std::string source = s > 0 ? scratch + WZDBFileSet::C_BackupExtension + std::to_string(s - 1) : oldFile;
-        if (!wz_file_exists(source))
+        if (!WZDBFileSet::path_taken(source))
             continue;
         if (std::rename(source.c_str(), target.c_str()) == 0) {
             scratchDue = true;
@@ -646,8 +648,13 @@ int WZDatabase::save_snapshot(bool includeManual)
 
 int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptName)
 {
-    if (!wz_file_exists(snapshot))
+    if (!wz_file_exists(snapshot)) {
+        // One that is there but cannot be opened says why; nothing is moved.
+        const int cause = errno;
+        if (WZDBFileSet::path_taken(snapshot))
+            return wz_read_failure(snapshot, cause != 0 ? cause : EIO, WZErrSeverityWarning, WZ_HERE);
         return wzwarning(WZErrC_FileOpen, WZ_HERE, "Could not open %s.", snapshot.c_str());
+    }
     // The document stays the file it has open, wherever its path leads now,
     // and every restore keeps a copy of its own: no later restore writes
     // over the way back from an earlier one.
@@ -722,7 +729,9 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
 // last first (N's earlier text or none, each file of its set as it was) and
 // the database as it was, lets N's lock go, and tells the warn-user
 // WZErrC_FileCreate "<O> was not saved as <N>: <what failed, and why, in
-// words> It keeps its name, files and lock, where every change is kept.".
+// words> It keeps its name, files and lock, where every change is kept.";
+// where a put-back fails too, the message goes on "It now holds a copy at
+// <each name not put back, and why>.".
 // O's files are never written but for its journal in step 2: opened, O
 // holds every step made until the Save As, and so does N once its text is
 // there (the text carries the mark of the history that follows it). A kill
@@ -752,7 +761,7 @@ struct WZDatabase::SaveAs
     void take_names();
     int finish();
     int put_back();
-    int tell();
+    int tell(const std::string& remains = std::string());
 
     WZDatabase& db;
     Impl& impl;
@@ -998,13 +1007,24 @@ int WZDatabase::SaveAs::finish()
 // the database is as it was; N's lock is let go. Then told.
 int WZDatabase::SaveAs::put_back()
 {
+    // What could not be put back, as the user reads it ("<name>, which
+    // could not be removed: <why>") and as the details give it.
+    std::vector<std::string> left;
     std::string notBack;
+    const auto notPutBack = [&](const std::string& name, const std::string& kept, int cause) {
+        notBack += "\nCould not put back " + name + " (" + wz_errno_text(cause) + ")";
+        const std::string why = wz_errno_words(cause);
+        left.push_back(name
+                       + (kept.empty() ? ", which could not be removed"
+                                       : ", while what stood there is kept as " + kept + " and could not be put back")
+                       + (why.empty() ? std::string() : ": " + why));
+    };
     for (auto each = placed.rbegin(); each != placed.rend(); ++each) {
         const bool back = each->kept.empty() ? ::unlink(each->name.c_str()) == 0 || errno == ENOENT
                                              : ::rename(each->kept.c_str(), each->name.c_str()) == 0;
         const int cause = errno;
         if (!back)
-            notBack += "\nCould not put back " + each->name + " (" + wz_errno_text(cause) + ")";
+            notPutBack(each->name, each->kept, cause);
         // A name put back that a power cut undoes is told by the next open.
         (void)wz_sync_folder(wz_dirname(each->name));
     }
@@ -1014,21 +1034,28 @@ int WZDatabase::SaveAs::put_back()
                                             : ::unlink(to.file.c_str()) == 0 || errno == ENOENT;
         const int cause = errno;
         if (!back)
-            notBack += "\nCould not put back " + to.file + " (" + wz_errno_text(cause) + ")";
+            notPutBack(to.file, saver.hadPrevious ? to.oldText : std::string(), cause);
         saver.previous.made = saver.previous.made && !back;
         (void)wz_sync_folder(wz_dirname(to.file)); // as above
     }
     impl.m_textIdentity = textIdentity;
     (void)newLock.unlock();
-    const int told = tell();
+    // The text first, as the user knows it, then its history's names.
+    std::reverse(left.begin(), left.end());
+    std::string remains;
+    for (size_t n = 0; n < left.size(); ++n)
+        remains += (n == 0 ? "" : n + 1 == left.size() ? "; and " : "; ") + left[n];
+    const int told = tell(remains);
     if (!notBack.empty())
         wzsysinfo_append(WZ_HERE, "%s", notBack.c_str());
     return told;
 }
 
 // The failure pending, told as the Save As's: what failed and why, in the
-// words its record has for the user, with its report as the detail.
-int WZDatabase::SaveAs::tell()
+// words its record has for the user, with its report as the detail; and
+// what of the new name's set could not be put back (`remains`: where it now
+// holds a copy), so that the user knows what to remove there.
+int WZDatabase::SaveAs::tell(const std::string& remains)
 {
     std::string why;
     std::string detail;
@@ -1041,10 +1068,11 @@ int WZDatabase::SaveAs::tell()
         why = "it could not be written there.";
     else if (why.back() != '.')
         why += '.';
+    const std::string left = remains.empty() ? std::string() : " It now holds a copy at " + remains + ".";
     const int told = wzwarnuser(WZErrC_FileCreate, WZ_HERE,
                                 "%s was not saved as %s: %s It keeps its name, files and lock, where every change "
-                                "is kept.",
-                                impl.m_names.doc.c_str(), to.doc.c_str(), why.c_str());
+                                "is kept.%s",
+                                impl.m_names.doc.c_str(), to.doc.c_str(), why.c_str(), left.c_str());
     if (!detail.empty())
         wzsysinfo_append(WZ_HERE, "%s", detail.c_str());
     return told;
@@ -1133,8 +1161,9 @@ int WZDatabase::check_intermediate(bool keepPartial, bool saveFiles)
         checked.push_back(impl->m_names.journal);
         checked.push_back(impl->m_names.index);
     }
+    // A left-over that cannot be opened now is one all the same.
     for (const std::string& file : checked)
-        if (!file.empty() && wz_file_exists(file))
+        if (!file.empty() && WZDBFileSet::path_taken(file))
             return wzerror(WZErrC_Intermediate, WZ_HERE, "File %s exists with main database.", file.c_str());
     return WZErrC_ok;
 }

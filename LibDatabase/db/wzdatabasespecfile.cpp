@@ -11,7 +11,6 @@
 #include "LibDatabase/db/wzqueryparser.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -32,30 +31,17 @@ struct OpenBlock
     int firstLine = 0;
 };
 
-} // namespace
-
-int WZDatabase::export_specs(const std::string& fileName) const
+// Reads the text of a spec file (read whole, see import_specs) into the
+// database, line by line; fileName is what messages and the blocks' file
+// information name.
+int import_spec_text(WZDatabase& db, const std::string& fileName, const std::string& text)
 {
-    std::ostringstream os;
-    for (int i = 0; i < get_nobjectspecs(); ++i)
-        WZ_RETURN_ON_WARN(get_objectspec_by_index(i)->export_spec(os));
-    for (int i = 0; i < get_nqueries(); ++i)
-        WZ_RETURN_ON_WARN(get_query_no(i)->export_query(os));
-    // Written beside the file and renamed over it: a failed export leaves
-    // the file exported there before as it was.
-    WZ_RETURN_ON_WARN(wz_write_file(fileName, os.str(), WZWriteOptions()));
-    return WZErrC_ok;
-}
-
-int WZDatabase::import_specs(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return wzwarnuser(WZErrC_FileCreate, WZ_HERE, "Could not open the file %s", fileName.c_str());
     OpenBlock block;
-    std::string raw;
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    for (std::string::size_type at = 0; at < text.size();) {
+        const std::string::size_type end = std::min(text.find('\n', at), text.size());
+        std::string raw = text.substr(at, end - at);
+        at = end + 1;
         ++lineNo;
         raw.erase(std::remove(raw.begin(), raw.end(), '\r'), raw.end());
         std::string line = raw;
@@ -82,24 +68,24 @@ int WZDatabase::import_specs(const std::string& fileName)
             if (specEnd != (block.kind == '{'))
                 return form_error(fileName, lineNo, "Extra \"" + line.substr(0, 1) + "\" tag.");
             if (specEnd) {
-                WZObjectSpec* spec = get_objectspec_by_name(block.name);
+                WZObjectSpec* spec = db.get_objectspec_by_name(block.name);
                 if (spec == nullptr) {
                     auto made = std::make_unique<WZObjectSpec>(block.name);
                     made->set_text(block.text);
                     spec = made.get();
-                    WZ_RETURN_ON_WARN(add_objectspec(made.release()));
+                    WZ_RETURN_ON_WARN(db.add_objectspec(made.release()));
                 } else {
-                    WZ_RETURN_ON_WARN(set_spec_text(spec, block.text));
+                    WZ_RETURN_ON_WARN(db.set_spec_text(spec, block.text));
                 }
                 spec->set_file_info(fileName, block.firstLine);
             } else {
-                WZQuery* query = get_query_by_name(block.name);
+                WZQuery* query = db.get_query_by_name(block.name);
                 if (query == nullptr) {
-                    std::unique_ptr<WZQuery> made(create_query());
+                    std::unique_ptr<WZQuery> made(db.create_query());
                     made->set_name(block.name);
                     made->set_text(block.text);
                     query = made.get();
-                    WZ_RETURN_ON_WARN(add_query(made.release()));
+                    WZ_RETURN_ON_WARN(db.add_query(made.release()));
                 } else if (query->get_text() != block.text) {
                     query->set_text(block.text);
                     query->mark_changed(__FILE__, true);
@@ -117,14 +103,16 @@ int WZDatabase::import_specs(const std::string& fileName)
     return WZErrC_ok;
 }
 
-int WZDatabase::validate_specfile(const std::string& fileName) const
+// Reads the file into a scratch copy of the database's specs and parses
+// everything there; the database is not changed.
+int validate_spec_text(const WZDatabase& db, const std::string& fileName, const std::string& text)
 {
     WZDatabase scratch;
     scratch.set_scratch(true);
     WZ_RETURN_ON_WARN(scratch.load(/*name=*/"", /*create=*/false, /*templateName=*/"", /*keepPartial=*/false,
                                    /*replayPartial=*/false, /*clean=*/false));
-    for (int i = 0; i < get_nobjectspecs(); ++i) {
-        const WZObjectSpec* spec = get_objectspec_by_index(i);
+    for (int i = 0; i < db.get_nobjectspecs(); ++i) {
+        const WZObjectSpec* spec = db.get_objectspec_by_index(i);
         WZObjectSpec* there = scratch.get_objectspec_by_name(spec->get_name());
         if (there != nullptr) {
             WZ_RETURN_ON_WARN(scratch.set_spec_text(there, spec->get_text()));
@@ -134,14 +122,50 @@ int WZDatabase::validate_specfile(const std::string& fileName) const
         copy->set_text(spec->get_text());
         WZ_RETURN_ON_WARN(scratch.add_objectspec(copy.release()));
     }
-    WZ_RETURN_ON_WARN(scratch.import_specs(fileName));
+    WZ_RETURN_ON_WARN(import_spec_text(scratch, fileName, text));
     WZ_RETURN_ON_WARN(scratch.initialise(false));
     return WZErrC_ok;
 }
 
+} // namespace
+
+int WZDatabase::export_specs(const std::string& fileName) const
+{
+    std::ostringstream os;
+    for (int i = 0; i < get_nobjectspecs(); ++i)
+        WZ_RETURN_ON_WARN(get_objectspec_by_index(i)->export_spec(os));
+    for (int i = 0; i < get_nqueries(); ++i)
+        WZ_RETURN_ON_WARN(get_query_no(i)->export_query(os));
+    // Written beside the file and renamed over it: a failed export leaves
+    // the file exported there before as it was.
+    WZ_RETURN_ON_WARN(wz_write_file(fileName, os.str(), WZWriteOptions()));
+    return WZErrC_ok;
+}
+
+// A spec file is read whole before any of it is taken: a read that fails,
+// at the open or part-way, is that failure ("<file> could not be read: <the
+// cause in words>."), a folder at the name included, and nothing of the file
+// is imported.
+int WZDatabase::import_specs(const std::string& fileName)
+{
+    std::string text;
+    WZ_RETURN_ON_WARN(wz_read_file(fileName, text, WZErrSeverityWarnUser));
+    return WZ_PASS_ON(import_spec_text(*this, fileName, text));
+}
+
+int WZDatabase::validate_specfile(const std::string& fileName) const
+{
+    std::string text;
+    WZ_RETURN_ON_WARN(wz_read_file(fileName, text, WZErrSeverityWarnUser));
+    return WZ_PASS_ON(validate_spec_text(*this, fileName, text));
+}
+
 int WZDatabase::do_import(const std::string& fileName)
 {
-    WZ_RETURN_ON_WARN(validate_specfile(fileName));
-    WZ_RETURN_ON_WARN(import_specs(fileName));
-    return WZErrC_ok;
+    // One reading serves both steps: what is imported is the text that was
+    // checked, even when the file changes in between.
+    std::string text;
+    WZ_RETURN_ON_WARN(wz_read_file(fileName, text, WZErrSeverityWarnUser));
+    WZ_RETURN_ON_WARN(validate_spec_text(*this, fileName, text));
+    return WZ_PASS_ON(import_spec_text(*this, fileName, text));
 }

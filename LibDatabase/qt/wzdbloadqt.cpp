@@ -441,7 +441,9 @@ void WZDBLoadQt::load_step2(int result)
 void WZDBLoadQt::load_step3()
 {
     // A new document whose first save was cut short opens from its journal.
-    if (wz_file_exists(m_fileName) || WZDBFileSet::unsaved_new_document(m_fileName)) {
+    // A document that is there but cannot be opened is no missing one: its
+    // load tells why it cannot be read. A link that leads nowhere is.
+    if (WZDBFileSet::path_taken(WZDBFileSet::file_of(m_fileName)) || WZDBFileSet::unsaved_new_document(m_fileName)) {
         load_step4();
         return;
     }
@@ -704,12 +706,14 @@ void WZDBLoadQt::handle_load_fail(string option)
     const std::string scratch = WZDatabase::get_scratch_name(file);
     // The last-known-good copy, else the newest backup: the first of them
     // that loads. One that does not load replaces nothing; neither does a
-    // restore when none of them loads.
+    // restore when none of them loads. Only a copy whose name is not there
+    // is missing: one that is there but cannot be opened is read below and
+    // stops the restore with its cause.
     std::string copy;
     int unloadable = WZErrC_ok;
     for (const std::string& candidate :
          {scratch + WZDBFileSet::C_LastKnownGood, scratch + WZDBFileSet::C_BackupExtension + "0"}) {
-        if (!wz_file_exists(candidate))
+        if (!WZDBFileSet::path_taken(candidate))
             continue;
         if (iswzwarn(unloadable))
             get_wzerror()->clear_last_error(); // the newer copy's failure gives way to this one's
@@ -976,7 +980,9 @@ void WZDBLoadQt::create_step1()
         complete();
         return;
     }
-    if (wz_file_exists(m_fileName)) {
+    // Whatever the path leads to, readable or not, is asked about before it
+    // is lost; a link that leads nowhere is where the new file is made.
+    if (WZDBFileSet::path_taken(WZDBFileSet::file_of(m_fileName))) {
         ask(&WZDBLoadQt::create_choice, "Overrwrite File",
             "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + m_fileName
                 + " will be lost.",

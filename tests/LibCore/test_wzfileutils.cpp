@@ -19,6 +19,7 @@
 
 #include "LibCore/fileutils/wzfileutils.h"
 #include "tests/LibCore/test_text_raised.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 namespace {
@@ -261,6 +262,71 @@ TEST(WZFileUtils, RenameMovesAndReplaces)
     raised = raised_by([&] { return wz_rename_file(from, to, true, false); });
     EXPECT_EQ(raised.code, WZErrC_FileNotExist);
     EXPECT_EQ(raised.text, "The file " + from + " does not exist.");
+}
+
+// A file that is there but cannot be opened for reading now (the device
+// gone, too many open files, a file this user may not read) is there all
+// the same: deleted when asked, never written over by a move or copy
+// without `replace`, and a move or copy that put it in place went through.
+TEST(WZFileUtils, AFileThatCannotBeOpenedIsThereAllTheSame)
+{
+    enum class Act { Delete, Rename, Copy };
+    struct Row
+    {
+        const char* name;
+        Act act;
+        bool targetThere; // a target with its own text stands there first
+        bool replace;
+    };
+    const Row rows[] = {
+        {"deleted", Act::Delete, false, false},
+        {"renamed onto it without replace", Act::Rename, true, false},
+        {"copied onto it without replace", Act::Copy, true, false},
+        {"renamed into place", Act::Rename, false, false},
+        {"renamed over an old target", Act::Rename, true, true},
+        {"copied into place", Act::Copy, false, false},
+        {"copied over an old target", Act::Copy, true, true},
+    };
+    for (const int error : {EIO, EMFILE, EACCES})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", error " + std::to_string(error));
+            const std::string dir = wztest::temp_dir();
+            const std::string from = dir + "/from.txt";
+            const std::string to = dir + "/to.txt";
+            write_file(from, "source");
+            if (row.targetThere)
+                write_file(to, "target");
+            // The file deleted cannot be opened; else the target, which
+            // stands there or is put there.
+            const std::string unopened = row.act == Act::Delete ? from : to;
+            int value = WZErrC_ok;
+            {
+                const syscallfaults::Fault fails(syscallfaults::Call::OpenRead, error,
+                                                 syscallfaults::exactly(unopened));
+                try {
+                    value = row.act == Act::Delete   ? wz_delete_file(from, true)
+                            : row.act == Act::Rename ? wz_rename_file(from, to, row.replace, false)
+                                                     : wz_copy_file(from, to, row.replace, false);
+                } catch (const WZErrDetails& caught) {
+                    value = caught.get_value();
+                }
+            }
+            const std::string told = iswzwarn(value) ? take_warning(value).text : std::string();
+            if (row.act == Act::Delete) {
+                EXPECT_EQ(WZErrC_ok, value) << told;
+                struct stat info
+                {};
+                EXPECT_NE(0, ::lstat(from.c_str(), &info)) << "the file is still there";
+            } else if (row.targetThere && !row.replace) {
+                EXPECT_TRUE(iswzwarn(value));
+                EXPECT_EQ("The file " + to + " already exists.", told);
+                EXPECT_EQ("target", read_file(to));
+                EXPECT_EQ("source", read_file(from));
+            } else {
+                EXPECT_EQ(WZErrC_ok, value) << told;
+                EXPECT_EQ("source", read_file(to));
+            }
+        }
 }
 
 TEST(WZFileUtils, RenameIntoMissingFolder)

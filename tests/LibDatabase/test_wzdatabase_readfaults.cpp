@@ -13,9 +13,13 @@
 //                           whose files cannot be read says so and changes
 //                           nothing. A Save As whose old undo base cannot
 //                           be read, and a save that cannot read its text
-//                           back, tell that cause.
-//   WZDatabaseFolderPaths - a folder named like a document, opened, read
-//                           or imported, is refused in words.
+//                           back, tell that cause; a file that stood at the
+//                           new name stays, readable at the start or not.
+//                           A spec file whose open or any read fails is
+//                           told and imports nothing.
+//   WZDatabaseFolderPaths - a folder named like a document, opened, read,
+//                           merged or imported as a spec file, is refused
+//                           in words.
 //   WZDatabaseReadPace    - an opening's long reads (the document; its
 //                           journal read for its lineage, read whole and
 //                           replayed) ask the pace before each piece, and
@@ -325,17 +329,35 @@ TEST(WZDatabaseReadFaults, ASaveAsWhoseUndoBaseCannotBeReadTellsTheCause)
 }
 
 // A save that reads its text back (a verified Save, a Save As) and cannot
-// tells why, in words: the document stays as it was saved before.
+// tells why, in words: the document stays as it was saved before, and so
+// does a file that stood at the new name, also when it could not be opened
+// at the start: it is put back, never removed as if nothing had been there.
 TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
 {
+    struct Row
+    {
+        const char* name;
+        bool saveAs;
+        syscallfaults::Call call; // fails with EIO on the text written
+        bool occupied;            // another file stands at the new name
+    };
+    const Row rows[] = {
+        {"Save, verified", false, syscallfaults::Call::Read, false},
+        {"Save As", true, syscallfaults::Call::Read, false},
+        {"Save As onto a file", true, syscallfaults::Call::Read, true},
+        {"Save As onto a file that cannot be opened", true, syscallfaults::Call::OpenRead, true},
+    };
     const std::string dir = wztest::temp_dir();
     int trial = 0;
-    for (const bool saveAs : {false, true}) {
-        SCOPED_TRACE(saveAs ? "Save As" : "Save, verified");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         const std::string folder = dir + "/back" + std::to_string(++trial);
         ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
         const std::string path = folder + "/doc.zavozar";
         const std::string to = folder + "/renamed.zavozar";
+        const std::string theirs = "another program's file\n";
+        if (row.occupied)
+            wztest::write_file(to, theirs);
         get_wzerror()->clear_all();
         WZDatabase db("T");
         ASSERT_EQ(WZErrC_ok, db.create(path, false));
@@ -345,9 +367,8 @@ TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
         dbtest::add_note(db, "more", "Add note");
         int ret = WZErrC_ok;
         {
-            const syscallfaults::Fault fails(syscallfaults::Call::Read, EIO,
-                                             syscallfaults::ends_with(saveAs ? to : path));
-            ret = value_of([&] { return saveAs ? db.save_as(to, false) : db.save(false, false, true); });
+            const syscallfaults::Fault fails(row.call, EIO, syscallfaults::exactly(row.saveAs ? to : path));
+            ret = value_of([&] { return row.saveAs ? db.save_as(to, false) : db.save(false, false, true); });
         }
         ASSERT_TRUE(iswzwarn(ret));
         const std::string told = wz_told_text(*get_wzerror()->error_details());
@@ -355,7 +376,90 @@ TEST(WZDatabaseReadFaults, ASaveThatCannotReadItsTextBackTellsWhy)
         EXPECT_NE(std::string::npos, told.find("could not be read: the device is gone")) << told;
         EXPECT_EQ(path, db.get_filename());
         EXPECT_EQ(saved, wztest::read_file(path));
-        EXPECT_FALSE(dbtest::exists(to));
+        if (row.occupied)
+            EXPECT_EQ(theirs, wztest::read_file(to));
+        else
+            EXPECT_FALSE(dbtest::exists(to));
+    }
+}
+
+namespace {
+
+// What a document's specs and queries are, as a spec file gives them.
+std::string specs_of(const WZDatabase& db)
+{
+    const std::string path = wztest::temp_dir() + "/specs-of.txt";
+    EXPECT_EQ(WZErrC_ok, db.export_specs(path));
+    return wztest::read_file(path);
+}
+
+} // namespace
+
+// A spec file is imported from one whole reading: a read that fails at its
+// open or anywhere part-way (each in turn) is told in words, naming the
+// file, and nothing of it is taken, neither the specs before the failure
+// nor those after it; the document and its journal stay as they were.
+TEST(WZDatabaseReadFaults, ASpecImportWhoseReadFailsAnywhereTakesNothing)
+{
+    const std::string dir = wztest::temp_dir();
+    // Specs long enough that the file takes several reads, then a query.
+    std::string file;
+    std::vector<std::string> names;
+    for (int n = 0; n < 5; ++n) {
+        names.push_back("Imported" + std::to_string(n));
+        file += "{" + names.back() + "\n# " + std::string(60000, static_cast<char>('a' + n))
+                + "\n$<Title> = init();\n}\n";
+    }
+    file += "<Imported query\nField: Title=Name, From=name, Value=name;\n>\n";
+    const std::string path = dir + "/many.specs";
+    wztest::write_file(path, file);
+
+    const auto import = [&](WZDatabase& db) { return value_of([&] { return db.do_import(path); }); };
+    int reads = 0;
+    {
+        dbtest::Doc doc;
+        const syscallfaults::Fault counts(syscallfaults::Call::Read, 0, syscallfaults::exactly(path));
+        ASSERT_EQ(WZErrC_ok, import(doc.db)) << take_error_text();
+        reads = counts.failed();
+        for (const std::string& name : names)
+            EXPECT_NE(nullptr, doc.db.get_objectspec_by_name(name)) << name;
+        EXPECT_NE(nullptr, doc.db.get_query_by_name("Imported query"));
+    }
+    ASSERT_GE(reads, 5) << "the file takes several reads";
+
+    struct Failure
+    {
+        const char* name;
+        syscallfaults::Call call;
+        int read; // the read that fails, -1 for the open
+    };
+    std::vector<Failure> failures{{"the open", syscallfaults::Call::OpenRead, -1}};
+    for (int n = 0; n < reads; ++n)
+        failures.push_back({"a read", syscallfaults::Call::Read, n});
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(std::string(failure.name) + " " + std::to_string(failure.read));
+        get_wzerror()->clear_all();
+        dbtest::Doc doc;
+        const std::string before = specs_of(doc.db);
+        const std::string journal = doc.db.get_partial_file();
+        const std::string journalBefore = dbtest::exists(journal) ? wztest::read_file(journal) : "<none>";
+        int imported = WZErrC_ok;
+        {
+            const syscallfaults::Matcher file = syscallfaults::exactly(path);
+            const syscallfaults::Fault fails(failure.call, EIO,
+                                             failure.read < 0 ? file : syscallfaults::nth_call(failure.read, file));
+            imported = import(doc.db);
+            EXPECT_EQ(1, fails.failed());
+        }
+        ASSERT_TRUE(iswzwarn(imported));
+        const std::string told = wz_told_text(*get_wzerror()->error_details());
+        get_wzerror()->clear_all();
+        EXPECT_NE(std::string::npos, told.find(path + " could not be read: the device is gone")) << told;
+        EXPECT_EQ(before, specs_of(doc.db));
+        for (const std::string& name : names)
+            EXPECT_EQ(nullptr, doc.db.get_objectspec_by_name(name)) << name;
+        EXPECT_EQ(nullptr, doc.db.get_query_by_name("Imported query"));
+        EXPECT_EQ(journalBefore, dbtest::exists(journal) ? wztest::read_file(journal) : "<none>");
     }
 }
 
@@ -388,6 +492,11 @@ TEST(WZDatabaseFolderPaths, AFolderNamedLikeADocumentIsRefusedInWords)
          [&](WZDatabase& db) {
              EXPECT_EQ(WZErrC_ok, db.load(mine, false, "", true, false, false));
              return db.import_db(folder, nullptr);
+         }},
+        {"imported as a spec file",
+         [&](WZDatabase& db) {
+             EXPECT_EQ(WZErrC_ok, db.load(mine, false, "", true, false, false));
+             return db.do_import(folder);
          }},
     };
     for (const Row& row : rows) {

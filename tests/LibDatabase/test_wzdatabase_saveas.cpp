@@ -11,7 +11,9 @@
 //                             after, loses no step and undo stays exact;
 //                             onto another document's scratch names, which
 //                             it leaves alone; onto a link, which stays a
-//                             link
+//                             link; a put-back that fails too tells what
+//                             is left at the new name; a copy made there is
+//                             looked for by name, not opened
 //   WZDatabaseSaveAs        - (test_wzdatabase_journalrecovery.cpp) the
 //                             journal and undo history follow a Save As
 #include "LibCore/error/wzerror.h"
@@ -291,6 +293,114 @@ TEST(WZDatabaseSaveAsFailure, EveryStepThatFailsPutsBackWhatMoved)
         check(folder, -1, static_cast<int>(plant), false);
     EXPECT_GT(failures, 0);
     std::cout << failures << " failed Save As put back, " << throughs << " went through\n";
+}
+
+// The device of the new name goes for good at each call of a Save As in
+// turn, so that putting back what moved fails too. A Save As that failed
+// says in its message, not only in its details, every name of the new set
+// it could not put back (a copy of the document or of its history is
+// there, or what stood there is kept under another name), and claims no
+// copy where none is left. The lock file is left out (it names this
+// program, which lives), and so are a temporary text the durable write
+// could not remove and a second name of the text there: the next open of
+// the new name sets them aside or removes them.
+TEST(WZDatabaseSaveAsFailure, APutBackThatFailsTooTellsWhatRemainsAtTheNewName)
+{
+    wztest::TestClock clock;
+    const syscallfaults::NoSync noSync;
+    const std::string root = wztest::temp_dir() + "/putback";
+    const std::string processRoot = wz_dirname(wztest::temp_dir());
+    int round = 0;
+    int remained = 0;
+    // The names of the new set a Save As may leave, and where each kept
+    // what stood there.
+    const auto leftNames = [](const std::string& to) {
+        std::vector<std::string> names;
+        for (const std::string& name : set_names(to)) {
+            if (name == to + ".new" || name.size() < 7 || name.compare(name.size() - 7, 7, ".dblock") == 0)
+                continue;
+            names.push_back(name);
+            names.push_back(name + ".kept-by-save-as");
+        }
+        return names;
+    };
+    const auto contents = [](const std::vector<std::string>& names) {
+        std::vector<std::string> held;
+        for (const std::string& name : names)
+            held.push_back(dbtest::exists(name) ? wztest::read_file(name) : "<none>");
+        return held;
+    };
+    const auto check = [&](int call, bool occupied) {
+        const std::string dir = root + "/" + std::to_string(round++);
+        Scene scene(dir, occupied);
+        const std::vector<std::string> names = leftNames(scene.to);
+        const std::vector<std::string> before = contents(names);
+        get_wzerror()->clear_all();
+        int value = WZErrC_ok;
+        {
+            const syscallfaults::Fault gone(
+                syscallfaults::Call::Any, EIO, [&, seen = 0](const std::string& path, bool) mutable {
+                    return path.compare(0, processRoot.size(), processRoot) == 0 && seen++ >= call;
+                });
+            value = value_of([&] { return scene.db.save_as(scene.to, false, scene.lock); });
+            if (gone.failed() == 0)
+                return false;
+        }
+        SCOPED_TRACE("gone from call " + std::to_string(call) + (occupied ? " onto another document" : ""));
+        if (scene.db.get_filename() != scene.from) {
+            get_wzerror()->clear_all();
+            return true;
+        }
+        EXPECT_TRUE(iswzwarn(value));
+        const std::string told = told_text();
+        get_wzerror()->clear_all();
+        const std::vector<std::string> after = contents(names);
+        std::vector<std::string> left;
+        // The previous text kept as a second name of the text that stands
+        // at the new name is no copy: the next open of that name removes it.
+        const auto secondName = [&](const std::string& name) {
+            struct stat one
+            {
+            }, two{};
+            return name == scene.to + ".old" && ::lstat(name.c_str(), &one) == 0 && ::lstat(scene.to.c_str(), &two) == 0
+                   && one.st_ino == two.st_ino && one.st_dev == two.st_dev;
+        };
+        for (size_t n = 0; n < names.size(); ++n)
+            if (after[n] != before[n] && !secondName(names[n]))
+                left.push_back(names[n]);
+        EXPECT_NE(std::string::npos, told.find(scene.from + " was not saved as " + scene.to)) << told;
+        EXPECT_NE(std::string::npos, told.find("the device is gone")) << told;
+        EXPECT_EQ(!left.empty(), told.find("now holds a copy at") != std::string::npos) << told;
+        for (const std::string& name : left)
+            EXPECT_NE(std::string::npos, told.find(name)) << name << " is not told: " << told;
+        remained += left.empty() ? 0 : 1;
+        scene.lock.unlock();
+        return true;
+    };
+    for (const bool occupied : {false, true})
+        for (int call = 0; check(call, occupied); ++call)
+            ASSERT_LT(call, 400) << "a Save As of a few files makes no such number of calls";
+    EXPECT_GT(remained, 0) << "no put-back failed";
+}
+
+// A copy made at the new name is looked for by its name, not opened: a
+// new undo base that cannot be opened for reading is no copy that failed,
+// and the Save As goes through.
+TEST(WZDatabaseSaveAsFailure, ANewUndoBaseThatCannotBeOpenedIsNoFailedCopy)
+{
+    wztest::TestClock clock;
+    Scene scene(wztest::temp_dir());
+    const std::string base = WZDatabase::get_cache_name(scene.to, true) + ".wzdbbase";
+    int saved = WZErrC_ok;
+    {
+        const syscallfaults::Fault unopened(syscallfaults::Call::OpenRead, EIO, syscallfaults::exactly(base));
+        saved = value_of([&] { return scene.db.save_as(scene.to, false, scene.lock); });
+    }
+    ASSERT_EQ(WZErrC_ok, saved) << told_text();
+    EXPECT_EQ(scene.to, scene.db.get_filename());
+    ASSERT_TRUE(dbtest::exists(base));
+    scene.lock.unlock();
+    dbtest::expect_opens_with_every_step(scene.to, scene.model);
 }
 
 // A Save As onto a name whose scratch files are recorded as another

@@ -373,17 +373,22 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
 TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
 {
     enum class Way { Named, Found, DocumentUnread, JournalUnread };
+    using syscallfaults::Call;
     struct Row
     {
         const char* name;
         Way way;
+        Call call; // what fails on the file, with the error (0 for a folder)
+        int error;
         const char* words;
     };
     const Row rows[] = {
-        {"a folder on the command line or the recent list", Way::Named, "a folder has that name"},
-        {"a folder chosen by Find It", Way::Found, "a folder has that name"},
-        {"the document fails a read", Way::DocumentUnread, "the device is gone"},
-        {"the journal fails a read", Way::JournalUnread, "the device is gone"},
+        {"a folder on the command line or the recent list", Way::Named, Call::Read, 0, "a folder has that name"},
+        {"a folder chosen by Find It", Way::Found, Call::Read, 0, "a folder has that name"},
+        {"the document fails a read", Way::DocumentUnread, Call::Read, EIO, "the device is gone"},
+        {"the document fails every open", Way::DocumentUnread, Call::OpenRead, EIO, "the device is gone"},
+        {"the document may not be opened", Way::DocumentUnread, Call::OpenRead, EACCES, "this user may not read it"},
+        {"the journal fails a read", Way::JournalUnread, Call::Read, EIO, "the device is gone"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -410,8 +415,7 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         const Answers& answers = answer({row.way == Way::Found ? "Find It" : "Ok"});
         guitest::ShownErrors errors;
         {
-            const syscallfaults::Fault fails(syscallfaults::Call::Read, folder ? 0 : EIO,
-                                             syscallfaults::ends_with(unread));
+            const syscallfaults::Fault fails(row.call, row.error, syscallfaults::ends_with(unread));
             ASSERT_EQ(WZErrC_ok, load(row.way == Way::Found ? missing : path));
             ASSERT_TRUE(ended());
         }
@@ -743,6 +747,30 @@ namespace {
 
 const char* const C_Damaged = "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n";
 
+// The recovery copies of a document: its last-known-good copy and newest
+// backup.
+struct RecoveryCopies
+{
+    std::string lkg;
+    std::string bk0;
+};
+
+// A document holding "good" at `path`, saved and verified, which leaves its
+// last-known-good copy; with `backupPath`, a document holding "backup" is
+// made there and is the document's newest backup too.
+RecoveryCopies make_with_copies(const std::string& path, const std::string& backupPath)
+{
+    overlaytest::make_document(path, {"good"});
+    const std::string scratch = WZDatabase::get_scratch_name(path);
+    const RecoveryCopies copies{scratch + ".lkg", scratch + ".bk0"};
+    EXPECT_TRUE(wz_file_exists(copies.lkg)) << "a verified save leaves the copy";
+    if (!backupPath.empty()) {
+        overlaytest::make_document(backupPath, {"backup"});
+        wztest::write_file(copies.bk0, wztest::read_file(backupPath));
+    }
+    return copies;
+}
+
 // Puts damaged text in place of a file as a new file, as damage on the disk
 // would leave it: the recovery copies, which may share the file's data,
 // keep theirs.
@@ -779,19 +807,10 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
         SetUp();
         m_out.reset();
         const std::string path = file("corrupt");
-        overlaytest::make_document(path, {"good"});
-        const std::string scratch = WZDatabase::get_scratch_name(path);
-        const std::string lkg = scratch + ".lkg";
-        ASSERT_TRUE(wz_file_exists(lkg)) << "a verified save leaves the copy";
         const std::string copies = row.copies;
-        if (copies != "lkg") {
-            if (copies == "bk0") {
-                const std::string backup = file("backup");
-                overlaytest::make_document(backup, {"backup"});
-                wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
-            }
+        const std::string lkg = make_with_copies(path, copies == "bk0" ? file("backup") : std::string()).lkg;
+        if (copies != "lkg")
             EXPECT_EQ(WZErrC_ok, wz_delete_file(lkg, false));
-        }
         damage(path);
         guitest::ShownErrors errors;
         const Answers& answers = answer(row.answers);
@@ -833,36 +852,62 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
 // Auto-Saved whose recovery copy cannot be read now (the last-known-good
 // copy, with an older backup beside it) neither passes over it for the
 // older one nor sets the damaged text aside: it says which copy could not
-// be read and why, and ends with every file as it was.
+// be read and why, and ends with every file as it was. A copy whose very
+// first open fails is there all the same: it is no missing copy.
 TEST_F(LoadOverlay, AutoSavedWhoseCopyCannotBeReadStopsAndTellsWhy)
 {
-    const std::string path = file("corrupt");
-    overlaytest::make_document(path, {"good"});
-    const std::string scratch = WZDatabase::get_scratch_name(path);
-    const std::string lkg = scratch + ".lkg";
-    const std::string backup = file("backup");
-    overlaytest::make_document(backup, {"backup"});
-    wztest::write_file(scratch + ".bk0", wztest::read_file(backup));
-    const std::string copy = wztest::read_file(lkg);
-    damage(path);
-    guitest::ShownErrors errors;
-    const Answers& answers = answer({"Auto-Saved"});
+    struct Row
     {
-        const syscallfaults::Fault fails(syscallfaults::Call::Read, EIO, syscallfaults::ends_with(lkg));
-        ASSERT_EQ(WZErrC_ok, load(path));
-        ASSERT_TRUE(ended());
+        const char* name;
+        syscallfaults::Call call;
+        int error;
+        bool firstOnly; // only the first call on the copy fails
+        const char* words;
+    };
+    const Row rows[] = {
+        {"every read fails", syscallfaults::Call::Read, EIO, false, "the device is gone"},
+        {"its first open fails, the device gone", syscallfaults::Call::OpenRead, EIO, true, "the device is gone"},
+        {"every open fails, too many open files", syscallfaults::Call::OpenRead, EMFILE, false, "too many open files"},
+        {"every open fails, this user may not read it", syscallfaults::Call::OpenRead, EACCES, false,
+         "this user may not read it"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("corrupt");
+        const RecoveryCopies copies = make_with_copies(path, file("backup"));
+        const std::string& lkg = copies.lkg;
+        const std::string& bk0 = copies.bk0;
+        const std::string copy = wztest::read_file(lkg);
+        const std::string older = wztest::read_file(bk0);
+        damage(path);
+        guitest::ShownErrors errors;
+        const Answers& answers = answer({"Auto-Saved"});
+        int failed = 0;
+        {
+            const syscallfaults::Matcher onCopy = syscallfaults::exactly(lkg);
+            const syscallfaults::Fault fails(row.call, row.error,
+                                             row.firstOnly ? syscallfaults::nth_call(0, onCopy) : onCopy);
+            ASSERT_EQ(WZErrC_ok, load(path));
+            ASSERT_TRUE(ended());
+            failed = fails.failed();
+        }
+        EXPECT_GT(failed, 0) << "the copy was never read";
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        EXPECT_EQ("failed", m_out.first());
+        EXPECT_FALSE(db().is_loaded());
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string told = guitest::ShownErrors::texts()[0];
+        EXPECT_NE(std::string::npos, told.find(lkg + " could not be read: " + row.words)) << told;
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        EXPECT_EQ(C_Damaged, wztest::read_file(path));
+        EXPECT_FALSE(dbtest::exists(path + ".bak"));
+        EXPECT_EQ(copy, wztest::read_file(lkg));
+        EXPECT_EQ(older, wztest::read_file(bk0));
+        TearDown();
     }
-    ASSERT_EQ(1u, answers.shown().size());
-    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
-    EXPECT_EQ("failed", m_out.first());
-    EXPECT_FALSE(db().is_loaded());
-    ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
-    const std::string told = guitest::ShownErrors::texts()[0];
-    EXPECT_NE(std::string::npos, told.find(lkg + " could not be read: the device is gone")) << told;
-    EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
-    EXPECT_EQ(C_Damaged, wztest::read_file(path));
-    EXPECT_FALSE(dbtest::exists(path + ".bak"));
-    EXPECT_EQ(copy, wztest::read_file(lkg));
 }
 
 namespace {
