@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 int wz_read_failure_of(const std::streambuf* buffer, std::string* source)
 {
@@ -26,8 +25,8 @@ int wz_stream_read_failure(const std::istream& in, std::string* source)
     return wz_read_failure_of(in.rdbuf(), source);
 }
 
-// The file's bytes through a buffer of its own; large reads go straight
-// into the reader's memory.
+// The file's bytes through a buffer of its own for small reads; a reader
+// of blocks has them read straight into its memory.
 class WZFileIn::Buffer : public std::streambuf, public WZReadFailing
 {
 public:
@@ -66,10 +65,12 @@ protected:
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
-        const ssize_t got = fetch(m_block.data(), m_block.size());
+        if (m_block == nullptr)
+            m_block.reset(new char[C_ReadPieceBytes]); // left unset: a read fills what is used
+        const ssize_t got = fetch(m_block.get(), C_ReadPieceBytes);
         if (got <= 0)
             return traits_type::eof();
-        setg(m_block.data(), m_block.data(), m_block.data() + got);
+        setg(m_block.get(), m_block.get(), m_block.get() + got);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -80,10 +81,17 @@ protected:
             std::memcpy(to, gptr(), static_cast<size_t>(done));
             gbump(static_cast<int>(done));
         }
+        // A reader of blocks (half a block or more at a time) takes the rest
+        // straight into its own memory, however little it is: the read
+        // itself is then the only copy of its bytes, and the next request
+        // finds nothing held, and goes straight in whole. A smaller request
+        // is served from the block, so that a reader of a few bytes at a
+        // time makes no system call for each.
+        const bool straight = count >= static_cast<std::streamsize>(C_ReadPieceBytes / 2);
         // Short only at the end or at a failure, as a stream's read expects.
         while (done < count) {
             const std::streamsize left = count - done;
-            if (left < static_cast<std::streamsize>(m_block.size())) {
+            if (!straight) {
                 if (underflow() == traits_type::eof())
                     break;
                 const std::streamsize part = std::min<std::streamsize>(left, egptr() - gptr());
@@ -113,7 +121,7 @@ protected:
         const off_t at = ::lseek(m_fd, static_cast<off_t>(from == std::ios_base::cur ? offset - held : offset), whence);
         if (at < 0)
             return pos_type(off_type(-1));
-        setg(m_block.data(), m_block.data(), m_block.data());
+        setg(m_block.get(), m_block.get(), m_block.get());
         return pos_type(off_type(at));
     }
 
@@ -157,8 +165,10 @@ private:
     int m_readFailure = 0;
     // Asked before each piece; empty: nothing is asked.
     WZReadGoOn m_goOn;
-    // On the heap: a file may be read on a thread of a small stack.
-    std::vector<char> m_block = std::vector<char>(C_ReadPieceBytes);
+    // C_ReadPieceBytes, made at the first read that needs it (a reader of
+    // blocks never does). On the heap: a file may be read on a thread of a
+    // small stack.
+    std::unique_ptr<char[]> m_block;
 };
 
 WZFileIn::WZFileIn(const std::string& path, WZReadGoOn goOn)

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -79,6 +81,72 @@ TEST(WZFileIn, ReadsAFileToItsEndThroughTheStreamOrItsBuffer)
         in.seekg(5);
         in >> end;
         EXPECT_EQ("0", end);
+    }
+}
+
+// Reads of every size in turn, as the readers of a file make them: a byte
+// at a time and a few bytes through the stream or its buffer (served from
+// the buffer's block), and blocks of half a block or more (read straight
+// into the reader's memory, after what the block still held), with a seek
+// back now and then. Each gives the file's next bytes, and the position
+// counts them, whatever came before.
+TEST(WZFileIn, ReadsOfEverySizeInAnyOrderGiveTheFilesBytesInTurn)
+{
+    std::mt19937 random(20261217);
+    std::string text(5 * C_ReadPieceBytes + 321, '\0');
+    for (char& c : text)
+        c = static_cast<char>('a' + random() % 26);
+    const std::string path = wztest::temp_dir() + "/mixed";
+    wztest::write_file(path, text);
+    const size_t sizes[] = {1,
+                            7,
+                            100,
+                            C_ReadPieceBytes / 2 - 1,
+                            C_ReadPieceBytes / 2,
+                            C_ReadPieceBytes - 37,
+                            C_ReadPieceBytes,
+                            3 * C_ReadPieceBytes};
+    enum Way { Read, Buffer, Bytes, SeekBack, Ways };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WZFileIn in(path);
+        ASSERT_TRUE(in.is_open());
+        size_t at = 0;
+        std::string trail; // each step (size/way), for the message
+        while (at < text.size()) {
+            const size_t size = sizes[random() % (sizeof sizes / sizeof sizes[0])];
+            const Way way = static_cast<Way>(random() % Ways);
+            trail += " " + std::to_string(size) + "/" + std::to_string(way);
+            if (way == SeekBack) {
+                at = at == 0 ? 0 : random() % at;
+                in.clear();
+                in.seekg(static_cast<std::streamoff>(at));
+                ASSERT_EQ(static_cast<std::streamoff>(at), static_cast<std::streamoff>(in.tellg())) << trail;
+                continue;
+            }
+            // A read is short only at the end.
+            const size_t want = std::min(text.size() - at, way == Bytes ? std::min<size_t>(size, 100) : size);
+            std::string got(way == Bytes ? want : size, '\0');
+            if (way == Read) {
+                in.read(&got[0], static_cast<std::streamsize>(size));
+                got.resize(static_cast<size_t>(in.gcount()));
+            } else if (way == Buffer) {
+                got.resize(static_cast<size_t>(in.rdbuf()->sgetn(&got[0], static_cast<std::streamsize>(size))));
+            } else {
+                for (char& c : got)
+                    c = static_cast<char>(in.get());
+            }
+            ASSERT_EQ(want, got.size()) << trail;
+            ASSERT_TRUE(text.compare(at, want, got) == 0) << "the bytes at " << at << " after" << trail;
+            at += want;
+            if (at < text.size())
+                ASSERT_EQ(static_cast<std::streamoff>(at), static_cast<std::streamoff>(in.tellg())) << trail;
+        }
+        EXPECT_EQ(text.size(), at);
+        char more = 0;
+        EXPECT_EQ(0, in.rdbuf()->sgetn(&more, 1));
+        EXPECT_EQ(0, in.failure());
+        EXPECT_FALSE(in.bad());
     }
 }
 
@@ -230,6 +298,20 @@ TEST(WZFileUtilsRead, ALongReadAsksBeforeEachPieceAndStopsWhenToldNo)
              read.got.resize(text.size() + 10);
              read.got.resize(
                  static_cast<size_t>(in.rdbuf()->sgetn(&read.got[0], static_cast<std::streamsize>(read.got.size()))));
+             read.failure = in.failure();
+             return read;
+         }},
+        {"in blocks a little short of a piece, as a reader of lines asks (WZFileIn)",
+         [&](const WZReadGoOn& goOn) {
+             Read read;
+             WZFileIn in(path, goOn);
+             std::string block(C_ReadPieceBytes - 37, '\0');
+             const auto size = static_cast<std::streamsize>(block.size());
+             // Until a read comes short: the end, or a failure.
+             for (std::streamsize got = size; got == size;) {
+                 got = in.rdbuf()->sgetn(&block[0], size);
+                 read.got.append(block, 0, static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+             }
              read.failure = in.failure();
              return read;
          }},

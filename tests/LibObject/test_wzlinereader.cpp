@@ -4,9 +4,12 @@
 // block size, so that a line or a record split across blocks reads as one.
 #include "tests/LibObject/objtestclasses.h"
 
+#include "LibCore/fileutils/wzfilein.h"
 #include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
+#include "tests/common/wztest.h"
 
+#include <cerrno>
 #include <random>
 #include <sstream>
 #include <string>
@@ -377,6 +380,94 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
         const std::vector<BlockRead> expected = stream_records(row.text);
         for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
             compare_records(row.text, expected, blockSize);
+    }
+}
+
+// A file read in blocks, as a document is: its first line taken through the
+// stream, the rest by a block reader whose blocks its buffer reads straight
+// in. The lines and end answers are the stream form's on the same bytes in
+// memory, for lines across every block's end, a line longer than a block
+// and a last line without LF; and a read stopped part-way (as a read that
+// fails) ends the lines there: those handed out are the stream form's
+// first ones, the line it cut is not handed out, and the input is not
+// taken as ended whole.
+TEST(WZLineReader, AFileReadInBlocksGivesTheLinesOfItsTextAndEndsWhereAReadFails)
+{
+    std::mt19937 random(1217);
+    std::string lines;
+    while (lines.size() < 4 * WZLineReader::C_DefaultBlock) {
+        lines += std::string(random() % 90, static_cast<char>('a' + random() % 26));
+        lines += random() % 50 == 0 ? "\r\n" : "\n";
+    }
+    const std::string longLine(2 * WZLineReader::C_DefaultBlock + 5, 'L');
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"lines across every block's end", "identifier\n" + lines},
+        {"no LF after the last line", "identifier\n" + lines + "last"},
+        {"a line longer than a block", "identifier\n" + lines + longLine + "\n" + lines + "}"},
+    };
+    const std::string dir = wztest::temp_dir();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir + "/text";
+        wztest::write_file(path, row.text);
+        std::istringstream memory(row.text);
+        std::string first;
+        std::getline(memory, first);
+        std::string buffer;
+        WZLineReader byLine(memory, buffer);
+        bool closed = false;
+        const std::vector<LineStep> expected = lines_of(byLine, closed);
+
+        // Where each line handed out ends in the file, its LF included.
+        std::vector<size_t> ends;
+        for (size_t at = row.text.find('\n', first.size() + 1); at != std::string::npos;
+             at = row.text.find('\n', at + 1))
+            ends.push_back(at + 1);
+
+        // Whole, then stopped at each ask in turn: before each ask, no more
+        // than a piece was read for each ask before it.
+        size_t asked = 0;
+        for (size_t no = 0; no == 0 || no <= asked; ++no) {
+            SCOPED_TRACE("stopped at ask " + std::to_string(no));
+            size_t asks = 0;
+            WZFileIn file(path, [&asks, no] { return ++asks != no; });
+            std::string fileFirst;
+            const bool gotFirst = static_cast<bool>(std::getline(file, fileFirst));
+            ASSERT_EQ(no != 1, gotFirst);
+            if (!gotFirst) {
+                EXPECT_EQ(ECANCELED, file.failure());
+                continue;
+            }
+            EXPECT_EQ(first, fileFirst);
+            WZLineReader blocks(file, WZLineReader::C_DefaultBlock);
+            bool fileClosed = false;
+            const std::vector<LineStep> got = lines_of(blocks, fileClosed);
+            if (no == 0) {
+                asked = asks;
+                EXPECT_TRUE(got == expected);
+                EXPECT_EQ(closed, fileClosed);
+                EXPECT_FALSE(blocks.read_failed());
+                EXPECT_EQ(0, file.failure());
+                continue;
+            }
+            EXPECT_TRUE(blocks.read_failed());
+            EXPECT_TRUE(blocks.at_end());
+            EXPECT_TRUE(file.bad());
+            EXPECT_EQ(ECANCELED, file.failure());
+            ASSERT_FALSE(got.empty());
+            EXPECT_FALSE(got.back().got);
+            const size_t handed = got.size() - 1;
+            ASSERT_LE(handed, ends.size()) << "only lines that ended in the bytes read";
+            for (size_t k = 0; k < handed; ++k)
+                ASSERT_EQ(expected[k].line, got[k].line) << "line " << k;
+            if (handed > 0)
+                EXPECT_LE(ends[handed - 1], (no - 1) * C_ReadPieceBytes) << "a line past the bytes read";
+        }
+        EXPECT_GE(asked, (row.text.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes);
     }
 }
 
