@@ -569,23 +569,47 @@ TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
 }
 
 // A clock found running ahead is told after what the copies' details say
-// of the same pull, a copy that did not read among it: neither hides the
-// other.
-TEST_F(Copies, AClockAheadIsToldBesideACopyThatDidNotRead)
+// of the same pull, on a line of its own: beside a copy that did not read,
+// and after "No new data to merge." when nothing came. Neither hides the
+// other, and the copy's name heads the details once.
+TEST_F(Copies, AClockAheadIsToldOnALineOfItsOwnAfterWhatThePullSaid)
 {
-    std::unique_ptr<WZDatabase> beta = document("beta", 1);
-    list_copy("alpha", "not a database\n");
-    as_host("beta");
-    ASSERT_TRUE(has_news(*beta));
-    get_wzerror()->clear_all(); // what the loads above left
-    const cloudtest::ReferenceReset reset;
-    const WZDate now = WZDateUtils::now();
-    WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
-    (void)beta->pull_all(true); // the copy that does not read is told as a warning
-    get_wzerror()->clear_all();
-    const std::string details = beta->get_external_no(0)->get_details();
-    EXPECT_NE(details.find("Could not read the copy of host alpha: "), std::string::npos) << details;
-    EXPECT_NE(details.find("The clock of this device is "), std::string::npos) << details;
+    const struct
+    {
+        const char* name;
+        const char* other; // the text of another host's copy; none: no copy
+        const char* said;  // a line the details hold besides the clock's
+    } rows[] = {
+        {"beside a copy that did not read", "not a database\n", "Could not read the copy of host alpha: "},
+        {"after nothing new", nullptr, "No new data to merge."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        new_round();
+        std::unique_ptr<WZDatabase> beta = document("beta", 1);
+        if (row.other != nullptr) {
+            list_copy("alpha", row.other);
+            as_host("beta");
+            ASSERT_TRUE(has_news(*beta));
+        }
+        as_host("beta");
+        get_wzerror()->clear_all(); // what the loads above left
+        const cloudtest::ReferenceReset reset;
+        const WZDate now = WZDateUtils::now();
+        WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
+        (void)beta->pull_all(true); // a copy that does not read is told as a warning
+        get_wzerror()->clear_all();
+        const std::string details = beta->get_external_no(0)->get_details();
+        const std::vector<std::string> lines = wztest::lines_of(details);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(count_of(details, lines[0]), 1) << details;
+        const auto begins = [&](const std::string& start) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(begins(row.said), 1) << details;
+        EXPECT_EQ(begins("The clock of this device is "), 1) << details;
+    }
 }
 
 TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
