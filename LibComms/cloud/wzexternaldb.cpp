@@ -310,6 +310,13 @@ void WZExternalDB::set_details(const std::string& text)
         m_details = text;
 }
 
+void WZExternalDB::add_details_line(const std::string& text)
+{
+    if (!m_details.empty() && m_details.back() != '\n')
+        m_details += '\n';
+    m_details += text + "\n";
+}
+
 std::string WZExternalDB::debug_info() const
 {
     const std::string target = m_file.get_name();

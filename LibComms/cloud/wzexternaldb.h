@@ -124,6 +124,8 @@ public:
     void set_dbwarning(bool warning) { m_dbWarning = warning; }
     std::string get_details() const;
     void set_details(const std::string& text);
+    // Adds the text after the details as they stand, on a line of its own.
+    void add_details_line(const std::string& text);
     std::string debug_info() const;
     // The database file names the target's index lists.
     std::vector<std::string> file_list() const;

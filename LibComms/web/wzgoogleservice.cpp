@@ -948,14 +948,19 @@ void WZGoogleService::on_file_end(QNetworkReply* reply, const WZWebFile& file, v
             const std::string what = what_of(ended);
             log(std::string(failure) + " (" + what + ": " + why + ")");
             // A failed download is tried again once a wait is over, longer
-            // while downloads keep failing; it holds back no push. One
-            // whose answer began and did not come whole came damaged.
+            // while downloads keep failing; it holds back no push. However
+            // it failed (refused, reset, an error answer, or begun and not
+            // whole), the file's copy is not here: the second failure in a
+            // row of one version is told as a copy that does not read. A
+            // transfer the watch gave up was told by the watch.
             if (restore == &WZWebFile::restore_pull) {
-                (void)m_pullRetry.failed(WZDateUtils::now()); // the watch tells a stall, the log the rest
+                (void)m_pullRetry.failed(WZDateUtils::now());
                 const int status = ended->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 WZWebFile* file = file_of(*this, ended);
-                if (file != nullptr && !gaveUp && status >= 200 && status <= 299)
-                    download_damaged(*file, ended->property(C_VersionProperty).toByteArray(), "came cut short");
+                if (file != nullptr && !gaveUp)
+                    download_damaged(*file, ended->property(C_VersionProperty).toByteArray(),
+                                     status >= 200 && status <= 299 ? std::string("came cut short")
+                                                                    : "failed (" + why + ")");
             }
             if (restore != &WZWebFile::restore_push)
                 return;

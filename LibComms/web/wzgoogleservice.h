@@ -103,9 +103,9 @@ public:
     // files its sync uses.
     using Wanted = std::function<bool(const std::string&)>;
     void set_wanted(Wanted wanted) { m_wanted = std::move(wanted); }
-    // Told of a file whose downloads of one version of the drive came
-    // damaged twice in a row (cut short, or changed on their way), with
-    // why; none is written. A name that is empty is the drive's listing:
+    // Told of a file whose downloads of one version of the drive failed or
+    // came damaged twice in a row (refused, reset, an error answer, cut
+    // short, or changed on their way), with why; none is written. A name that is empty is the drive's listing:
     // two in a row came whole from the connection and did not read (cut
     // short with no length announced, or changed). The mirror-folder
     // service sets it to refuse the copy as its host's, or its index.
@@ -275,8 +275,8 @@ private:
     // wait ends.
     bool pull_waits(const WZWebFile& file) const override;
     void pulls_through();
-    // A download of the file, of the drive's version of that digest, came
-    // damaged (why): nothing was written and it is fetched again once the
+    // A download of the file, of the drive's version of that digest, failed
+    // or came damaged (why): nothing was written and it is fetched again once the
     // wait after failed downloads is over; the second such download in a
     // row of one version is told to the Damaged hook.
     void download_damaged(WZWebFile& file, const QByteArray& version, const std::string& why);

@@ -781,14 +781,14 @@ int WZDatabase::pull_all(bool allowReplace)
                 impl->m_external[j]->set_details(lastDetails + told);
     // A clock found wrong (WZReferenceClock: ahead or behind what judges
     // it, or differing from the one other device's) is told once, in the
-    // log and after every copy's details (what they say of this pull, or of
-    // a copy that did not read, stays).
+    // log and on a line of its own after every copy's details (what they
+    // say of this pull, or of a copy that did not read, stays).
     const std::string clock = WZReferenceClock::take_news();
     if (!clock.empty()) {
         cloud_log(clock);
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr)
-                impl->m_external[j]->set_details(impl->m_external[j]->get_details() + clock + "\n");
+                impl->m_external[j]->add_details_line(clock);
     }
     return WZ_PASS_ON(tell_unread_copies());
 }

@@ -129,6 +129,9 @@ bool parse_included(const char* text, size_t size, Included& included)
         const auto number = std::from_chars(text + colon, text + stop, key);
         if (number.ec != std::errc() || number.ptr != text + stop)
             return false;
+        // No stamp lies further from the creation than a place's time can:
+        // a change claimed beyond that is read at the bound.
+        key = std::min(std::max(key, -WZDBVersion::C_MaxPlaceAt), WZDBVersion::C_MaxPlaceAt);
         // The host name ends at the ':' before the number.
         const size_t hostEnd = colon - 1;
         const std::string* shared = nullptr;
@@ -333,16 +336,19 @@ void WZDBVersion::read_included(const Stamps& stamps) const
         m_placed = false;
         return;
     }
-    // A place of count 0 is its maker's clock, or less where a bound held
-    // it back (see next): one further ahead was moved after the edit was
-    // made, and is taken at that clock, which every device reads alike from
-    // the version itself.
+    // A place is never past its maker's stamp, whatever its count: one of
+    // count 0 is its maker's clock (or less, held back by a bound), and one
+    // counted on lies at the place of a version its maker had seen, whose
+    // stamp its own comes after (see next). One further ahead was moved
+    // after the edit was made, and is read at that bound, which every
+    // device reads alike from the version itself, and written back so.
+    long long bound = key;
     long long clockAt = 0;
-    if (m_placed && m_count == 0 && stamp_key(made_at(stamps), stamps.created, clockAt)) {
-        clockAt = std::min(std::max(clockAt, 0LL), C_MaxPlaceAt);
-        if (clockAt < m_at)
-            m_at = clockAt;
-    }
+    if (m_count == 0 && stamp_key(made_at(stamps), stamps.created, clockAt))
+        bound = std::min(bound, clockAt);
+    bound = std::min(std::max(bound, 0LL), C_MaxPlaceAt);
+    if (m_placed && bound < m_at)
+        m_at = bound;
 }
 
 int WZDBVersion::write(std::ostream& out, const std::string& prefix, const Stamps& stamps) const
@@ -422,9 +428,17 @@ int WZDBVersion::compare_order(const Stamps& mine, const WZDBVersion& other, con
     // The same place: the version made after seeing the other comes later
     // (next can count on no further at the bounds of a place), whatever
     // clock or device the other names.
-    const bool mineIncludes = includes(mine, other, theirs);
-    if (mineIncludes != other.includes(theirs, *this, mine))
-        return mineIncludes ? 1 : -1;
+    const long long minePast = claim_past(mine, other, theirs);
+    const long long otherPast = other.claim_past(theirs, *this, mine);
+    if ((minePast >= 0) != (otherPast >= 0))
+        return minePast >= 0 ? 1 : -1;
+    // Each claims to have been made after seeing the other, which cannot
+    // both be true: a device names only changes it has seen, and each
+    // change it makes later includes what it saw. Believed is the claim
+    // that goes the less far past the other version, a change known to
+    // exist; one reaching far past it names changes nobody had made yet.
+    if (minePast != otherPast)
+        return minePast < otherPast ? 1 : -1;
     const WZDate& made = made_at(mine);
     const WZDate& otherMade = other.made_at(theirs);
     if (made != otherMade)
@@ -436,14 +450,22 @@ int WZDBVersion::compare_order(const Stamps& mine, const WZDBVersion& other, con
 
 bool WZDBVersion::includes(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs) const
 {
+    return claim_past(mine, other, theirs) >= 0;
+}
+
+long long WZDBVersion::claim_past(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs) const
+{
     const std::string& by = other.maker(theirs);
     long long key = 0;
     if (by.empty() || !stamp_key(theirs.modified, theirs.created, key))
-        return false;
+        return -1;
+    // Both within the bounds of a place's time (see parse_included): the
+    // difference never overflows.
+    key = std::min(std::max(key, -C_MaxPlaceAt), C_MaxPlaceAt);
     for (const auto& change : included(mine))
         if (*change.first == by)
-            return change.second >= key;
-    return false;
+            return change.second >= key ? change.second - key : -1;
+    return -1;
 }
 
 bool WZDBVersion::follows(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs) const
@@ -481,6 +503,12 @@ bool WZDBVersion::names_unmade_change(const Stamps& mine, const WZDBVersion& hel
 
 // ---------------------------------------------------------------- joining and making
 
+void WZDBVersion::pass_on(std::pair<const std::string*, long long>& change, const std::string& maker, long long key)
+{
+    if (change.second > key && change.first != nullptr && *change.first != maker)
+        change.second = key;
+}
+
 void WZDBVersion::forget_oldest(Included& included, const std::string* maker)
 {
     while (static_cast<int>(included.size()) > C_MaxIncludedHosts) {
@@ -513,10 +541,12 @@ bool WZDBVersion::join(const Stamps& mine, const WZDBVersion& other, const Stamp
     const std::string& otherMaker = other.maker(theirs);
     long long otherKey = 0;
     const bool head = !otherMaker.empty() && stamp_key(theirs.modified, theirs.created, otherKey);
-    for (const auto& change : other.included(theirs)) {
+    for (auto change : other.included(theirs)) {
         // The other's own change, lost to this version, is not taken.
         if (!withHead && head && change.second == otherKey && *change.first == otherMaker)
             continue;
+        if (head)
+            pass_on(change, otherMaker, otherKey);
         take_change(joined, change);
     }
     // The maker's own entry stays this version's stamp (no copy can hold a
@@ -581,7 +611,11 @@ WZDBVersion WZDBVersion::next(const Stamps& held, const WZDate& stamp, const WZD
     // read, or were of an earlier build).
     long long heldKey = 0;
     const std::string& heldMaker = maker(held);
-    if (includedHeld.empty() && !heldMaker.empty() && stamp_key(held.modified, held.created, heldKey))
+    const bool heldStamped = stamp_key(held.modified, held.created, heldKey);
+    if (heldStamped)
+        for (auto& change : includedHeld)
+            pass_on(change, heldMaker, heldKey);
+    if (includedHeld.empty() && !heldMaker.empty() && heldStamped)
         includedHeld.emplace_back(shared_name(heldMaker.data(), heldMaker.size()), heldKey);
     // The place of the version held: its own, or for one of an older
     // program (or none) its stamp.

@@ -46,9 +46,16 @@
 // into the time (a microsecond on, counting on from 1) instead of growing.
 // Anything else is no place: the version is then ordered as an older
 // program's, which has none.
-// A place of count 0 is its maker's clock (or less, held back by a bound):
-// one further ahead than the clock the version names is read, and written
-// back, at that clock.
+// A place of count 0 is its maker's clock (or less, held back by a bound),
+// and no place lies past its maker's stamp (a version counted on from
+// another is stamped after it): one further ahead than the clock or the
+// stamp the version names is read, and written back, at that bound. Of two
+// versions at one place that each include the other (a claim of a change
+// not yet made, forged), the one whose claim goes the less far past the
+// other comes later. A version's maker had seen only changes stamped
+// before its own stamp: a change of another host it names past that stamp
+// is passed on (to a version made after it, or one kept over it at a
+// merge) no further than the stamp.
 //
 // A version of an earlier build that knew no places (it reads a place as
 // no mark, and writes back the versions it held without their marks)
@@ -200,6 +207,10 @@ private:
         std::string m_long; // the text when longer than C_InPlace
     };
 
+    // How far past the other version the newest change of its maker that
+    // this one includes lies, in microseconds: 0 for that very version;
+    // below 0 when this one does not include it.
+    long long claim_past(const Stamps& mine, const WZDBVersion& other, const Stamps& theirs) const;
     // Reads the stored text of the included changes, if any is left: kept
     // when it is readable and tied to the version's stamp, else dropped.
     void read_included(const Stamps& stamps) const;
@@ -207,6 +218,13 @@ private:
     // not apply or adds nothing.
     bool made_from_joined(const Stamps& mine, const WZDBVersion& from, const Stamps& fromStamps,
                           Included& joined) const;
+    // A change of another host than the maker that a version stamped at
+    // `key` includes, as a version made after it, or a merge that keeps
+    // another over it, takes it over: no further than that stamp. Its
+    // maker had seen only changes stamped before its own (a change is
+    // stamped after every stamp its document holds), so a claim beyond it
+    // names a change that was not made yet, and is not passed on.
+    static void pass_on(std::pair<const std::string*, long long>& change, const std::string& maker, long long key);
     // Forgets the oldest changes of hosts other than the maker while more
     // hosts are named than a version names.
     static void forget_oldest(Included& included, const std::string* maker);

@@ -4,9 +4,10 @@
 //              given up after a time scaled to what it moved, the user told
 //              once, and the other files' pulls go first next time.
 //   Damaged:   a download that is not the version listed (cut short with
-//              no length announced, changed on its way) writes nothing, is
-//              fetched again after its wait, and is told damaged when it
-//              keeps coming so, not when a newer version explains it.
+//              no length announced, changed on its way) or that fails (404,
+//              500) writes nothing, is fetched again after its wait, and is
+//              told damaged when it keeps coming so, not when a newer
+//              version explains it.
 //   Refused:   a drive that fails or refuses every push (503, a full
 //              drive) while its listings answer tells the user once, keeps
 //              the push due and says so, tries again once a cycle, and
@@ -123,10 +124,10 @@ TEST_F(WZGoogleFailures, ASteadySlowDownloadIsGivenUpAfterATimeScaledToWhatItMov
 }
 
 // A copy of another host whose downloads keep coming not as the version
-// listed (cut short with no length announced, changed on their way): none
-// is written, each is fetched again after the wait after failed downloads,
-// and from the second of that version in a row the copy is told damaged,
-// by name and why. One that a newer version explains (the drive took it
+// listed (cut short with no length announced, changed on their way) or
+// keep failing (answered 404 or 500): none is written, each is fetched
+// again after the wait after failed downloads, and from the second of that
+// version in a row the copy is told damaged, by name and why. One that a newer version explains (the drive took it
 // between its listing and the download) is fetched again after the wait,
 // written then, and tells nothing.
 TEST_F(WZGoogleFailures, ADownloadNotOfTheVersionListedIsFetchedAgainAndToldOnlyWhenItKeepsComingSo)
@@ -137,15 +138,22 @@ TEST_F(WZGoogleFailures, ADownloadNotOfTheVersionListedIsFetchedAgainAndToldOnly
         const char* name;
         std::function<void(wztest::WebStandIn&)> damage;
         bool damaged; // else a newer version came between
+        const char* why;
     } cases[] = {
         {"cut short, no length announced",
-         [&](wztest::WebStandIn& s) { s.reset_next(copy, 1000, wztest::WebStandIn::E_AfterHalfBody, false); }, true},
-        {"changed on its way", [&](wztest::WebStandIn& s) { s.change_next(copy, 1000); }, true},
+         [&](wztest::WebStandIn& s) { s.reset_next(copy, 1000, wztest::WebStandIn::E_AfterHalfBody, false); }, true,
+         "cut short or changed on its way"},
+        {"changed on its way", [&](wztest::WebStandIn& s) { s.change_next(copy, 1000); }, true,
+         "cut short or changed on its way"},
+        {"answered 404", [&](wztest::WebStandIn& s) { s.fail_next(copy, 404, 1000, "GET"); }, true,
+         "failed (the web drive answered 404)"},
+        {"answered 500", [&](wztest::WebStandIn& s) { s.fail_next(copy, 500, 1000, "GET"); }, true,
+         "failed (the web drive answered 500)"},
         {"a newer version between the listing and the download",
          [](wztest::WebStandIn& s) {
              s.afterListing = [&s] { s.files()["b1"].content = "beta's newer copy, long enough to be cut\n"; };
          },
-         false},
+         false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +185,7 @@ TEST_F(WZGoogleFailures, ADownloadNotOfTheVersionListedIsFetchedAgainAndToldOnly
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
         ASSERT_EQ(told.size(), 1u) << "the second of the version in a row";
         EXPECT_EQ(told[0].first, "beta@Practice.zavozar");
-        EXPECT_NE(told[0].second.find("cut short or changed on its way"), std::string::npos) << told[0].second;
+        EXPECT_NE(told[0].second.find(c.why), std::string::npos) << told[0].second;
 
         // Whole once more: written, in step.
         m_server.clear_failures();

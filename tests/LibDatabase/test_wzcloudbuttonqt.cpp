@@ -8,11 +8,11 @@
 // step of the poll after the drive heals; a program started while the drive
 // fails at any of those points says "not sent", tells once and sends soon
 // after the drive heals; a dripping download holds back no run. Another
-// device's copy that does not read (its sum, a download cut short or
-// changed on its way) is told once and shown, fetched again by the
-// back-off, and its runs come in once a copy of it reads; so is the
-// drive's index or listing that does not read while every download (or
-// every answer) comes damaged.
+// device's copy that does not read (its sum, a download cut short,
+// changed on its way or answered 404) is told once and shown, fetched
+// again by the back-off, and its runs come in once a copy of it reads; so
+// is the drive's index or listing that does not read while every download
+// fails (damaged, 404, 500, reset) or every answer comes damaged.
 #include "LibComms/cloud/wzcfile.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
@@ -694,7 +694,7 @@ TEST(WZCloudButtonQt, ADrippingIndexDownloadHoldsBackNoRun)
 
 // A copy of another device that does not read: its sum no longer matches
 // (the drive holds it so), or its download is cut short (no length
-// announced) or changed on its way. The user is told once, naming the
+// announced), changed on its way or answered 404. The user is told once, naming the
 // device and that its work is not here yet, and the button shows it; a
 // download that is not the drive's version is fetched again by the
 // back-off, not at every cycle, and the drive's own version not before it
@@ -720,6 +720,8 @@ TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetched
              s.reset_next(path, 100000, wztest::WebStandIn::E_AfterHalfBody, /*announced=*/false);
          }},
         {"changed on its way", [](wztest::WebStandIn& s, const QString& path) { s.change_next(path, 100000); }},
+        {"its download answered 404",
+         [](wztest::WebStandIn& s, const QString& path) { s.fail_next(path, 404, 100000, "GET"); }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -772,9 +774,10 @@ TEST(WZCloudButtonQt, AnotherDevicesCopyThatDoesNotReadIsToldOnceShownAndFetched
     }
 }
 
-// Every download from the web drive comes damaged for four minutes (changed
-// on its way, or cut short with no length announced), or every answer of
-// the drive does, its listings too: meanwhile another device puts its
+// Every download from the web drive fails for four minutes (changed on its
+// way, cut short with no length announced, answered 404 or 500, its
+// connection reset before its answer or after its head), or every answer
+// of the drive comes damaged, its listings too: meanwhile another device puts its
 // first copy there and lists it in the drive's index, which therefore does
 // not read. The user is told once that the list of the copies does not
 // read, and the button shows it; a damaged index is fetched again by the
@@ -811,6 +814,20 @@ TEST(WZCloudButtonQt, EveryDownloadSpoiltForMinutesIsToldOnceShownAndTheOtherDev
              s.fail_next("/drive/v2/files", 200, 100000, "GET", "{\"items\":[{\"title\":7}]}");
          },
          true},
+        {"every download answered 404", [&](wztest::WebStandIn& s) { s.fail_next(downloads, 404, 100000, "GET"); },
+         false},
+        {"every download answered 500", [&](wztest::WebStandIn& s) { s.fail_next(downloads, 500, 100000, "GET"); },
+         false},
+        {"every download's connection reset before its answer",
+         [&](wztest::WebStandIn& s) {
+             s.reset_next(downloads, 100000, wztest::WebStandIn::E_AfterRequest, /*announced=*/true, "GET");
+         },
+         false},
+        {"every download's connection reset after its head",
+         [&](wztest::WebStandIn& s) {
+             s.reset_next(downloads, 100000, wztest::WebStandIn::E_AfterHead, /*announced=*/true, "GET");
+         },
+         false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

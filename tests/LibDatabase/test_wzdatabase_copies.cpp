@@ -569,23 +569,47 @@ TEST_F(Copies, PullOutcomesOfCopiesThatBringNothing)
 }
 
 // A clock found running ahead is told after what the copies' details say
-// of the same pull, a copy that did not read among it: neither hides the
-// other.
-TEST_F(Copies, AClockAheadIsToldBesideACopyThatDidNotRead)
+// of the same pull, on a line of its own: beside a copy that did not read,
+// and after "No new data to merge." when nothing came. Neither hides the
+// other, and the copy's name heads the details once.
+TEST_F(Copies, AClockAheadIsToldOnALineOfItsOwnAfterWhatThePullSaid)
 {
-    std::unique_ptr<WZDatabase> beta = document("beta", 1);
-    list_copy("alpha", "not a database\n");
-    as_host("beta");
-    ASSERT_TRUE(has_news(*beta));
-    get_wzerror()->clear_all(); // what the loads above left
-    const cloudtest::ReferenceReset reset;
-    const WZDate now = WZDateUtils::now();
-    WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
-    (void)beta->pull_all(true); // the copy that does not read is told as a warning
-    get_wzerror()->clear_all();
-    const std::string details = beta->get_external_no(0)->get_details();
-    EXPECT_NE(details.find("Could not read the copy of host alpha: "), std::string::npos) << details;
-    EXPECT_NE(details.find("The clock of this device is "), std::string::npos) << details;
+    const struct
+    {
+        const char* name;
+        const char* other; // the text of another host's copy; none: no copy
+        const char* said;  // a line the details hold besides the clock's
+    } rows[] = {
+        {"beside a copy that did not read", "not a database\n", "Could not read the copy of host alpha: "},
+        {"after nothing new", nullptr, "No new data to merge."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        new_round();
+        std::unique_ptr<WZDatabase> beta = document("beta", 1);
+        if (row.other != nullptr) {
+            list_copy("alpha", row.other);
+            as_host("beta");
+            ASSERT_TRUE(has_news(*beta));
+        }
+        as_host("beta");
+        get_wzerror()->clear_all(); // what the loads above left
+        const cloudtest::ReferenceReset reset;
+        const WZDate now = WZDateUtils::now();
+        WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
+        (void)beta->pull_all(true); // a copy that does not read is told as a warning
+        get_wzerror()->clear_all();
+        const std::string details = beta->get_external_no(0)->get_details();
+        const std::vector<std::string> lines = wztest::lines_of(details);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(count_of(details, lines[0]), 1) << details;
+        const auto begins = [&](const std::string& start) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(begins(row.said), 1) << details;
+        EXPECT_EQ(begins("The clock of this device is "), 1) << details;
+    }
 }
 
 TEST_F(Copies, ADamagedCopyIsToldOnceAndEveryOtherHostIsStillPulled)
@@ -1671,12 +1695,13 @@ protected:
     }
     // The host's copy on the share with the marks of the note's record
     // changed: its place (time in microseconds and count, as `place` makes
-    // them of the ones written) and, unless empty, its installation and its
-    // maker's clock ("MW"); summed again, as the program that forged it
-    // sums its text.
+    // them of the ones written) and, unless empty, its installation, its
+    // maker's clock ("MW") and a claim: every other host of the history
+    // named as included at that key, beside the host's own change; summed
+    // again, as the program that forged it sums its text.
     void forge_copy(const std::string& host,
                     const std::function<std::pair<long long, long long>(long long, long long)>& place,
-                    const std::string& device, const std::string& madeAt)
+                    const std::string& device, const std::string& madeAt, const std::string& claim = "")
     {
         const std::string path = m_share + "/" + host + "@" + C_File;
         std::string forged;
@@ -1697,7 +1722,17 @@ protected:
                 const size_t dot2 = mv->find('.', dot + 1);
                 const auto made = place(std::stoll(mv->substr(semi + 1, dot - semi - 1)),
                                         std::stoll(mv->substr(dot + 1, dot2 - dot - 1)));
-                *mv = mv->substr(0, semi + 1) + std::to_string(made.first) + "." + std::to_string(made.second) + "."
+                std::string list = mv->substr(0, semi);
+                if (!claim.empty()) {
+                    const std::string prefix = "!WZDBObject+MV!";
+                    const size_t own = list.find(host + ":", prefix.size());
+                    ASSERT_NE(own, std::string::npos) << *mv;
+                    list = prefix + list.substr(own, list.find(',', own) - own);
+                    for (const std::string& other : m_order)
+                        if (other != host)
+                            list += "," + other + ":" + claim;
+                }
+                *mv = list + ";" + std::to_string(made.first) + "." + std::to_string(made.second) + "."
                       + (device.empty() ? mv->substr(dot2 + 1) : device);
                 if (!madeAt.empty()) {
                     const auto mw = std::find_if(record.begin(), record.end(), [](const std::string& field) {
@@ -2142,27 +2177,40 @@ TEST_F(OneOrder, APlaceReadFromACopyIsBoundedAndTheNextEditStands)
 
 // Alpha's copy reaches the others with its note's place forged at both
 // bounds a place is read within, naming the device and the clock that win
-// every tie ("~~~~~~~~", the last year a date holds); carol edited apart
-// before. Beta and dave then each edit three times, each after taking the
-// other's edit, while alpha's forged copy stays on the share: every one of
-// their edits comes later, as on the control row (the copy as written),
-// and the last stands on every host whatever the order they meet in; only
-// carol, whose edit lost, is told.
+// every tie ("~~~~~~~~", the last year a date holds), and with its included
+// list also naming every other host at a change none made
+// (9000000000000000000); carol edited apart before. Beta and dave then each
+// edit three times, each after taking the other's edit, while alpha's
+// forged copy stays on the share: every one of their edits comes later, as
+// on the control row (the copy as written), and the last stands on every
+// host whatever the order they meet in; only carol, whose edit lost, is
+// told. A place past its maker's stamp is read at the stamp (in the model
+// too), and a claim decides no edit made after it.
 TEST_F(OneOrder, APlaceForgedAtTheBoundsDecidesNoEditMadeAfterSeeingIt)
 {
     const WZDate lastDay(WZDate::C_MaxStoredYear, 365, 0, 0, WZDate::C_GMT);
-    for (const bool forged : {true, false}) {
-        SCOPED_TRACE(forged ? "forged at the bounds" : "as written");
+    const struct
+    {
+        const char* name;
+        bool forged;
+        std::string claim;
+    } rows[] = {
+        {"as written", false, ""},
+        {"forged at the bounds", true, ""},
+        {"forged at the bounds, every other host claimed", true, "9000000000000000000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         start({"alpha", "beta", "carol", "dave"}, {});
         set("carol", 10, "c", /*away=*/true);
         set("alpha", 10, "a");
-        if (forged) {
+        if (row.forged) {
             forge_copy(
                 "alpha",
                 [](long long, long long) { return std::make_pair(WZDBVersion::C_MaxPlaceAt, 1LL * C_MaxCount); },
-                "~~~~~~~~", wzdb_date_text(lastDay + WZDuration(86399)));
+                "~~~~~~~~", wzdb_date_text(lastDay + WZDuration(86399)), row.claim);
+            // Read at alpha's stamp: its clock when it edited.
             Place& copy = m_copy["alpha"];
-            copy.at = C_MaxAt;
             copy.count = C_MaxCount;
             copy.made = std::numeric_limits<long>::max();
             m_made["a"] = copy;
@@ -2178,18 +2226,33 @@ TEST_F(OneOrder, APlaceForgedAtTheBoundsDecidesNoEditMadeAfterSeeingIt)
 
 // Alpha edits and carol, away, edits 20 s later; alpha's copy reaches the
 // others with its note's place taken from alpha's clock (count 0) moved a
-// year on. A place of count 0 is its maker's clock: it is read at alpha's
-// clock, so carol's later edit stands on every host whatever the order
-// they meet in, and alpha is told.
+// year on, or counted on (count 1) from a place 3170 years on. No place
+// lies past its maker's stamp: it is read at alpha's stamp, so carol's
+// later edit stands on every host whatever the order they meet in, and
+// alpha is told.
 TEST_F(OneOrder, APlaceAheadOfItsMakersClockDecidesNoEditMadeApartLater)
 {
-    start({"alpha", "beta", "carol"}, {});
-    set("alpha", 10, "a");
     const long long year = 365LL * 86400 * 1000000;
-    forge_copy(
-        "alpha", [&](long long at, long long) { return std::make_pair(at + year, 0LL); }, "", "");
-    set("carol", 20, "c", /*away=*/true);
-    meet_in_every_order("a", "c");
+    const struct
+    {
+        const char* name;
+        long long ahead;
+        int count;
+    } rows[] = {
+        {"count 0, a year on", year, 0},
+        {"count 1, 3170 years on", 3170 * year, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start({"alpha", "beta", "carol"}, {});
+        set("alpha", 10, "a");
+        forge_copy(
+            "alpha", [&](long long at, long long) { return std::make_pair(at + row.ahead, 1LL * row.count); }, "", "");
+        m_copy["alpha"].count = row.count;
+        m_made["a"] = m_copy["alpha"];
+        set("carol", 20, "c", /*away=*/true);
+        meet_in_every_order("a", "c");
+    }
 }
 
 // Three or five hosts each start one short session a round: open the

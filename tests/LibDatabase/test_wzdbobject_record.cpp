@@ -327,8 +327,8 @@ TEST(WZDBObjectRecord, AVersionNamingAChangeTheHostNeverMadeIsTold)
 // them and takes the version as one without): read back as written; one
 // that cannot be read, or that is not tied to the version's stamp, is no
 // place. Versions are ordered by the place, then by the maker's clock, its
-// installation and its name (a place of count 0 is never past the maker's
-// clock: one counted on is).
+// installation and its name (no place is past its version's stamp, and one
+// of count 0 is never past the maker's clock: one counted on may be).
 TEST(WZDBObjectRecord, APlaceInTheOrderIsReadAsWrittenAndOrdersVersions)
 {
     const WZDate created = WZDate(2026, 340, 36000, 0, WZDate::C_GMT);
@@ -367,14 +367,14 @@ TEST(WZDBObjectRecord, APlaceInTheOrderIsReadAsWrittenAndOrdersVersions)
         std::string later;
         std::string earlier;
     } orders[] = {
-        {"a later place, whatever the stamps", made("beta", 50, ";80000000.1.b"), made("carol", 90, ";70000000.9.c")},
-        {"the same place, counted on", made("beta", 50, ";70000000.1.b"), made("carol", 90, ";70000000.0.c")},
-        {"the same place and count, the later clock", made("beta", 50, ";70000000.1.b", 75),
+        {"a later place, whatever the stamps", made("beta", 85, ";80000000.1.b"), made("carol", 90, ";70000000.9.c")},
+        {"the same place, counted on", made("beta", 80, ";70000000.1.b"), made("carol", 90, ";70000000.0.c")},
+        {"the same place and count, the later clock", made("beta", 80, ";70000000.1.b", 75),
          made("carol", 90, ";70000000.1.c", 74)},
-        {"all that the same, the installation", made("beta", 50, ";70000000.1.b", 75),
-         made("carol", 50, ";70000000.1.a", 75)},
-        {"one installation, the maker's name", made("carol", 50, ";70000000.1.a", 75),
-         made("beta", 50, ";70000000.1.a", 75)},
+        {"all that the same, the installation", made("beta", 80, ";70000000.1.b", 75),
+         made("carol", 80, ";70000000.1.a", 75)},
+        {"one installation, the maker's name", made("carol", 80, ";70000000.1.a", 75),
+         made("beta", 80, ";70000000.1.a", 75)},
     };
     for (const auto& c : orders) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,12 @@
 //          places in, and the next edit never overflows them; made after
 //          seeing a place at the bounds, it still comes later, whatever the
 //          clock and device the held version names. A place taken from a
-//          clock (count 0) is never ahead of that clock.
+//          clock (count 0) is never ahead of that clock, and no place is
+//          past its version's stamp.
+//   Claims: of two versions at one place that each claim to include the
+//          other, the claim that goes the less far past the other comes
+//          later; a change claimed past a version's stamp is passed on no
+//          further than that stamp.
 //   Earlier builds: a version without a place made from the one met here
 //          includes what that one included.
 #include "LibCore/error/wzerror.h"
@@ -307,17 +312,21 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
         EXPECT_EQ(version.included(stamps).size(), row.placed ? 2u : 0u) << "a place no program makes is no mark";
         if (!row.placed)
             continue;
-        EXPECT_EQ(marks_of(version, stamps)["MV"], mv) << "written again as read";
+        // No further than its stamp, 70 s.
+        const long long heldAt = std::min(std::stoll(row.at), 70000000LL);
+        EXPECT_EQ(marks_of(version, stamps)["MV"],
+                  "alpha:0,beta:70000000;" + std::to_string(heldAt) + "." + row.count + ".~~~~~~~~")
+            << "written again as read";
 
-        // Carol's edit, her clock at 80 s: behind every place here but the start.
+        // Carol's edit, stamped at 80 s, her clock at 50 s: behind every
+        // place here but the start.
         const WZDate carolStamp = at(80);
-        const WZDBVersion made = version.next(stamps, carolStamp, carolStamp, carolStamp, "carol");
-        const long long heldAt = std::stoll(row.at);
+        const WZDBVersion made = version.next(stamps, carolStamp, at(50), at(50), "carol");
         const long long heldCount = std::stoll(row.count);
         long long expectAt = heldAt;
         long long expectCount = heldCount + 1;
-        if (heldAt < 80000000) {
-            expectAt = 80000000;
+        if (heldAt < 50000000) {
+            expectAt = 50000000;
             expectCount = 0;
         } else if (heldCount == maxCount) {
             // Carried into the time, counted on: a count of 0 would be
@@ -343,9 +352,10 @@ TEST(WZDBVersion, APlaceIsReadWithinItsBoundsAndTheNextEditNeverOverflows)
 // clock, since a bound only holds a place back. One that is was moved after
 // the edit was made: it is read, and written back, at that clock, the same
 // on every device. A place counted on from a place held (count above 0) may
-// lie ahead of the clock and stays. Each row: beta's version, its stamp at
-// 70 s; carol's made apart at 90 s comes later unless beta's place is
-// rightly past 90 s.
+// lie ahead of the clock, never past the version's stamp (stamped after the
+// one it was counted on from): one further is read at the stamp. Each row:
+// beta's version, its stamp at 70 s; carol's made apart at 90 s comes later
+// unless beta's place is rightly past 90 s.
 TEST(WZDBVersion, APlaceTakenFromAClockIsNeverAheadOfThatClock)
 {
     const long long second = 1000000;
@@ -362,9 +372,12 @@ TEST(WZDBVersion, APlaceTakenFromAClockIsNeverAheadOfThatClock)
         {"behind it (a bound held it back)", 20 * second, 0, 0, 20 * second},
         {"a microsecond past it", 70 * second + 1, 0, 0, 70 * second},
         {"a year past it", 70 * second + year, 0, 0, 70 * second},
-        {"past the stamp, at the clock it names", 100 * second, 0, 100, 100 * second},
-        {"past the clock it names", 100 * second + year, 0, 100, 100 * second},
-        {"counted on past the clock", 70 * second + year, 3, 0, 70 * second + year},
+        {"at the clock it names, which is past its stamp", 100 * second, 0, 100, 70 * second},
+        {"past the clock it names, which is past its stamp", 100 * second + year, 0, 100, 70 * second},
+        {"behind the stamp, past the clock it names", 60 * second, 0, 50, 50 * second},
+        {"counted on past the clock", 60 * second, 3, 20, 60 * second},
+        {"counted on past its stamp", 70 * second + 1, 3, 20, 70 * second},
+        {"counted on 3170 years past its stamp", 70 * second + 3170 * year, 1, 0, 70 * second},
     };
     const WZDate stamp = at(70);
     const WZDBVersion::Stamps stamps{C_Created, stamp, shared("alpha")};
@@ -383,6 +396,61 @@ TEST(WZDBVersion, APlaceTakenFromAClockIsNeverAheadOfThatClock)
         const bool betaLater = row.read > 90 * second || (row.read == 90 * second && row.count > 0);
         EXPECT_EQ(carols.compare_order(carol, version, stamps) > 0, !betaLater);
     }
+}
+
+// Alpha's version, stamped at 70 s, and beta's, stamped at 80 s, at one
+// place, each claiming to include the other: a claim no two versions can
+// both make honestly (a device names only changes it has seen). The claim
+// that goes the less far past the other version comes later; two as far
+// are left to the clocks ("MW": alpha's at 90 s). Then what is passed on:
+// a change alpha's version claims past its own stamp (carol's, at 9e18) is
+// taken over by a version made after it, or by a merge that keeps another
+// over it, no further than that stamp.
+TEST(WZDBVersion, OfTwoVersionsThatEachClaimTheOtherTheNearerClaimComesLater)
+{
+    const long long second = 1000000;
+    const struct
+    {
+        const char* name;
+        std::string alphaClaim; // alpha's of beta
+        long long betaClaim;    // beta's of alpha
+    } rows[] = {
+        {"alpha claims a change of beta nobody made", "9000000000000000000", 70 * second},
+        {"alpha claims beta's a second past it", std::to_string(81 * second), 70 * second},
+        {"both claim the other exactly", std::to_string(80 * second), 70 * second},
+        {"beta claims alpha's 5 s past it, alpha beta's 1 s past it", std::to_string(81 * second), 75 * second},
+        {"both a second past the other", std::to_string(81 * second), 71 * second},
+    };
+    const WZDBVersion::Stamps alphaStamps{C_Created, at(70), shared("alpha")};
+    const WZDBVersion::Stamps betaStamps{C_Created, at(80), shared("alpha")};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WZDBVersion alpha = read_version("alpha", "alpha:70000000,beta:" + row.alphaClaim + ";60000000.5.a", "",
+                                               wzdb_date_text(at(90)));
+        const WZDBVersion beta = read_version("beta",
+                                              "alpha:" + std::to_string(row.betaClaim) + ",beta:80000000;60000000.5.b");
+        ASSERT_TRUE(alpha.includes(alphaStamps, beta, betaStamps));
+        ASSERT_TRUE(beta.includes(betaStamps, alpha, alphaStamps));
+        const long long alphaPast = std::min(std::stoll(row.alphaClaim), WZDBVersion::C_MaxPlaceAt) - 80 * second;
+        const long long betaPast = row.betaClaim - 70 * second;
+        const int expected = alphaPast == betaPast ? 1 : alphaPast < betaPast ? 1 : -1; // alpha's clock is later
+        EXPECT_EQ(alpha.compare_order(alphaStamps, beta, betaStamps) > 0, expected > 0);
+        EXPECT_EQ(beta.compare_order(betaStamps, alpha, alphaStamps) > 0, expected < 0);
+    }
+
+    const WZDBVersion claims = read_version("alpha", "alpha:70000000,carol:9000000000000000000;60000000.0.a");
+    const auto carol_in = [](const WZDBVersion& version, const WZDBVersion::Stamps& stamps) {
+        for (const auto& change : version.included(stamps))
+            if (*change.first == "carol")
+                return change.second;
+        return -1LL;
+    };
+    const WZDBVersion::Stamps madeStamps{C_Created, at(80), shared("alpha")};
+    const WZDBVersion made = claims.next(alphaStamps, at(80), at(80), at(80), "beta");
+    EXPECT_EQ(carol_in(made, madeStamps), 70 * second) << "made after it";
+    WZDBVersion kept = read_version("beta", "alpha:0,beta:80000000;100000000.0.b");
+    ASSERT_TRUE(kept.join(betaStamps, claims, alphaStamps, /*withHead=*/false));
+    EXPECT_EQ(carol_in(kept, betaStamps), 70 * second) << "kept over it";
 }
 
 // A version of an earlier build that knew no places: it wrote back what it
