@@ -114,13 +114,15 @@ int WZDatabase::claim_scratch_files()
 // before it starts, after the text is made (step 1) and before each piece
 // of every file it writes or reads (the undo base, D.new, D read back, the
 // copies). A no (an end of the program asked meanwhile) stops it: before
-// step 4 is done the document and every other file are as they were, and
-// the warning "<file> was not written: the write was stopped." or "D was
-// not saved: the save was stopped." is returned; the
-// steps the journal holds (step 0 among them) stay there, and the next
-// save writes them. Once D holds the new text the save ends as saved and
-// leaves its verification and last-known-good copy (step 5) to the next
-// verified save; no part of a file is left at any name. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
+// step 4 is done the document and every other file are as they were (an
+// undo base made is whole, and named by the journal), and the warning
+// "<file> was not written: the write was stopped." or "D was not saved:
+// the save was stopped." is returned; the steps the journal holds (step 0
+// among them) stay there, and the next save writes them. Once D holds the
+// new text the save ends as saved and leaves its verification and
+// last-known-good copy (step 5) to the next verified save. No part of a
+// file is left at any name.
+// Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
 // fails the document is saved all the same and the failure is a warning
 // naming the folder. Each step is one function of WZDatabase::Saver, named
 // after it; run() reads as this list.
