@@ -74,6 +74,18 @@ int raise_at(WZErrSeverity severity, int code, int line, const std::string& text
     return wz_file_failure(code, severity, wzlocation(__FILE__, line), text, number);
 }
 
+// The text of a write of `path` that its question stopped (a stop is no
+// fault: a warning whatever the write's severities).
+std::string stopped_text(const std::string& path)
+{
+    return path + " was not written: the write was stopped.";
+}
+
+int raise_stopped(const std::string& path, int line)
+{
+    return raise_at(WZErrSeverityWarning, WZErrC_FileWrite, line, stopped_text(path), 0);
+}
+
 // Reads a whole regular file and its permission bits; false when it cannot
 // be opened or read (a folder cannot).
 // With a question (goOn), it is asked before each piece; a no ends the
@@ -122,11 +134,10 @@ bool read_whole(const std::string& path, std::string& text, unsigned int& mode, 
     return ok;
 }
 
-// Writes all of `text` to the descriptor; false on any failure.
-bool write_all(int fd, const std::string& text)
+// Writes `size` bytes from `data` to the descriptor; false on any failure.
+bool write_all(int fd, const char* data, size_t size)
 {
-    const char* data = text.data();
-    size_t left = text.size();
+    size_t left = size;
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR)
@@ -135,6 +146,28 @@ bool write_all(int fd, const std::string& text)
             return false;
         data += written;
         left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes all of `text` to the descriptor; false on any failure.
+bool write_all(int fd, const std::string& text)
+{
+    return write_all(fd, text.data(), text.size());
+}
+
+// Writes `text` to the descriptor a piece at a time, asking the question
+// before each piece; false on any failure, with errno ECANCELED when the
+// question said no.
+bool write_in_pieces(int fd, const std::string& text, const WZReadGoOn& goOn)
+{
+    for (size_t at = 0; at < text.size(); at += C_ReadPieceBytes) {
+        if (!goOn()) {
+            errno = ECANCELED;
+            return false;
+        }
+        if (!write_all(fd, text.data() + at, std::min(C_ReadPieceBytes, text.size() - at)))
+            return false;
     }
     return true;
 }
@@ -178,15 +211,16 @@ bool sync_folder(const std::string& folder)
 // old self or the complete copy, never a part. False (nothing raised) when
 // the source cannot be read.
 bool copy_durably(const std::string& from, const std::string& to, unsigned int addMode, WZErrSeverity severity,
-                  int& value, int* cause = nullptr)
+                  int& value, int* cause = nullptr, const WZReadGoOn& goOn = nullptr)
 {
     std::string text;
     unsigned int mode = 0;
-    if (!read_whole(from, text, mode, cause))
+    if (!read_whole(from, text, mode, cause, goOn))
         return false;
     WZWriteOptions options;
     options.mode = mode | addMode;
     options.keepMode = false;
+    options.goOn = goOn;
     options.createSeverity = options.writeSeverity = options.renameSeverity = severity;
     value = WZ_PASS_ON(wz_write_file(to, text, options));
     return true;
@@ -705,14 +739,18 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
                            "Could not create " + to, missing == ENOENT ? 0 : missing);
 }
 
-int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder)
+int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder,
+                 const WZReadGoOn& goOn)
 {
     const int checked = check_move(from, to, replace, create_folder, false, __LINE__);
     if (checked != WZErrC_ok)
         return checked;
     int copied = WZErrC_ok;
     int cause = 0;
-    if (!copy_durably(from, to, S_IRUSR | S_IWUSR, WZErrSeverityWarning, copied, &cause))
+    const bool read = copy_durably(from, to, S_IRUSR | S_IWUSR, WZErrSeverityWarning, copied, &cause, goOn);
+    if (!read && cause == ECANCELED)
+        return raise_stopped(to, __LINE__);
+    if (!read)
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
                                "Could not copy " + from + " to " + to, cause);
     if (iswzwarn(copied))
@@ -729,7 +767,7 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
 namespace {
 
 // The step of a durable write that failed, and the text that names it.
-enum class WriteFailure { None, Create, Write, Rename, FolderSync };
+enum class WriteFailure { None, Create, Write, Stopped, Rename, FolderSync };
 
 struct WriteOutcome
 {
@@ -771,6 +809,8 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
         failure = errno;
     if (failure != 0 || !written) {
         ::unlink(temp.c_str());
+        if (failure == ECANCELED)
+            return {WriteFailure::Stopped, stopped_text(path), 0};
         // A full disk's text says so itself.
         const bool full = failure == ENOSPC || failure == EDQUOT;
         return {WriteFailure::Write, wz_write_failure_text(failure, temp, path), full ? 0 : failure};
@@ -790,6 +830,8 @@ WriteOutcome write_durably(const std::string& path, const WZWriteOptions& option
 
 WriteOutcome write_durably(const std::string& path, const std::string& text, const WZWriteOptions& options)
 {
+    if (options.goOn)
+        return write_durably(path, options, [&](int fd) { return write_in_pieces(fd, text, options.goOn); });
     return write_durably(path, options, [&](int fd) { return write_all(fd, text); });
 }
 
@@ -843,6 +885,8 @@ int wz_write_file(const std::string& path, const std::string& text, const WZWrit
         return raise_at(options.createSeverity, WZErrC_FileCreate, __LINE__, outcome.text, outcome.cause);
     case WriteFailure::Write:
         return raise_at(options.writeSeverity, WZErrC_FileWrite, __LINE__, outcome.text, outcome.cause);
+    case WriteFailure::Stopped:
+        return raise_stopped(path, __LINE__);
     case WriteFailure::Rename:
         return raise_at(options.renameSeverity, WZErrC_FileRename, __LINE__, outcome.text, outcome.cause);
     case WriteFailure::FolderSync:
@@ -861,11 +905,14 @@ bool wz_write_file_quietly(const std::string& path, const std::string& text, con
     return outcome.failure == WriteFailure::None || outcome.failure == WriteFailure::FolderSync;
 }
 
-int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder, bool syncFolder)
+int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder, bool syncFolder,
+                  const WZReadGoOn& goOn)
 {
     const int checked = check_move(from, to, true, create_folder, false, __LINE__);
     if (checked != WZErrC_ok)
         return checked;
+    if (goOn && !goOn())
+        return raise_stopped(to, __LINE__);
     const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info
     {};
@@ -890,7 +937,7 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
     } else if (source >= 0) {
         ::close(source);
     }
-    return WZ_PASS_ON(wz_copy_file(from, to, /*replace=*/true, create_folder));
+    return WZ_PASS_ON(wz_copy_file(from, to, /*replace=*/true, create_folder, goOn));
 }
 
 int store_security_bookmark(const std::string&, const std::string&)

@@ -111,8 +111,11 @@ std::string wz_errno_words(int number);
 // a warning. With `replace` the new copy replaces the old target only once
 // it is complete. The copy takes the source's permission bits with read and
 // write for the owner added, so a copy of a read-only file can be replaced
-// and removed by the program later.
-[[nodiscard]] int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder);
+// and removed by the program later. Given a question (goOn), the read and
+// the write each ask it before every piece (see wzreadgoon.h and
+// WZWriteOptions::goOn); a no stops the copy as a warning, `to` untouched.
+[[nodiscard]] int wz_copy_file(const std::string& from, const std::string& to, bool replace, bool create_folder,
+                               const WZReadGoOn& goOn = nullptr);
 // Replaces `to` by a copy of `from` without writing the bytes a second time
 // where the file system allows: the blocks are cloned (a reflink, which
 // later writes to either file do not share) or, with `mayLink`, `to` becomes
@@ -122,9 +125,11 @@ std::string wz_errno_words(int number);
 // Otherwise, and for every failure, it is wz_copy_file with `replace`.
 // Without syncFolder a clone or link leaves the flush of the folder of `to`
 // to the caller, who renames another file into it next (as syncFolder of
-// WZWriteOptions).
+// WZWriteOptions). A question (goOn) is asked before the clone, and by the
+// copy before each piece; a no leaves `to` as it was, raising the warning
+// WZErrC_FileWrite "<to> was not written: the write was stopped.".
 [[nodiscard]] int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, bool create_folder,
-                                bool syncFolder = true);
+                                bool syncFolder = true, const WZReadGoOn& goOn = nullptr);
 
 // How wz_write_file names its temporary file, sets the mode and reports.
 struct WZWriteOptions
@@ -151,6 +156,13 @@ struct WZWriteOptions
     WZErrSeverity createSeverity = WZErrSeverityWarning;
     WZErrSeverity writeSeverity = WZErrSeverityWarning;
     WZErrSeverity renameSeverity = WZErrSeverityWarning;
+    // Asked before each piece of at most C_ReadPieceBytes is written (a
+    // long write that an end of the program stops); empty: the text is
+    // written in one go. A no stops the write as a failed one: the
+    // temporary file is removed, the target untouched, and the warning
+    // WZErrC_FileWrite "<path> was not written: the write was stopped." is
+    // raised, whatever the severities above (a stop is no fault).
+    WZReadGoOn goOn;
 };
 
 // The one durable write: every file that is replaced as a whole goes
@@ -166,7 +178,8 @@ struct WZWriteOptions
 // target is untouched. Failures are raised at the severities of the options
 // with these texts: "Could not create the file %s" (the temporary file),
 // the text of wz_write_failure_text for a failed write, "Could not rename
-// %s to %s";
+// %s to %s"; a write that options.goOn stopped is always a warning (see
+// there);
 // a folder that cannot be synced after the rename is a warning "Could not
 // sync the folder %s" (the new text is in place). Returns WZErrC_ok or the
 // value of what was raised; an error severity throws as usual.

@@ -597,6 +597,9 @@ public:
 
     // The file set: saving.
     [[nodiscard]] int save(bool push, bool includeManual, bool validate);
+    // Loads the file into a separate database and, when it loads, makes the
+    // last-known-good copy of it; WZErrC_okCancel when an end stopped it
+    // (WZDBReadPace): no verdict, and the copy as it was.
     [[nodiscard]] int verify(const std::string& path, const std::string& appType) const;
     // Whether the file at path loads as a document of this database's type
     // (read into a separate database, nothing written): a recovery copy is

@@ -16,6 +16,7 @@
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzdbnote.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbrecord.h"
 #include "LibDatabase/db/wzdbscripthost.h"
 #include "LibDatabase/db/wzdbtextsum.h"
@@ -108,7 +109,20 @@ int WZDatabase::claim_scratch_files()
 //     D.old's going in it, and a failed flush fails the save.
 // Invariant: at every moment the name D holds the previous or the new text.
 // A save that stops before step 4 is done removes the D.new and D.old it
-// made. Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
+// made.
+// The long steps go at the pace of WZDBReadPace: the save asks go_on()
+// before it starts, after the text is made (step 1) and before each piece
+// of every file it writes or reads (the undo base, D.new, D read back, the
+// copies). A no (an end of the program asked meanwhile) stops it: before
+// step 4 is done the document and every other file are as they were (an
+// undo base made is whole, and named by the journal), and the warning
+// "<file> was not written: the write was stopped." or "D was not saved:
+// the save was stopped." is returned; the steps the journal holds (step 0
+// among them) stay there, and the next save writes them. Once D holds the
+// new text the save ends as saved and leaves its verification and
+// last-known-good copy (step 5) to the next verified save. No part of a
+// file is left at any name.
+// Steps 0, 5 (the copy) and 6 write into the scratch folder; when that
 // fails the document is saved all the same and the failure is a warning
 // naming the folder. Each step is one function of WZDatabase::Saver, named
 // after it; run() reads as this list.
@@ -157,6 +171,7 @@ struct WZDatabase::Saver
     }
 
     int run();
+    int go_on() const;
     void journal_changes();
     int check_folder();
     void mark_push();
@@ -194,6 +209,7 @@ struct WZDatabase::Saver
 
 int WZDatabase::Saver::run()
 {
+    WZ_RETURN_ON_WARN(go_on());
     journal_changes();
     // Copies on the web drive are named after the document.
     for (int i = 0; i < impl.m_external.size(); ++i)
@@ -203,6 +219,7 @@ int WZDatabase::Saver::run()
     if (push)
         mark_push();
     WZ_RETURN_ON_WARN(make_text());
+    WZ_RETURN_ON_WARN(go_on());
     WZ_RETURN_ON_WARN(keep_previous());
     WZ_RETURN_ON_WARN(make_undo_base());
     WZ_RETURN_ON_WARN(write_text());
@@ -211,6 +228,15 @@ int WZDatabase::Saver::run()
     WZ_RETURN_ON_WARN(move_previous());
     WZ_RETURN_ON_WARN(flush_folders());
     return WZ_PASS_ON(record_save());
+}
+
+// Between the steps before the new text is in place: the warning of a save
+// stopped (see WZDBReadPace), with nothing of it left, else ok.
+int WZDatabase::Saver::go_on() const
+{
+    if (WZDBReadPace::go_on())
+        return WZErrC_ok;
+    return wzwarning(WZErrC_FileWrite, WZ_HERE, "%s was not saved: the save was stopped.", doc.c_str());
 }
 
 // Step 0: the changes since the last journal write, as a step that cannot
@@ -306,8 +332,12 @@ int WZDatabase::Saver::keep_previous()
     if (::link(file.c_str(), oldFile.c_str()) == 0)
         return WZErrC_ok;
     const int linkError = errno;
-    if (!iswzwarn(WZ_CATCH_VALUE(wz_copy_file(file, oldFile, /*replace=*/true, /*create_folder=*/true))))
+    const int copied = WZ_CATCH_VALUE(
+        wz_copy_file(file, oldFile, /*replace=*/true, /*create_folder=*/true, WZDBReadPace::question()));
+    if (!iswzwarn(copied))
         return WZErrC_ok;
+    if (!WZDBReadPace::go_on())
+        return copied;
     const bool noLinks = linkError == EPERM || linkError == EXDEV || linkError == EMLINK || linkError == ENOTSUP
                          || linkError == EOPNOTSUPP;
     const std::string copyReport = noLinks ? wzsysinfo_get() : std::string();
@@ -338,10 +368,12 @@ int WZDatabase::Saver::make_undo_base()
     WZWriteOptions baseOptions;
     baseOptions.keepMode = false;
     baseOptions.createFolder = true;
+    baseOptions.goOn = WZDBReadPace::question();
     if (fresh)
         WZ_RETURN_ON_WARN(wz_write_file(base, text, baseOptions));
     else
-        WZ_RETURN_ON_WARN(wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true));
+        WZ_RETURN_ON_WARN(
+            wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true, WZDBReadPace::question()));
     impl.m_baseFile = base;
     impl.m_baseIdentity = WZDBFileSet::base_identity(base, floor);
     // A journal not yet started names it in its header.
@@ -366,6 +398,7 @@ int WZDatabase::Saver::write_text()
     docOptions.writeSeverity = WZErrSeverityError;
     docOptions.renameSeverity = WZErrSeverityError;
     docOptions.syncFolder = false;
+    docOptions.goOn = WZDBReadPace::question();
     // A journal not started yet names this text as its start at the next
     // edit: its identity is made from the text in hand rather than by
     // reading the file again. A journal under way names its own start, so a
@@ -380,9 +413,13 @@ int WZDatabase::Saver::write_text()
 }
 
 // Step 5: D loaded into a separate database; on failure D.old goes back.
+// One stopped (an end asked before or during it) is no verdict on the text,
+// which is in place: the save goes on without it.
 int WZDatabase::Saver::verify()
 {
     due.scratchFolder = wz_dirname(names.scratch);
+    if (!WZDBReadPace::go_on())
+        return WZErrC_ok;
     const int verified = WZ_CATCH_VALUE(db.verify_file(file, impl.m_appType, /*flushCopy=*/false));
     if (!iswzerr(verified))
         return WZErrC_ok;
@@ -572,10 +609,16 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     WZDatabase* scratch = create_verification_db(appType);
     scratch->set_scratch(true);
     scratch->set_values_as_written(true);
+    const int pending = get_wzerror()->get_num_pending();
     const int loaded = WZ_CATCH_VALUE(scratch->load(path, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                     /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false,
                                                     /*skipClean=*/true));
     delete scratch;
+    // Its reads told to stop (WZDBReadPace): no verdict, and no copy.
+    if (iswzwarn(loaded) && !WZDBReadPace::go_on()) {
+        get_wzerror()->clear_since(pending);
+        return WZErrC_okCancel;
+    }
     if (iswzwarn(loaded)) {
         wzlog()->log(C_CloudLog, "@verify Failed");
         // The load's own report (a read that failed, a record that does not
@@ -595,7 +638,13 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         (void)WZDBFileSet::refusal(impl->m_names.file); // the detail of the warning below
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
     }
-    if (iswzwarn(WZ_CATCH_VALUE(wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy))))
+    const int copied = WZ_CATCH_VALUE(
+        wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy, WZDBReadPace::question()));
+    if (iswzwarn(copied) && !WZDBReadPace::go_on()) {
+        get_wzerror()->clear_since(pending); // the copy as it was: the next verification makes it
+        return WZErrC_okCancel;
+    }
+    if (iswzwarn(copied))
         return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
     return WZErrC_ok;
 }

@@ -1,5 +1,7 @@
 #include "LibDatabase/db/wzdbreadpace.h"
 
+#include "LibCore/application/wzendrequest.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -23,7 +25,7 @@ WZDBReadPace::~WZDBReadPace()
 
 bool WZDBReadPace::go_on()
 {
-    return !t_goOn || t_goOn();
+    return !WZEndRequest::asked() && (!t_goOn || t_goOn());
 }
 
 bool WZDBReadPace::pacing()
@@ -33,8 +35,6 @@ bool WZDBReadPace::pacing()
 
 WZReadGoOn WZDBReadPace::question()
 {
-    if (!t_goOn)
-        return nullptr;
     return [] { return go_on(); };
 }
 

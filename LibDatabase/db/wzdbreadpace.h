@@ -7,22 +7,30 @@
 #include <streambuf>
 #include <string>
 
-// The pace of an opening's long reads: the document's text, and its
-// journal, read for its lineage, read whole and replayed. Each asks
-// go_on() before every piece of at most C_ReadPieceBytes, through the
-// question of WZFileIn and wz_read_file (question()) or, for a text read
-// whole before, through Text. A no stops the read as one that fails: it
+// The pace of a document's long reads and writes: at an opening, the
+// document's text and its journal, read for its lineage, read whole and
+// replayed; at a save, the text written, its undo base, its verification
+// (the text read back) and the copies (the previous text where it cannot be
+// linked, the last-known-good copy). Each asks go_on() before every piece
+// of at most C_ReadPieceBytes, through the question of WZFileIn,
+// wz_read_file and the file writes and copies (question()) or, for a text
+// read whole before, through Text. A no stops a read as one that fails: it
 // ends in "<path> could not be read: the read was stopped." (ECANCELED) and
 // nothing it read is acted on; the opening stops with every file of the
-// set as it is.
+// set as it is. It stops a write with its target untouched and no part of
+// it left ("<path> was not written: the write was stopped."): the save
+// stops with the document as it was (see WZDatabase::Saver).
 //
 // Whoever opens a document sets the answer for the life of a pace: the load
 // window lets the window's events through (a signal, a Close, Quit are
 // heard there) and answers no once an end of the window or of the program
 // is known, so that an end during the opening of a large document or
 // journal is acted on at the next piece. The innermost pace of a thread
-// answers for that thread's reads; with none, go_on() is true, and nothing
-// is asked.
+// answers for that thread's reads and writes; with none, go_on() is true.
+// Whatever the pace, go_on() is false once a signal has asked the program
+// to end (WZEndRequest): a save of a large document that runs in the
+// window's thread, where no event is heard until it returns, stops at its
+// next piece.
 //
 //   const WZDBReadPace pace([&hold] { return hold.go_on(); });
 //   ... db.load(...) ...
@@ -34,15 +42,17 @@ public:
     WZDBReadPace(const WZDBReadPace&) = delete;
     WZDBReadPace& operator=(const WZDBReadPace&) = delete;
 
-    // Whether this thread's reads go on; true with no pace.
+    // Whether this thread's reads and writes go on: false once the
+    // program's end is asked (WZEndRequest), else the innermost pace's
+    // answer; true with no pace.
     static bool go_on();
     // Whether a pace of this thread lives: a load is under way, which lets
     // events through at its reads with the document half read; what acts
     // on the document from an event (a window's update cycle, an autosave)
     // waits for its end.
     static bool pacing();
-    // The question a file read asks (WZFileIn, wz_read_file): empty with no
-    // pace, so that a read then asks nothing.
+    // The question a file read or write asks (WZFileIn, wz_read_file,
+    // WZWriteOptions::goOn, the copies): go_on().
     static WZReadGoOn question();
 
     class Text;

@@ -2,6 +2,7 @@
 // close, quit and the end of the event loop.
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -467,7 +468,11 @@ int WZDBManagerQt::unload_silently()
         return WZErrC_ok;
     }
     int value = WZErrC_ok;
-    if (m_db.get_autosave() && !impl->m_openingEnded)
+    // An end a signal asked for (a logout, a shutdown) does not wait for a
+    // whole save of the document, which for a large one takes many
+    // seconds, its verification and copies with it: the journal takes the
+    // changes below, and the next open replays them and saves.
+    if (m_db.get_autosave() && !impl->m_openingEnded && !WZEndRequest::asked())
         value = WZ_CATCH_VALUE(do_autosave(true));
     // Called as the event loop ends too, where nothing may be thrown.
     if (!iswzwarn(value) && !m_db.needs_save() && !impl->m_openingEnded)

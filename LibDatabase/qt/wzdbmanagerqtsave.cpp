@@ -1,5 +1,6 @@
 // Save, save as, export and the opening of a cloud copy.
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -52,6 +53,10 @@ int WZDBManagerQt::tell_failure(int value, bool once)
     if (!iswzwarn(value))
         return wzhandle_error(value, WZErrSeverityFatal);
     const int severity = WZErrDetails::compute_severity(value);
+    // A save stopped as the program ends (a signal asked for the end, see
+    // WZDBReadPace) is no failure to tell: the journal keeps the changes.
+    if (WZEndRequest::asked())
+        return wzlog_error(value);
     if (once && impl->m_saveFailureTold) {
         // Told already, and nothing has saved since: the log only.
         return wzlog_error(value);

@@ -1,5 +1,6 @@
 #include "LibGui/qt/wzwindowholdqt.h"
 
+#include "LibCore/application/wzendrequest.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
@@ -483,7 +484,10 @@ bool WZWindowHoldQt::ended() const
 
 bool WZWindowHoldQt::ending(const QWidget& window)
 {
-    if (!s_programEnders.empty())
+    // A signal's request is known here as soon as it arrives, before the
+    // loop has turned to end the program: a step it stopped (a read, a
+    // save) is not taken for a failure to tell.
+    if (!s_programEnders.empty() || WZEndRequest::asked())
         return true;
     const WZWindowHoldQt* hold = outermost(window);
     return hold != nullptr && hold->m_endKept;

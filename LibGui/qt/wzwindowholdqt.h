@@ -66,7 +66,8 @@ public:
     bool ended() const;
 
     // Whether an end of the window (kept by one of its holds) or of the
-    // program is known.
+    // program is known: the program's loop told to end, or a signal's
+    // request (WZEndRequest) that the loop has not heard yet.
     static bool ending(const QWidget& window);
     // A Close or Quit of `window`: while a hold of it lives the end is kept,
     // the boxes shown under its holds close without an answer, and `act`

@@ -1,5 +1,6 @@
 #include "app/qt/mathsquitsignalsqt.h"
 
+#include "LibCore/application/wzendrequest.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/qt/wzwindowholdqt.h"
 
@@ -17,6 +18,9 @@ int s_pipe[2] = {-1, -1};
 
 void on_signal(int)
 {
+    // Known at once to long work that does not turn the events (a save of
+    // a large document), which stops at its next piece.
+    WZEndRequest::ask();
     if (s_pipe[1] >= 0) {
         const char byte = 1;
         // Only async-signal-safe calls here.
@@ -52,6 +56,7 @@ MathsQuitSignalsQt::~MathsQuitSignalsQt()
     WZWindowHoldQt::hold_for_program_end(this, false);
     if (m_notifier == nullptr)
         return;
+    WZEndRequest::withdraw(); // the program is over
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
     delete m_notifier;

@@ -132,6 +132,21 @@ inline void make_document(const std::string& path, const std::function<void(Math
     get_wzerror()->clear_all();
 }
 
+// The application named as the program names itself, for the life of the
+// object: the folders of a document's scratch files (its journal) are the
+// program's.
+class AsTheProgram : public WZApplication
+{
+public:
+    AsTheProgram()
+        : WZApplication(0, nullptr, AppMaths::C_Application, AppMaths::C_Title, MathsDB::C_FileExtension,
+                        AppMaths::C_Release, AppMaths::C_Tag, AppMaths::C_Date, AppMaths::C_Description,
+                        AppMaths::C_Company, AppMaths::C_Domain, AppMaths::C_Copyright, AppMaths::C_Authors,
+                        AppMaths::C_Logo, AppMaths::C_Email, AppMaths::C_Web, AppMaths::C_Website)
+    {
+    }
+};
+
 // Sees every event of the application while it lives.
 class EventHook : public QObject
 {

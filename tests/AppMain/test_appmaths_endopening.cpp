@@ -442,21 +442,6 @@ TEST(AppMathsEndDuringALargeOpening, ALargeOpeningEndsWithinTheAllowanceWherever
 
 namespace {
 
-// The application named as the program names itself, for the life of the
-// object: the folders of a document's scratch files (its journal) are the
-// program's.
-class AsTheProgram : public WZApplication
-{
-public:
-    AsTheProgram()
-        : WZApplication(0, nullptr, AppMaths::C_Application, AppMaths::C_Title, MathsDB::C_FileExtension,
-                        AppMaths::C_Release, AppMaths::C_Tag, AppMaths::C_Date, AppMaths::C_Description,
-                        AppMaths::C_Company, AppMaths::C_Domain, AppMaths::C_Copyright, AppMaths::C_Authors,
-                        AppMaths::C_Logo, AppMaths::C_Email, AppMaths::C_Web, AppMaths::C_Website)
-    {
-    }
-};
-
 // A document's files before a start: its text and its journal.
 struct SetBefore
 {
@@ -472,7 +457,7 @@ struct SetBefore
 SetBefore make_killed_after_a_step(const std::string& path, const std::string& specText, int objects,
                                    const std::function<void(MathsDB&, const std::vector<Exercise*>&)>& step)
 {
-    const AsTheProgram maker;
+    const appmathsstart::AsTheProgram maker;
     MathsDB db;
     EXPECT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
     EXPECT_EQ(WZErrC_ok, db.start());
@@ -504,7 +489,7 @@ void expect_as_it_was(const SetBefore& set)
     EXPECT_TRUE(set.document == wztest::read_file(set.path)) << "the document changed";
     const std::string after = wztest::read_file(set.journal);
     EXPECT_TRUE(set.steps == after) << "the journal of " << set.steps.size() << " bytes has " << after.size();
-    const AsTheProgram looker;
+    const appmathsstart::AsTheProgram looker;
     WZLockFile lock;
     EXPECT_EQ(WZErrC_ok, lock.lock(set.path, false)) << "its lock was let go";
     (void)lock.unlock(); // only looked at

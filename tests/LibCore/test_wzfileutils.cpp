@@ -544,6 +544,94 @@ TEST(WZFileUtils, FailedDurableWriteLeavesTheTargetAndNoTemporaryFile)
     }
 }
 
+// A long write or copy asks its question before each piece it writes (a
+// copy before each piece it reads too, a clone once before it): told to go
+// on it makes the whole file; told no at any ask it stops there for good,
+// as the warning that names the file it did not write, with the target as
+// it was (its old text, or none) and no part of the new one at any name.
+TEST(WZFileUtils, ALongWriteOrCopyStopsAtTheNoAndLeavesNoPartOfItAnywhere)
+{
+    // Four whole pieces and part of a fifth, each byte telling its place.
+    std::string text;
+    for (size_t i = 0; text.size() < 4 * C_ReadPieceBytes + 77; ++i)
+        text += std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+    text.resize(4 * C_ReadPieceBytes + 77);
+    const size_t pieces = (text.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes;
+    const struct
+    {
+        const char* name;
+        // Writes the text to `to` (its source `from` holds it), asking goOn.
+        std::function<int(const std::string& from, const std::string& to, const WZReadGoOn& goOn)> write;
+        size_t leastAsks; // when told to go on
+    } writers[] = {
+        {"a durable write, its temporary file named uniquely",
+         [&](const std::string&, const std::string& to, const WZReadGoOn& goOn) {
+             WZWriteOptions options;
+             options.goOn = goOn;
+             return wz_write_file(to, text, options);
+         },
+         pieces},
+        {"a durable write, its temporary file named",
+         [&](const std::string&, const std::string& to, const WZReadGoOn& goOn) {
+             WZWriteOptions options;
+             options.tempName = to + ".new";
+             options.writeSeverity = WZErrSeverityError; // a stop is a warning all the same
+             options.goOn = goOn;
+             return wz_write_file(to, text, options);
+         },
+         pieces},
+        {"a copy",
+         [](const std::string& from, const std::string& to, const WZReadGoOn& goOn) {
+             return wz_copy_file(from, to, /*replace=*/true, /*create_folder=*/false, goOn);
+         },
+         2 * pieces},
+        {"a clone",
+         [](const std::string& from, const std::string& to, const WZReadGoOn& goOn) {
+             return wz_clone_file(from, to, /*mayLink=*/false, /*create_folder=*/false, /*syncFolder=*/true, goOn);
+         },
+         1},
+    };
+    for (const auto& writer : writers) {
+        for (const bool targetThere : {true, false}) {
+            SCOPED_TRACE(std::string(writer.name) + (targetThere ? ", over an old text" : ", no target yet"));
+            const std::string dir = wztest::temp_dir();
+            const std::string from = wztest::temp_dir() + "/from";
+            write_file(from, text);
+            const std::string to = dir + "/to";
+            const auto reset = [&] {
+                if (targetThere)
+                    write_file(to, "old");
+                else
+                    ::unlink(to.c_str());
+            };
+            reset();
+            const std::vector<std::string> before = names_in(dir);
+            size_t asked = 0;
+            ASSERT_EQ(WZErrC_ok, writer.write(from, to, [&asked] {
+                ++asked;
+                return true;
+            }));
+            EXPECT_TRUE(read_file(to) == text) << "the whole text is written";
+            EXPECT_GE(asked, writer.leastAsks);
+            for (size_t no = 1; no <= asked; ++no) {
+                SCOPED_TRACE("no at ask " + std::to_string(no));
+                reset();
+                size_t asks = 0;
+                const int value = writer.write(from, to, [&asks, no] { return ++asks < no; });
+                EXPECT_EQ(no, asks) << "nothing is asked after the no";
+                const Warned warned = take_warning(value);
+                EXPECT_EQ(WZErrDetails::compute_severity(value), WZErrSeverityWarning);
+                EXPECT_EQ(warned.code, WZErrC_FileWrite);
+                EXPECT_EQ(warned.text, to + " was not written: the write was stopped.");
+                EXPECT_EQ(names_in(dir), before) << "no part of the text is left at any name";
+                if (targetThere) {
+                    EXPECT_EQ(read_file(to), "old");
+                }
+            }
+        }
+    }
+}
+
 // A write that fails because the disk or the share is full says so and
 // names the file the user knows, not the temporary file; every other
 // failure of the write names the temporary file, as before.

@@ -1,8 +1,10 @@
 // Helpers shared by the database tests.
 #pragma once
 
+#include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDate/date/wzdateutils.h"
 
 #include <memory>
@@ -44,6 +46,30 @@ std::string damaged(const std::string& good, int round, std::mt19937& random);
 
 // The system text of the newest pending error, cleared afterwards.
 std::string take_error_text();
+
+// A pace (WZDBReadPace) that counts its asks and, from the ask numbered
+// `no` on (0: never), says no; with byEndRequest it says yes at that ask
+// and asks the program's end instead, as a signal does
+// (WZEndRequest::ask()), withdrawn as the pace ends.
+struct CountingPace
+{
+    explicit CountingPace(size_t no, bool byEndRequest = false)
+        : pace([this, no, byEndRequest] {
+            if (++asks < no || no == 0)
+                return true;
+            if (!byEndRequest)
+                return false;
+            WZEndRequest::ask();
+            return true;
+        })
+    {
+    }
+    ~CountingPace() { WZEndRequest::withdraw(); }
+    CountingPace(const CountingPace&) = delete;
+    CountingPace& operator=(const CountingPace&) = delete;
+    size_t asks = 0;
+    WZDBReadPace pace;
+};
 
 // The value of a step that returns or throws an error record.
 template <class F>

@@ -53,6 +53,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using dbtest::CountingPace;
 using dbtest::StepModel;
 using dbtest::take_error_text;
 using dbtest::value_of;
@@ -527,18 +528,6 @@ size_t pieces_of(const std::string& bytes)
 {
     return (bytes.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes;
 }
-
-// A pace that counts its asks and says no from the ask numbered `no` on
-// (0: never).
-struct CountingPace
-{
-    explicit CountingPace(size_t no)
-        : pace([this, no] { return ++asks < no || no == 0; })
-    {
-    }
-    size_t asks = 0;
-    WZDBReadPace pace;
-};
 
 } // namespace
 
