@@ -877,6 +877,9 @@ void WZCloudService::log(const std::string& text)
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
 {
+    // Until the drive or a folder judges this clock, it is held back as
+    // the last run found it.
+    WZReferenceClock::restore();
     // The web drive without a client identity reports itself unavailable;
     // a mirror folder that cannot be made is told, after the services are
     // made all the same.

@@ -160,7 +160,9 @@ public:
     // Sets up the web-drive service on its mirror folder with the
     // application's OAuth2 client (empty: no web drive, which the service
     // logs once; the identifier and secret are never logged), then creates
-    // the folder services. Called once, before any database exists.
+    // the folder services; this clock is held back as the last run found
+    // it (WZReferenceClock::restore). Called once, before any database
+    // exists.
     static int start_services(const std::string& clientId, const std::string& clientSecret);
     // Stops the services' polling threads and waits for them to end: the
     // program's end, before the objects they read (the application) go.

@@ -539,6 +539,10 @@ public:
     // document is set up (initialise) and by a merged copy's newest, and
     // follows every stamp given out; a document with none starts from the
     // clock.
+    // "The clock" is this computer's clock no further ahead than its
+    // verdict allows (WZReferenceClock::bound): a clock found running ahead
+    // of the others stamps, places and dates nothing at its own reading, and
+    // neither does a creation (add_object).
     WZDate stamp_change(WZDate* clock = nullptr);
 
     // Change tracking.

@@ -1,6 +1,5 @@
 #include "LibDatabase/db/wzdbobject.h"
 
-#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -697,11 +696,11 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
 
 void WZDBObject::mark_version(const WZDate& before, const std::string& here, const WZDate& clock)
 {
-    // The place is taken from the clock, no further ahead of the reference
-    // at hand (the web drive's clock, the other devices') than it allows.
+    // The place and the maker's clock are the clock the change was stamped
+    // by, already no further ahead of the reference at hand (the web
+    // drive's clock, the other devices') than it allows (stamp_change).
     const WZDBVersion::Stamps held{impl->m_createTime, before, impl->m_createHost};
-    impl->m_version.reset(
-        new WZDBVersion(version().next(held, impl->m_modifyTime, clock, WZReferenceClock::bound(clock), here)));
+    impl->m_version.reset(new WZDBVersion(version().next(held, impl->m_modifyTime, clock, clock, here)));
 }
 
 void WZDBObject::keep_before_change()
