@@ -1158,3 +1158,36 @@ TEST_P(TwoHosts, AnExerciseCreatedByADeviceFarAheadIsDecidedByNoClockAheadOnline
     }
 }
 
+// Five devices share a folder; erin wrote once and was put away, four days
+// before the others' work. Alpha's clock runs two hours ahead; beta, carol
+// and dave took a copy alpha wrote and wrote since. Erin, who wrote nothing
+// for days, is no witness: alpha is told that it runs ahead of every other
+// device and held back, so that carol's rename made away ninety minutes
+// after alpha's stands on every device. (Before, erin's old entry kept
+// alpha's clock from being judged for good.)
+TEST_P(TwoHosts, ADeviceLeftUnusedForDaysKeepsNoClockAheadUnjudged)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    m_maths = true;
+    m_off["alpha"] = 2 * 3600;
+    on("beta", 60, "exercise", "K1");
+    on("erin", 60, "add", "erin's note");
+    on("carol", 60, "pull");
+    on("dave", 60, "pull");
+    m_at += 4 * C_Day;
+    on("alpha", 60, "add", "alpha's note");
+    for (const std::string host : {"beta", "carol", "dave"})
+        on(host, 60, "add", host + "'s note");
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+    EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+    away_rename("carol", 90 * 60, "carol's rename");
+    for (const std::string host : {"carol", "beta", "alpha", "dave", "carol", "beta"})
+        on(host, 60, "pull");
+    for (const std::string host : {"alpha", "beta", "carol", "dave"})
+        EXPECT_EQ(on(host, 60, "pull"), "carol's rename") << host;
+    EXPECT_EQ(m_replaced["alpha"], 1);
+    EXPECT_EQ(m_replaced["beta"] + m_replaced["carol"] + m_replaced["dave"], 0);
+    for (const std::string host : {"beta", "carol", "dave"})
+        EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+}
