@@ -691,6 +691,10 @@ void WZCloudService::reset_files()
     WZMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_file.size(); ++i)
         m_file[i]->reset();
+    // The index too is read again at the next check, whose look judges
+    // this clock again: unchanged, it would leave the clock unjudged (and a
+    // clock that runs ahead unheld) until another host wrote.
+    m_indexRead.set_blank();
     forget_clock();
 }
 
