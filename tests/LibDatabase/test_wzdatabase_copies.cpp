@@ -38,6 +38,7 @@
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
@@ -1164,6 +1165,22 @@ protected:
         if (m_offset[host] <= 0)
             m_clocks.insert(clock.to_string("%C"));
         as_host(host);
+        if (m_ownRuns)
+            own_run(host);
+    }
+    // With m_ownRuns each host is a device of its own, and each of its
+    // steps a new run of the program: what its clock was found to be comes
+    // back from its own settings (swapped in here), not from the host that
+    // went before it in this process.
+    void own_run(const std::string& host)
+    {
+        const std::string& key = WZReferenceClock::C_KeptKey;
+        if (!m_runHost.empty())
+            m_kept[m_runHost] = wzparam()->get_system_value(key);
+        ASSERT_EQ(wzparam()->set_system_value(key, m_kept[host]), WZErrC_ok);
+        m_runHost = host;
+        WZReferenceClock::reset();
+        WZReferenceClock::restore();
     }
     void join(const std::string& host)
     {
@@ -1282,6 +1299,11 @@ protected:
 
     std::map<std::string, std::unique_ptr<WZDatabase>> m_hosts;
     std::map<std::string, long> m_offset;
+    // Each host its own device and each step a new run (see own_run): the
+    // host whose run is on, and each host's kept clock verdict.
+    bool m_ownRuns = false;
+    std::string m_runHost;
+    std::map<std::string, std::string> m_kept;
     // The hosts' clock readings while none was ahead, as the details show them.
     std::set<std::string> m_clocks;
     WZDate m_start;
@@ -1611,7 +1633,9 @@ protected:
             remove(host, seconds, away);
         else
             edit(host, seconds, value, away);
-        const long clock = m_real + m_offset[host];
+        // The clock as the host places and dates its changes: held back
+        // by m_hold where its verdict holds it.
+        const long clock = m_real + m_offset[host] - m_hold[host];
         Place& held = m_held[host];
         Place made;
         made.at = held.at >= clock ? held.at : clock;
@@ -1833,6 +1857,8 @@ protected:
     // Every edit made, by its value.
     std::map<std::string, Place> m_made;
     std::vector<std::string> m_order;
+    // How far a host known to run ahead is held back (seconds).
+    std::map<std::string, long> m_hold;
 };
 
 TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLoser)
@@ -2190,6 +2216,87 @@ TEST_F(OneOrder, APlaceAheadOfItsMakersClockDecidesNoEditMadeApartLater)
         "alpha", [&](long long at, long long) { return std::make_pair(at + year, 0LL); }, "", "");
     set("carol", 20, "c", /*away=*/true);
     meet_in_every_order("a", "c");
+}
+
+// A fast creator: alpha's clock runs ahead, each host is a device of its
+// own and each step a new run. Beta makes the document; erin (in the last
+// row) joins and is put away for four days; carol and alpha join; alpha
+// writes, beta and carol take it and write, so that alpha's next look finds
+// it ahead of every device that wrote lately and holds it back (to an hour
+// past the true time, and the minutes between alpha's write and theirs,
+// which the row's margin leaves out of the model). Alpha makes the note,
+// beta and carol take it, alpha edits it (at the share, or in a run that
+// reaches nothing, held as its last run was), and carol, away, edits it
+// later by the true clock. Carol's edit stands on every host whatever the
+// order they meet in, and only alpha is told.
+TEST_F(OneOrder, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnusedDevice)
+{
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const cloudtest::ReferenceReset reset;
+    const struct
+    {
+        const char* name;
+        long ahead;
+        bool offline;
+        bool unused;
+        long carolLater; // carol's edit after alpha's, by the true clock
+    } rows[] = {
+        {"five years ahead, alpha edits at the share", 5 * 365 * 86400L, false, false, 2 * hour},
+        {"five years ahead, alpha edits offline", 5 * 365 * 86400L, true, false, 2 * hour},
+        {"two hours ahead, erin unused for four days", 2 * hour, false, true, 90 * 60},
+    };
+    m_ownRuns = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> hosts{"beta", "carol", "alpha"};
+        if (row.unused)
+            hosts.insert(hosts.begin() + 1, "erin");
+        new_round();
+        m_hosts.clear();
+        m_kept.clear();
+        m_runHost.clear();
+        m_offset = {{"alpha", row.ahead}};
+        m_hold.clear();
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        m_held.clear();
+        m_copy.clear();
+        m_made.clear();
+        m_order = hosts;
+        at("beta", 0);
+        m_hosts["beta"] = document("beta", 0);
+        for (size_t i = 1; i < hosts.size(); ++i) {
+            join(hosts[i]);
+            if (hosts[i] == "erin")
+                m_real += 4 * 86400;
+        }
+        for (const std::string host : {"alpha", "beta", "carol"}) {
+            sync(host);
+            dbtest::add_objects(*m_hosts[host], 1);
+            ASSERT_EQ(m_hosts[host]->save(/*push=*/true, false, false), WZErrC_ok) << host;
+        }
+        sync("alpha");
+        ASSERT_EQ(m_hosts["alpha"]->add_note("500"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(true, false, false), WZErrC_ok);
+        m_note = m_hosts["alpha"]->get_note_no(0)->get_id();
+        m_noteMade = m_hosts["alpha"]->get_note_no(0)->get_create_time();
+        EXPECT_LT(m_noteMade, m_start + WZDuration(m_real + hour + 600)) << "made no later than the hold allows";
+        m_hold["alpha"] = row.ahead - hour;
+        Place made;
+        made.at = m_real + hour;
+        made.value = "500";
+        m_copy["alpha"] = made;
+        m_made["500"] = made;
+        m_held["alpha"] = made;
+        take("beta");
+        take("carol");
+        set("alpha", 10, "alpha's edit", row.offline);
+        set("carol", row.carolLater, "carol's edit", /*away=*/true);
+        meet_in_every_order("alpha's edit", "carol's edit");
+        ASSERT_EQ(m_made["alpha's edit"] < m_made["carol's edit"], true) << "the model: carol's edit is later";
+    }
+    m_ownRuns = false;
+    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
 }
 
 // Three or five hosts each start one short session a round: open the
