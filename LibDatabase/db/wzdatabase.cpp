@@ -1187,8 +1187,8 @@ int host_tick(const std::string& host)
 
 WZDate WZDatabase::stamp_change(WZDate* clock)
 {
-    const WZDate now = WZReferenceClock::bound(WZDateUtils::now());
-    WZDate stamp = now;
+    const WZDate now = WZDateUtils::now();
+    WZDate stamp = WZReferenceClock::bound(now);
     if (impl->m_newestStamp.is_ok() && stamp < impl->m_newestStamp)
         stamp = impl->m_newestStamp + WZDuration(0, 0, host_tick(WZApplication::get_hostname()));
     impl->m_newestStamp = stamp;

@@ -539,10 +539,11 @@ public:
     // document is set up (initialise) and by a merged copy's newest, and
     // follows every stamp given out; a document with none starts from the
     // clock.
-    // "The clock" is this computer's clock no further ahead than its
-    // verdict allows (WZReferenceClock::bound): a clock found running ahead
-    // of the others stamps, places and dates nothing at its own reading, and
-    // neither does a creation (add_object).
+    // The stamp takes this computer's clock no further ahead than its
+    // verdict allows (WZReferenceClock::bound), as a change's place and
+    // maker's clock do (WZDBObject::mark_version) and a creation
+    // (add_object): a clock found running ahead of the others decides
+    // nothing at its own reading. What a write shows is the reading itself.
     WZDate stamp_change(WZDate* clock = nullptr);
 
     // Change tracking.
