@@ -15,7 +15,8 @@
 //   Deletes:  with copies a full write keeps the deletions.
 //   Stamps:   a change is stamped after the newest stamp the document holds,
 //             also once the clock was set back and the document read again,
-//             and after the newest of a replayed journal or a taken copy.
+//             and after the newest of a replayed journal or a taken copy; a
+//             clock held back creates, places and dates at its bound.
 //   Apart:    two edits made apart are ordered by their makers' clocks on
 //             every host, whatever stamps a clock that ran ahead left, and
 //             the host whose edit lost is told; the dates shown are the
@@ -34,7 +35,9 @@
 //             bounds stands (also one forged to win every tie); a place
 //             moved ahead of its maker's clock decides nothing; a deletion
 //             is ordered as an edit, and a host that only moved the note to
-//             another id of its document is never told nor wins.
+//             another id of its document is never told nor wins; a creator
+//             whose clock runs ahead is held back in its creation and its
+//             edits, at the share, offline and beside a device left unused.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
@@ -1085,6 +1088,55 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
     m_clock.set(right + WZDuration(6 * 3600));
     again.get_object_by_id(2)->mark_changed("test", /*useNow=*/true);
     EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
+}
+
+// A device found five years ahead of the web drive's clock decides nothing
+// at its own clock: a note it creates is created, placed and made (its
+// maker's clock, "MW") at the bounded clock, an hour past the drive's time;
+// its write still shows the clock's own reading, as every write does.
+// (Before, the creation and the maker's clock were the raw clock, which
+// broke every tie at its place.)
+TEST_F(Copies, EveryTimeADeviceHeldBackStampsIsItsBoundedClock)
+{
+    const cloudtest::ReferenceReset reset;
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    m_clock.advance(60);
+    const WZDate now = WZDateUtils::now();
+    const long year = 365L * 86400;
+    WZReferenceClock::observe(now - WZDuration(5 * year), now, "the web drive");
+    const WZDate bounded = now - WZDuration(5 * year) + WZDuration(WZReferenceClock::C_AheadLimitSecs);
+    ASSERT_EQ(db->add_note("held"), WZErrC_ok);
+    const WZDBNote& note = *db->get_note_no(0);
+    EXPECT_EQ(note.get_create_time(), bounded);
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    EXPECT_EQ(db->get_external_no(0)->get_lastpushclock(), now);
+    std::string text;
+    ASSERT_EQ(db->export_db("", &text, false, db->get_app_type()), WZErrC_ok);
+    std::vector<std::string> record;
+    bool found = false;
+    for (const std::string& line : wztest::lines_of(text)) {
+        record.push_back(line);
+        if (line != "}")
+            continue;
+        if (std::find(record.begin(), record.end(), "!WZDBObject+I!" + std::to_string(note.get_id())) != record.end()) {
+            found = true;
+            // The maker's clock: "MW", or the stamp where it holds none.
+            const auto mw = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                return field.rfind("!WZDBObject+MW!", 0) == 0;
+            });
+            if (mw != record.end())
+                EXPECT_EQ(*mw, "!WZDBObject+MW!" + wzdb_date_text(bounded));
+            else
+                EXPECT_EQ(note.get_modify_time(), bounded);
+            const auto mv = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                return field.rfind("!WZDBObject+MV!", 0) == 0;
+            });
+            ASSERT_NE(mv, record.end());
+            EXPECT_NE(mv->find(";0."), std::string::npos) << *mv << ": placed at its creation";
+        }
+        record.clear();
+    }
+    EXPECT_TRUE(found) << text;
 }
 
 // Every text the document takes objects from is read for the newest stamp
@@ -2229,7 +2281,11 @@ TEST_F(OneOrder, APlaceAheadOfItsMakersClockDecidesNoEditMadeApartLater)
 // reaches nothing, held as its last run was), and carol, away, edits it
 // later by the true clock. Carol's edit stands on every host whatever the
 // order they meet in, and only alpha is told.
-TEST_F(OneOrder, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnusedDevice)
+// (A suite of its own: the model's orders take long.)
+class OneOrderHeldClock : public OneOrder
+{};
+
+TEST_F(OneOrderHeldClock, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnusedDevice)
 {
     const long hour = WZReferenceClock::C_AheadLimitSecs;
     const cloudtest::ReferenceReset reset;
