@@ -234,11 +234,25 @@ void WZCloudService::judge_clock() const
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_host() == m_host && m_file[i]->get_lastwrite().is_ok())
             ours[m_file[i]->get_filename()] = m_file[i]->get_lastwrite();
-    std::map<std::string, WZReferenceClock::Device> others;
+    // Each other host's newest write by its own clock, and the newest of
+    // all: the hosts that wrote within C_WitnessDays of it are the
+    // witnesses.
+    std::map<std::string, WZDate> newest;
+    WZDate newestOfAll(WZDate::E_Blank);
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
         if (entry.get_host() == m_host || !written.is_ok())
+            continue;
+        newest.emplace(entry.get_host(), written).first->second.set_latest(written);
+        newestOfAll.set_latest(written);
+    }
+    const WZDuration window(C_WitnessDays, 0, 0);
+    std::map<std::string, WZReferenceClock::Device> others;
+    for (int i = 0; i < m_file.size(); ++i) {
+        const WZCFile& entry = *m_file[i];
+        const WZDate& written = entry.get_lastwrite();
+        if (entry.get_host() == m_host || !written.is_ok() || newest.at(entry.get_host()) + window < newestOfAll)
             continue;
         const long long atMost = WZReferenceClock::micros_between(now, written);
         const auto held = others.emplace(entry.get_host(),
@@ -257,6 +271,11 @@ void WZCloudService::judge_clock() const
     std::vector<WZReferenceClock::Device> devices;
     for (const auto& other : others)
         devices.push_back(other.second);
+    // One host that wrote lately beside others that are quiet cannot tell
+    // which of two clocks is wrong (the one just back from days away may be
+    // either): it judges only where it is the one other host there is.
+    if (devices.size() == 1 && newest.size() > 1)
+        devices.clear();
     WZReferenceClock::observe_devices(source, devices);
 }
 
@@ -672,6 +691,10 @@ void WZCloudService::reset_files()
     WZMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_file.size(); ++i)
         m_file[i]->reset();
+    // The index too is read again at the next check, whose look judges
+    // this clock again: unchanged, it would leave the clock unjudged (and a
+    // clock that runs ahead unheld) until another host wrote.
+    m_indexRead.set_blank();
     forget_clock();
 }
 
@@ -877,6 +900,9 @@ void WZCloudService::log(const std::string& text)
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
 {
+    // Until the drive or a folder judges this clock, it is held back as
+    // the last run found it.
+    WZReferenceClock::restore();
     // The web drive without a client identity reports itself unavailable;
     // a mirror folder that cannot be made is told, after the services are
     // made all the same.

@@ -42,6 +42,9 @@ public:
     static constexpr int C_TryLockMs = 100;
     // The polling thread's wait between checks.
     static constexpr int C_PollMs = 5000;
+    // How recently another host must have written to judge this host's
+    // clock (see judge_clock).
+    static constexpr long C_WitnessDays = 3;
 
     WZCloudService();
     WZCloudService(const WZCloudService& other);
@@ -160,7 +163,9 @@ public:
     // Sets up the web-drive service on its mirror folder with the
     // application's OAuth2 client (empty: no web drive, which the service
     // logs once; the identifier and secret are never logged), then creates
-    // the folder services. Called once, before any database exists.
+    // the folder services; this clock is held back as the last run found
+    // it (WZReferenceClock::restore). Called once, before any database
+    // exists.
     static int start_services(const std::string& clientId, const std::string& clientSecret);
     // Stops the services' polling threads and waits for them to end: the
     // program's end, before the objects they read (the application) go.
@@ -233,7 +238,12 @@ private:
     //    back, and shows nothing.
     // Only the stamps of the writes themselves are compared, each against
     // the clock that made it; the evidence stands in the index, so the
-    // first look of a session has it.
+    // first look of a session has it. Only the hosts that wrote recently
+    // judge: a host whose newest write lies more than C_WitnessDays before
+    // the newest write of any other host (each by its writer's clock, none
+    // by this one's) is no witness either way, so that a device left
+    // unused neither keeps a clock that runs ahead from being judged nor
+    // judges it. One witness beside hosts that are quiet judges nothing.
     void judge_clock() const;
     // The folder judges this host's clock no more (its entries are gone).
     void forget_clock() const;

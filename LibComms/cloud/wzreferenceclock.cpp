@@ -1,10 +1,14 @@
 #include "LibComms/cloud/wzreferenceclock.h"
 
+#include "LibCore/error/wzpasson.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -19,6 +23,14 @@ struct Verdict
     Finding finding = Finding::Right;
     long long by = 0;   // how far off, in microseconds
     long long hold = 0; // how far places are held back, in microseconds
+};
+
+// A verdict as the settings keep it (WZReferenceClock::C_KeptKey).
+struct Kept
+{
+    Verdict verdict;
+    long judgedAt = 0; // this clock when it was judged, seconds since 1970
+    std::string drive;
 };
 
 // What the latest observations found.
@@ -37,6 +49,15 @@ struct Observed
     Verdict verdict;
     // The finding last told (Right: none since the clock was found right).
     Finding told = Finding::Right;
+    // The verdict was judged by an observation (the drive, or a folder
+    // with another device to judge by), when, and whether it still stands
+    // as restored from an earlier run (no observation judged since).
+    bool judged = false;
+    long judgedAt = 0;
+    bool restored = false;
+    // What the settings keep, as last read or written.
+    bool keptKnown = false;
+    Kept kept;
 };
 
 Observed& observed()
@@ -111,13 +132,65 @@ Verdict judge(const Observed& state)
     return verdict;
 }
 
+// Whether an observation judges this clock: the drive answered, or a
+// folder shows another device. The caller holds the lock.
+bool observed_any(const Observed& state)
+{
+    if (state.driveKnown)
+        return true;
+    for (const auto& folder : state.folders)
+        if (!folder.second.empty())
+            return true;
+    return false;
+}
+
 // After an observation: the verdict again, and a clock found right again
-// is told again when it is next found wrong. The caller holds the lock.
+// is told again when it is next found wrong. A verdict restored from an
+// earlier run stands while nothing judges. The caller holds the lock.
 void rejudge(Observed& state)
 {
+    if (!observed_any(state)) {
+        state.judged = false;
+        if (state.restored)
+            return;
+    } else {
+        if (!state.judged || state.verdict.finding != judge(state).finding)
+            state.judgedAt = WZDateUtils::now().get_time_t();
+        state.judged = true;
+        state.restored = false;
+    }
     state.verdict = judge(state);
     if (state.verdict.finding == Finding::Right)
         state.told = Finding::Right;
+}
+
+// The settings' text of a kept verdict, and back (false for a text this
+// build does not write, or none).
+std::string kept_text(const Kept& kept)
+{
+    if (kept.verdict.finding == Finding::Right)
+        return std::string();
+    std::ostringstream out;
+    out << "1 " << static_cast<int>(kept.verdict.finding) << ' ' << kept.verdict.by << ' ' << kept.verdict.hold << ' '
+        << kept.judgedAt;
+    if (!kept.drive.empty())
+        out << ' ' << kept.drive;
+    return out.str();
+}
+
+bool read_kept(const std::string& text, Kept& kept)
+{
+    std::istringstream in(text);
+    int layout = 0;
+    int finding = 0;
+    if (!(in >> layout >> finding >> kept.verdict.by >> kept.verdict.hold >> kept.judgedAt) || layout != 1
+        || finding <= static_cast<int>(Finding::Right) || finding > static_cast<int>(Finding::Differ)
+        || kept.verdict.by < 0 || kept.verdict.hold < 0)
+        return false;
+    kept.verdict.finding = static_cast<Finding>(finding);
+    in.get(); // the space before the name
+    std::getline(in, kept.drive);
+    return true;
 }
 
 std::string span_text(long long span)
@@ -236,5 +309,62 @@ void WZReferenceClock::reset()
     state.drive.clear();
     state.folders.clear();
     state.verdict = Verdict();
+    state.told = Finding::Right;
+    state.judged = false;
+    state.judgedAt = 0;
+    state.restored = false;
+    state.keptKnown = false;
+    state.kept = Kept();
+}
+
+const std::string WZReferenceClock::C_KeptKey = "CloudClockVerdict";
+
+int WZReferenceClock::keep()
+{
+    Observed& state = observed();
+    Kept now;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.judged)
+            return WZErrC_ok;
+        if (!state.keptKnown) {
+            state.keptKnown = true;
+            if (!read_kept(wzparam()->get_system_value(C_KeptKey), state.kept))
+                state.kept = Kept();
+        }
+        const Verdict& kept = state.kept.verdict;
+        constexpr long long C_MinuteMicros = 60 * C_Micros;
+        if (state.verdict.finding == kept.finding && state.verdict.hold / C_MinuteMicros == kept.hold / C_MinuteMicros)
+            return WZErrC_ok;
+        now.verdict = state.verdict;
+        now.judgedAt = state.judgedAt;
+        now.drive = state.drive;
+    }
+    // Counted as kept once the store took it: one that failed is offered
+    // again at the next call.
+    WZ_RETURN_ON_WARN(wzparam()->set_system_value(C_KeptKey, kept_text(now)));
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.kept = now;
+    return WZErrC_ok;
+}
+
+void WZReferenceClock::restore()
+{
+    Kept kept;
+    if (!read_kept(wzparam()->get_system_value(C_KeptKey), kept))
+        return;
+    WZDate judgedAt;
+    judgedAt.set_time_t(kept.judgedAt, WZDate::C_GMT);
+    if (WZDateUtils::now() < judgedAt)
+        return;
+    Observed& state = observed();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.keptKnown = true;
+    state.kept = kept;
+    if (state.judged || state.restored)
+        return;
+    state.restored = true;
+    state.verdict = kept.verdict;
+    state.drive = kept.drive;
     state.told = Finding::Right;
 }

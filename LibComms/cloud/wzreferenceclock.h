@@ -36,7 +36,10 @@
 //   const WZDate placeAt = WZReferenceClock::bound(clock);                 // a change is placed
 //
 // The latest observation of each source stands until the next (a clock set
-// right shows at the next answer or look). With none, nothing is bounded.
+// right shows at the next answer or look). With none, nothing is bounded,
+// but for the verdict an earlier run kept (keep, restore): a session that
+// reaches neither the drive nor a witness on a folder (offline, say) is
+// held back as the last one that did, until an observation judges again.
 // Thread-safe: the shared folder's polling thread and the GUI thread
 // observe; any thread asks.
 class WZReferenceClock
@@ -84,6 +87,25 @@ public:
     // nothing is to be told): how far, against what, and what it does to
     // the changes made here.
     static std::string take_news();
-    // Forgets every observation (a test's start).
+    // Forgets every observation and the verdict restored (a test's start);
+    // what the settings keep stays.
     static void reset();
+
+    // The settings key the verdict is kept under across runs: "1 <finding>
+    // <how far off> <hold> <this clock when judged, seconds since 1970>
+    // <the drive's name>", microseconds; none (or empty) for a clock found
+    // right. An earlier build does not read it.
+    static const std::string C_KeptKey;
+    // Keeps the verdict of the latest observation that judged this clock
+    // (the drive answered, or a folder showed another device to judge by)
+    // in the settings when it differs from the one kept (its finding, or
+    // its hold by a minute or more); nothing while no observation judges.
+    // On the thread that owns the settings. A failure of the store is
+    // passed on.
+    [[nodiscard]] static int keep();
+    // Takes the verdict kept by an earlier run, unless this run observed
+    // already or this clock reads before the moment it was judged (set back
+    // since: the verdict is of a clock that is no more). It stands, and is
+    // told, until an observation judges this clock.
+    static void restore();
 };

@@ -539,6 +539,11 @@ public:
     // document is set up (initialise) and by a merged copy's newest, and
     // follows every stamp given out; a document with none starts from the
     // clock.
+    // The stamp takes this computer's clock no further ahead than its
+    // verdict allows (WZReferenceClock::bound), as a change's place and
+    // maker's clock do (WZDBObject::mark_version) and a creation
+    // (add_object): a clock found running ahead of the others decides
+    // nothing at its own reading. What a write shows is the reading itself.
     WZDate stamp_change(WZDate* clock = nullptr);
 
     // Change tracking.

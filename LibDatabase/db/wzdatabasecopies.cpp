@@ -790,6 +790,14 @@ int WZDatabase::pull_all(bool allowReplace)
             if (impl->m_external[j] != nullptr)
                 impl->m_external[j]->add_details_line(clock);
     }
+    // What the clock is found to be is kept for the next run, so that a
+    // session that reaches no copy is held back as this one: a settings
+    // store that cannot take it loses only that, and it is logged.
+    const int pending = get_wzerror()->get_num_pending();
+    if (iswzwarn(WZ_CATCH_VALUE(WZReferenceClock::keep()))) {
+        cloud_log("Could not keep what this device's clock was found to be: " + newest_error_text());
+        get_wzerror()->clear_since(pending);
+    }
     return WZ_PASS_ON(tell_unread_copies());
 }
 

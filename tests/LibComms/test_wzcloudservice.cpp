@@ -360,13 +360,15 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
 // newest write how far at most. This clock is ahead (its places held to an
 // hour past the nearest clock, and told so) only when ahead of every other
 // host by more than an hour, behind only when behind every other; with one
-// other host the two clocks differ, neither blamed. Each row a new folder
-// and one look, this clock at C_Start, with the hold and the words its
-// entries make.
+// other host the two clocks differ, neither blamed. A host whose newest
+// write lies more than three days before another's is no witness either
+// way, and one witness beside such hosts judges nothing. Each row a new folder and one look, this clock at C_Start, with the
+// hold and the words its entries make.
 TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
 {
     const cloudtest::ReferenceReset reset;
     const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const long day = 86400;
     struct Other
     {
         const char* host;
@@ -411,6 +413,21 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
         {"a write this clock has gone back past",
          3 * hour,
          {{"beta", hour, 3 * hour}, {"carol", hour, 3 * hour}},
+         0,
+         ""},
+        {"two hours ahead of both, erin quiet for four days and no witness",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -510 - 2 * hour - 4 * day, 1}},
+         hour - 90,
+         "The clock of this device is 118 minutes ahead of every other device's clock."},
+        {"two hours ahead of both, erin quiet for a minute less than three days",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -450 - 2 * hour - 3 * day, 1}},
+         0,
+         ""},
+        {"dave the one witness, beta and carol quiet for four days",
+         -600,
+         {{"beta", -500 - 4 * day, 1}, {"carol", -510 - 4 * day, 1}, {"dave", -540 - 2 * hour, -600}},
          0,
          ""},
     };

@@ -9,9 +9,17 @@
 //            evidence of a clock set back since, keeps it unjudged. The
 //            tightest of what two folders show of one device counts.
 //   Best:    while the drive has answered, the devices judge nothing.
+//   Kept:    the verdict of the last observation that judged is kept in the
+//            settings and holds the next run back (told again) until an
+//            observation judges; not after the clock was set back past the
+//            moment it was judged, nor from a text this build never wrote.
 //   Threads: observations on another thread give whole answers.
 #include "LibComms/cloud/wzreferenceclock.h"
+#include "LibCore/error/wzerror.h"
+#include "LibCore/param/wzparam.h"
+#include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
+#include "tests/common/wztest.h"
 #include "tests/LibComms/cloudtest.h"
 
 #include <gtest/gtest.h>
@@ -171,4 +179,86 @@ TEST(WZReferenceClock, ObservationsOnAnotherThreadGiveWholeAnswers)
         ASSERT_TRUE(placed == C_Clock || placed == bounded);
     }
     observer.join();
+}
+
+// Runs one after the other on one computer, each a reset of what this run
+// observed and a restore of what the settings keep, the clock at C_Clock:
+// the verdict of the last run that could judge holds the next one back as
+// it was (and is told there once) until an observation judges; a run whose
+// observations judge nothing keeps what it had. A clock set back past the
+// moment of the verdict, and a text this build never wrote, hold nothing.
+TEST(WZReferenceClock, TheLastVerdictHoldsTheNextRunBackUntilAnObservationJudges)
+{
+    const cloudtest::ReferenceReset reset;
+    const wztest::TestClock clock;
+    const long year = 365L * 86400;
+    const auto next_run = [](const WZDate& at) {
+        WZDateUtils::set_test_now(at);
+        WZReferenceClock::reset();
+        WZReferenceClock::restore();
+    };
+    const auto kept = [] { return wzparam()->get_system_value(WZReferenceClock::C_KeptKey); };
+    // A settings store that can keep it.
+    if (wzparam()->set_system_value(WZReferenceClock::C_KeptKey, "") != WZErrC_ok) {
+        get_wzerror()->clear_all();
+        const std::string config = wztest::temp_dir() + "/clock.cfg";
+        wztest::write_file(config, "");
+        WZParam::release_instance();
+        wztest::install_param("WazeloMaths", "1.0", config);
+    }
+    ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
+
+    next_run(C_Clock);
+    EXPECT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    EXPECT_EQ(kept(), "") << "nothing observed: nothing kept";
+    WZReferenceClock::observe(C_Clock - WZDuration(year), C_Clock, "the test drive");
+    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    const std::string keptYear = kept();
+    EXPECT_NE(keptYear, "");
+
+    // Offline a day later: held as the last run was, and told so.
+    next_run(C_Clock + WZDuration(86400));
+    cloudtest::expect_clock_judged(C_Clock + WZDuration(86400), year - C_Hour,
+                                   "The clock of this device is 365 days ahead of the clock of the test drive");
+    // A folder with nobody to judge by changes nothing, nor what is kept.
+    WZReferenceClock::observe_devices("the shared folder", {});
+    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(year - C_Hour));
+    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    EXPECT_EQ(kept(), keptYear);
+    // The drive judges: two hours ahead now, kept; then right, kept as none.
+    WZReferenceClock::observe(C_Clock - WZDuration(2 * 3600), C_Clock, "the test drive");
+    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(C_Hour));
+    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    next_run(C_Clock + WZDuration(2 * 86400));
+    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(C_Hour)) << "the two hours kept";
+    WZReferenceClock::observe(C_Clock, C_Clock, "the test drive");
+    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    EXPECT_EQ(kept(), "");
+    next_run(C_Clock + WZDuration(3 * 86400));
+    cloudtest::expect_clock_judged(C_Clock, 0, "");
+
+    // The folder's verdict is kept as the drive's is.
+    WZReferenceClock::observe_devices("the shared folder", {device("beta", true, 3 * 3600, 3 * 3600 + 60),
+                                                            device("carol", true, 3 * 3600 + 30, 3 * 3600 + 90)});
+    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
+    next_run(C_Clock + WZDuration(4 * 86400));
+    cloudtest::expect_clock_judged(C_Clock, 2 * 3600,
+                                   "The clock of this device is 3 hours ahead of every other device's clock.");
+
+    // Set back past the moment it was judged: the verdict was of a clock
+    // that is no more. A text this build never wrote holds nothing.
+    const std::string keptFolder = kept();
+    next_run(C_Clock - WZDuration(600));
+    cloudtest::expect_clock_judged(C_Clock, 0, "");
+    for (const std::string text : {"2 3 10800000000 7200000000 0 x", "1 9 10800000000 7200000000 0 x",
+                                   "1 3 10800000000 -5 0 x", "1 3 ten", "held"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, text), WZErrC_ok);
+        next_run(C_Clock + WZDuration(5 * 86400));
+        cloudtest::expect_clock_judged(C_Clock, 0, "");
+    }
+    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, keptFolder), WZErrC_ok);
+    next_run(C_Clock + WZDuration(5 * 86400));
+    EXPECT_TRUE(WZReferenceClock::ahead()) << "the folder's verdict, as written";
+    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
 }

@@ -15,7 +15,8 @@
 //   Deletes:  with copies a full write keeps the deletions.
 //   Stamps:   a change is stamped after the newest stamp the document holds,
 //             also once the clock was set back and the document read again,
-//             and after the newest of a replayed journal or a taken copy.
+//             and after the newest of a replayed journal or a taken copy; a
+//             clock held back creates, places and dates at its bound.
 //   Apart:    two edits made apart are ordered by their makers' clocks on
 //             every host, whatever stamps a clock that ran ahead left, and
 //             the host whose edit lost is told; the dates shown are the
@@ -34,10 +35,13 @@
 //             bounds stands (also one forged to win every tie); a place
 //             moved ahead of its maker's clock decides nothing; a deletion
 //             is ordered as an edit, and a host that only moved the note to
-//             another id of its document is never told nor wins.
+//             another id of its document is never told nor wins; a creator
+//             whose clock runs ahead is held back in its creation and its
+//             edits, at the share, offline and beside a device left unused.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibCore/error/wzerror.h"
@@ -1110,6 +1114,55 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
     EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
 }
 
+// A device found five years ahead of the web drive's clock decides nothing
+// at its own clock: a note it creates is created, placed and made (its
+// maker's clock, "MW") at the bounded clock, an hour past the drive's time;
+// its write still shows the clock's own reading, as every write does.
+// (Before, the creation and the maker's clock were the raw clock, which
+// broke every tie at its place.)
+TEST_F(Copies, EveryTimeADeviceHeldBackStampsIsItsBoundedClock)
+{
+    const cloudtest::ReferenceReset reset;
+    std::unique_ptr<WZDatabase> db = document("alpha", 1);
+    m_clock.advance(60);
+    const WZDate now = WZDateUtils::now();
+    const long year = 365L * 86400;
+    WZReferenceClock::observe(now - WZDuration(5 * year), now, "the web drive");
+    const WZDate bounded = now - WZDuration(5 * year) + WZDuration(WZReferenceClock::C_AheadLimitSecs);
+    ASSERT_EQ(db->add_note("held"), WZErrC_ok);
+    const WZDBNote& note = *db->get_note_no(0);
+    EXPECT_EQ(note.get_create_time(), bounded);
+    ASSERT_EQ(db->save(/*push=*/true, false, false), WZErrC_ok);
+    EXPECT_EQ(db->get_external_no(0)->get_lastpushclock(), now);
+    std::string text;
+    ASSERT_EQ(db->export_db("", &text, false, db->get_app_type()), WZErrC_ok);
+    std::vector<std::string> record;
+    bool found = false;
+    for (const std::string& line : wztest::lines_of(text)) {
+        record.push_back(line);
+        if (line != "}")
+            continue;
+        if (std::find(record.begin(), record.end(), "!WZDBObject+I!" + std::to_string(note.get_id())) != record.end()) {
+            found = true;
+            // The maker's clock: "MW", or the stamp where it holds none.
+            const auto mw = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                return field.rfind("!WZDBObject+MW!", 0) == 0;
+            });
+            if (mw != record.end())
+                EXPECT_EQ(*mw, "!WZDBObject+MW!" + wzdb_date_text(bounded));
+            else
+                EXPECT_EQ(note.get_modify_time(), bounded);
+            const auto mv = std::find_if(record.begin(), record.end(), [](const std::string& field) {
+                return field.rfind("!WZDBObject+MV!", 0) == 0;
+            });
+            ASSERT_NE(mv, record.end());
+            EXPECT_NE(mv->find(";0."), std::string::npos) << *mv << ": placed at its creation";
+        }
+        record.clear();
+    }
+    EXPECT_TRUE(found) << text;
+}
+
 // Every text the document takes objects from is read for the newest stamp
 // it carries, so that the next change here is stamped after it: the
 // journal a restart replays, a copy merged, a copy that replaced the
@@ -1188,6 +1241,22 @@ protected:
         if (m_offset[host] <= 0)
             m_clocks.insert(clock.to_string("%C"));
         as_host(host);
+        if (m_ownRuns)
+            own_run(host);
+    }
+    // With m_ownRuns each host is a device of its own, and each of its
+    // steps a new run of the program: what its clock was found to be comes
+    // back from its own settings (swapped in here), not from the host that
+    // went before it in this process.
+    void own_run(const std::string& host)
+    {
+        const std::string& key = WZReferenceClock::C_KeptKey;
+        if (!m_runHost.empty())
+            m_kept[m_runHost] = wzparam()->get_system_value(key);
+        ASSERT_EQ(wzparam()->set_system_value(key, m_kept[host]), WZErrC_ok);
+        m_runHost = host;
+        WZReferenceClock::reset();
+        WZReferenceClock::restore();
     }
     void join(const std::string& host)
     {
@@ -1306,6 +1375,11 @@ protected:
 
     std::map<std::string, std::unique_ptr<WZDatabase>> m_hosts;
     std::map<std::string, long> m_offset;
+    // Each host its own device and each step a new run (see own_run): the
+    // host whose run is on, and each host's kept clock verdict.
+    bool m_ownRuns = false;
+    std::string m_runHost;
+    std::map<std::string, std::string> m_kept;
     // The hosts' clock readings while none was ahead, as the details show them.
     std::set<std::string> m_clocks;
     WZDate m_start;
@@ -1635,7 +1709,9 @@ protected:
             remove(host, seconds, away);
         else
             edit(host, seconds, value, away);
-        const long clock = m_real + m_offset[host];
+        // The clock as the host places and dates its changes: held back
+        // by m_hold where its verdict holds it.
+        const long clock = m_real + m_offset[host] - m_hold[host];
         Place& held = m_held[host];
         Place made;
         made.at = held.at >= clock ? held.at : clock;
@@ -1868,6 +1944,8 @@ protected:
     // Every edit made, by its value.
     std::map<std::string, Place> m_made;
     std::vector<std::string> m_order;
+    // How far a host known to run ahead is held back (seconds).
+    std::map<std::string, long> m_hold;
 };
 
 TEST_F(OneOrder, EveryOrderOfMeetingTheCopiesEndsInOneVersionAndTellsOnlyTheLoser)
@@ -2253,6 +2331,91 @@ TEST_F(OneOrder, APlaceAheadOfItsMakersClockDecidesNoEditMadeApartLater)
         set("carol", 20, "c", /*away=*/true);
         meet_in_every_order("a", "c");
     }
+}
+
+// A fast creator: alpha's clock runs ahead, each host is a device of its
+// own and each step a new run. Beta makes the document; erin (in the last
+// row) joins and is put away for four days; carol and alpha join; alpha
+// writes, beta and carol take it and write, so that alpha's next look finds
+// it ahead of every device that wrote lately and holds it back (to an hour
+// past the true time, and the minutes between alpha's write and theirs,
+// which the row's margin leaves out of the model). Alpha makes the note,
+// beta and carol take it, alpha edits it (at the share, or in a run that
+// reaches nothing, held as its last run was), and carol, away, edits it
+// later by the true clock. Carol's edit stands on every host whatever the
+// order they meet in, and only alpha is told.
+// (A suite of its own: the model's orders take long.)
+class OneOrderHeldClock : public OneOrder
+{};
+
+TEST_F(OneOrderHeldClock, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnusedDevice)
+{
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const cloudtest::ReferenceReset reset;
+    const struct
+    {
+        const char* name;
+        long ahead;
+        bool offline;
+        bool unused;
+        long carolLater; // carol's edit after alpha's, by the true clock
+    } rows[] = {
+        {"five years ahead, alpha edits at the share", 5 * 365 * 86400L, false, false, 2 * hour},
+        {"five years ahead, alpha edits offline", 5 * 365 * 86400L, true, false, 2 * hour},
+        {"two hours ahead, erin unused for four days", 2 * hour, false, true, 90 * 60},
+    };
+    m_ownRuns = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> hosts{"beta", "carol", "alpha"};
+        if (row.unused)
+            hosts.insert(hosts.begin() + 1, "erin");
+        new_round();
+        m_hosts.clear();
+        m_kept.clear();
+        m_runHost.clear();
+        m_offset = {{"alpha", row.ahead}};
+        m_hold.clear();
+        m_real = 0;
+        m_start = WZDateUtils::now();
+        m_held.clear();
+        m_copy.clear();
+        m_made.clear();
+        m_order = hosts;
+        at("beta", 0);
+        m_hosts["beta"] = document("beta", 0);
+        for (size_t i = 1; i < hosts.size(); ++i) {
+            join(hosts[i]);
+            if (hosts[i] == "erin")
+                m_real += 4 * 86400;
+        }
+        for (const std::string host : {"alpha", "beta", "carol"}) {
+            sync(host);
+            dbtest::add_objects(*m_hosts[host], 1);
+            ASSERT_EQ(m_hosts[host]->save(/*push=*/true, false, false), WZErrC_ok) << host;
+        }
+        sync("alpha");
+        ASSERT_EQ(m_hosts["alpha"]->add_note("500"), WZErrC_ok);
+        ASSERT_EQ(m_hosts["alpha"]->save(true, false, false), WZErrC_ok);
+        m_note = m_hosts["alpha"]->get_note_no(0)->get_id();
+        m_noteMade = m_hosts["alpha"]->get_note_no(0)->get_create_time();
+        EXPECT_LT(m_noteMade, m_start + WZDuration(m_real + hour + 600)) << "made no later than the hold allows";
+        m_hold["alpha"] = row.ahead - hour;
+        Place made;
+        made.at = m_real + hour;
+        made.value = "500";
+        m_copy["alpha"] = made;
+        m_made["500"] = made;
+        m_held["alpha"] = made;
+        take("beta");
+        take("carol");
+        set("alpha", 10, "alpha's edit", row.offline);
+        set("carol", row.carolLater, "carol's edit", /*away=*/true);
+        meet_in_every_order("alpha's edit", "carol's edit");
+        ASSERT_EQ(m_made["alpha's edit"] < m_made["carol's edit"], true) << "the model: carol's edit is later";
+    }
+    m_ownRuns = false;
+    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
 }
 
 // Three or five hosts each start one short session a round: open the

@@ -1108,3 +1108,86 @@ TEST_P(TwoHosts, ADeviceFarAheadIsBoundedFromItsFirstLookAndALaterRenameMadeApar
     EXPECT_TRUE(m_clockNews["beta"].empty()) << m_clockNews["beta"].front();
     EXPECT_TRUE(m_clockNews["carol"].empty()) << m_clockNews["carol"].front();
 }
+
+// Alpha's clock runs ahead (five years, or two hours: a time zone set
+// wrong). Beta and carol took a copy alpha wrote and wrote since, so alpha
+// knows it runs ahead from its next look. Alpha then creates the exercise,
+// carol takes it, and alpha renames it: in a session at the share, or in
+// one that reaches nothing (offline, where only what an earlier run found
+// holds alpha back). Two hours later by the true clock carol, away, renames
+// it too. Carol's rename stands on every device and only alpha is told
+// that its change was replaced. (Before, the exercise's creation took
+// alpha's clock unbounded, every rename counted on from it to one place,
+// and alpha's clock broke the tie.)
+TEST_P(TwoHosts, AnExerciseCreatedByADeviceFarAheadIsDecidedByNoClockAheadOnlineOrOffline)
+{
+    const struct
+    {
+        const char* name;
+        long ahead;
+        bool offline; // alpha renames in a session that reaches neither the share nor the drive
+    } rows[] = {
+        {"five years ahead, the rename at the share", 5 * 365 * C_Day, false},
+        {"five years ahead, the rename offline", 5 * 365 * C_Day, true},
+        {"two hours ahead, the rename offline", 2 * 3600, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        m_maths = true;
+        m_off["alpha"] = row.ahead;
+        on("beta", 60, "add", "beta's note");
+        on("carol", 60, "add", "carol's note");
+        on("alpha", 60, "add", "alpha's note");
+        on("beta", 60, "add", "beta 2");
+        on("carol", 60, "add", "carol 2");
+        EXPECT_EQ(on("alpha", 60, "exercise", "KA"), "KA");
+        EXPECT_GE(clock_news("alpha", " ahead of "), 1) << "alpha is told its clock runs ahead";
+        EXPECT_EQ(on("carol", 60, "pull"), "KA");
+        if (row.offline)
+            away_rename("alpha", 60, "alpha's rename");
+        else
+            EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+        away_rename("carol", 2 * 3600, "carol's rename");
+        for (const std::string host : {"alpha", "carol", "beta", "alpha", "carol", "beta"})
+            on(host, 60, "pull");
+        for (const std::string host : {"alpha", "beta", "carol"})
+            EXPECT_EQ(on(host, 60, "pull"), "carol's rename") << host;
+        EXPECT_EQ(m_replaced["alpha"], 1);
+        EXPECT_EQ(m_replaced["beta"] + m_replaced["carol"], 0);
+    }
+}
+
+// Five devices share a folder; erin wrote once and was put away, four days
+// before the others' work. Alpha's clock runs two hours ahead; beta, carol
+// and dave took a copy alpha wrote and wrote since. Erin, who wrote nothing
+// for days, is no witness: alpha is told that it runs ahead of every other
+// device and held back, so that carol's rename made away ninety minutes
+// after alpha's stands on every device. (Before, erin's old entry kept
+// alpha's clock from being judged for good.)
+TEST_P(TwoHosts, ADeviceLeftUnusedForDaysKeepsNoClockAheadUnjudged)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    m_maths = true;
+    m_off["alpha"] = 2 * 3600;
+    on("beta", 60, "exercise", "K1");
+    on("erin", 60, "add", "erin's note");
+    on("carol", 60, "pull");
+    on("dave", 60, "pull");
+    m_at += 4 * C_Day;
+    on("alpha", 60, "add", "alpha's note");
+    for (const std::string host : {"beta", "carol", "dave"})
+        on(host, 60, "add", host + "'s note");
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+    EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+    away_rename("carol", 90 * 60, "carol's rename");
+    for (const std::string host : {"carol", "beta", "alpha", "dave", "carol", "beta"})
+        on(host, 60, "pull");
+    for (const std::string host : {"alpha", "beta", "carol", "dave"})
+        EXPECT_EQ(on(host, 60, "pull"), "carol's rename") << host;
+    EXPECT_EQ(m_replaced["alpha"], 1);
+    EXPECT_EQ(m_replaced["beta"] + m_replaced["carol"] + m_replaced["dave"], 0);
+    for (const std::string host : {"beta", "carol", "dave"})
+        EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+}
