@@ -172,7 +172,14 @@ public:
     // autosave, which tries again at every cycle) a failure is told only
     // when none has been told since a save last went through, else it goes
     // to the log. Returns the severity of value.
+    // An autosave's failure that comes while a box waits for the user (any
+    // modal box: a question, another failure) is held: logged, and told
+    // once, by tell_held_failure, when no box is up any more.
     int tell_failure(int value, bool once = false);
+    // Tells the failure tell_failure held, once no box waits; nothing when
+    // none is held, or a save has gone through since. Each tick of the
+    // poll timer asks.
+    void tell_held_failure();
     // At the window's end after its save failed: the document is put away
     // with its changes in its journal (the journal flushed, the file
     // recorded among the recent files, its lock let go) and is never
