@@ -146,6 +146,13 @@ public:
     // save that fails puts the document away in its journal; any other
     // close stops then, and the window keeps its document.
     int do_unload(bool wait, bool ending, const WZSlotQt& completion, const WZSlotQt& cancellation);
+    // An unload that failed after the save went through (or with nothing to
+    // save): a file of the set that could not be cleared (the journal's
+    // delete on a device gone). The failure is told and never ends the
+    // program. At the window's end the document is put away as it is (see
+    // keep_in_journal) and the end goes on (WZErrC_ok); any other close
+    // stops, and the window keeps its document (WZErrC_okCancel).
+    int tell_unload_failure(int value, bool ending);
     int user_close(bool closeWindow, bool wait);
     int user_quit(bool wait);
     virtual int create_new_file();
