@@ -357,16 +357,15 @@ void WZDBLoadQt::load_step1()
     }
     // A file that is there, named on the command line or chosen, is the
     // user's answer already: the wizard is for a start with no file at all.
-    // Its name heads the recent files; a settings file that cannot take it
-    // (a full disk) is logged, and the file opens.
+    // Its name heads the recent files once it has opened (the window's
+    // db_loaded), never before: a name that does not open is not the next
+    // start's.
     if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
-        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(m_fileName, 0)));
         load_step2(WZErrC_ok);
         return;
     }
     const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
     if (wz_file_exists(defaultFile)) {
-        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0)));
         load_step2(WZErrC_ok);
         return;
     }
@@ -397,8 +396,9 @@ void WZDBLoadQt::load_step2(int result)
     // (as after a question the end closed, see ask).
     if (result != WZErrC_ok && WZWindowHoldQt::ending(m_window))
         return;
+    // Cancelled by the user: the start ends.
     if (result != WZErrC_ok) {
-        failed();
+        quit();
         return;
     }
     if (m_fileName.empty()) {
@@ -448,35 +448,63 @@ void WZDBLoadQt::load_step3()
         find_base(true);
         return;
     }
-    const bool previous = wzapplication()->get_recent_files().size() >= 2;
-    ask(&WZDBLoadQt::file_create_choice, "Load File",
-        "Could not find or access " + m_fileName + ". Do you want to:", C_FindFramed, C_Create,
-        previous ? C_Previous : std::string(), C_QuitOnEsc);
+    offer_choice();
+}
+
+std::string WZDBLoadQt::previous_file() const
+{
+    for (const std::string& file : wzapplication()->get_recent_files())
+        if (file != m_fileName)
+            return file;
+    return std::string();
+}
+
+void WZDBLoadQt::offer_choice()
+{
+    // Missing, or there and not opened (it could not be read, it is
+    // damaged and not restored, its lock could not be had): the user
+    // chooses where the window goes, never left with nothing.
+    m_createFile = false;
+    m_unopened = wz_file_exists(m_fileName);
+    const std::string what = m_unopened ? m_fileName + " was not opened."
+                                        : "Could not find or access " + m_fileName + ".";
+    ask(&WZDBLoadQt::file_create_choice, "Load File", what + " Do you want to:", C_FindFramed, C_Create,
+        previous_file().empty() ? std::string() : C_Previous, C_QuitOnEsc);
 }
 
 void WZDBLoadQt::file_create_choice(string option)
 {
+    WZApplication* app = wzapplication();
     if (option == C_FindFramed) {
-        WZApplication* app = wzapplication();
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(
                 WZFileSelectQt::get_open_file("Load File", app->get_data_dir(), "*" + app->get_extension(), false,
                                               false, WZSlotQt(this, SLOT(load_file_selected(string))), this))))
             return;
         // The chooser has answered before it returns; a closed chooser
-        // delivers nothing, and the load must not stay over the window.
+        // delivers nothing, and the choice comes again.
         if (!m_fileChosen)
-            failed();
+            offer_choice();
+    } else if (option == C_Create && m_unopened) {
+        // The file there is never written over: the new document gets a
+        // name of the user's.
+        m_fileChosen = false;
+        if (stops(WZ_CATCH_VALUE(WZFileSelectQt::get_save_file(
+                "New " + app->get_application() + " File", WZDBManager::get_default_filename(app->get_application()),
+                "*" + app->get_extension(), false, WZSlotQt(this, SLOT(create_file_selected(string))), this))))
+            return;
+        if (!m_fileChosen)
+            offer_choice();
     } else if (option == C_Create) {
         m_createFile = true;
         find_base(false);
     } else if (option == C_Previous) {
-        const std::vector<std::string>& recent = wzapplication()->get_recent_files();
-        if (recent.size() >= 2)
-            m_fileName = recent[1];
-        load_step4();
+        const std::string previous = previous_file();
+        if (!previous.empty())
+            m_fileName = previous;
+        load_step3();
     } else {
-        failed();
+        quit();
     }
 }
 
@@ -484,11 +512,29 @@ void WZDBLoadQt::load_file_selected(string fileName)
 {
     m_fileChosen = true;
     if (fileName.empty()) {
-        failed();
+        offer_choice();
         return;
     }
     m_fileName = fileName;
     load_step4();
+}
+
+void WZDBLoadQt::create_file_selected(string fileName)
+{
+    m_fileChosen = true;
+    if (fileName.empty()) {
+        offer_choice();
+        return;
+    }
+    const std::string& extension = wzapplication()->get_extension();
+    m_fileName = wz_extension(fileName) == extension ? fileName : fileName + extension;
+    // A document already there is opened, never written over.
+    if (wz_file_exists(m_fileName)) {
+        load_step4();
+        return;
+    }
+    m_createFile = true;
+    find_base(false);
 }
 
 void WZDBLoadQt::load_step4()
@@ -507,7 +553,7 @@ void WZDBLoadQt::load_step4()
 void WZDBLoadQt::lock_choice(string option)
 {
     if (option == C_QuitOnEsc) {
-        failed();
+        quit();
     } else if (option == C_OpenAnyway) {
         const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
         if (locked == WZErrC_ok) {
@@ -648,7 +694,7 @@ void WZDBLoadQt::handle_partial(string option)
         return;
     if (option != WZMessageBox::C_Delete) {
         offer_pending_error();
-        failed();
+        quit();
         return;
     }
     // The user has answered the load error; it is not shown any more.
@@ -686,7 +732,8 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     }
     if (option != C_AutoSaved) {
-        wzhandle_error(wzerrorvalue(), 4);
+        // Ok: the error's details, then the choice (failed).
+        (void)wzhandle_error(wzerrorvalue(), WZErrSeverityFatal); // told; only a fatal error ends the program
         failed();
         return;
     }
@@ -813,7 +860,7 @@ void WZDBLoadQt::handle_newer_text(string option)
     else if (label == C_AutoSaved)
         restore(copy, nullptr);
     else
-        failed();
+        quit();
 }
 
 namespace {
@@ -926,7 +973,7 @@ void WZDBLoadQt::create_choice(string option)
             return;
         create_step2();
     } else if (option == WZMessageBox::C_Quit) {
-        failed();
+        quit();
     } else {
         // Declining to overwrite creates and loads nothing.
         cancelled();
@@ -1055,6 +1102,23 @@ void WZDBLoadQt::complete()
 
 void WZDBLoadQt::failed()
 {
+    if (!m_fallbackFile.empty()) {
+        reload();
+        return;
+    }
+    // A failure never ends the program: a window left with no document is
+    // offered the choice a missing file gets.
+    if (!m_db.is_loaded()) {
+        offer_choice();
+        return;
+    }
+    close();
+    emit load_failed();
+}
+
+void WZDBLoadQt::quit()
+{
+    // Quit at an opening from a document (File > Open) goes back to it.
     if (!m_fallbackFile.empty()) {
         reload();
         return;

@@ -363,20 +363,13 @@ void WZDBManagerQt::db_loaded(string loadFileName)
 
 void WZDBManagerQt::db_failed()
 {
-    // The user's Quit or cancel ends the program well; a load error ends it
-    // with that error, whether it is still pending or the load overlay has
-    // already shown it.
-    const int pending = wzerrorvalue();
-    if (iswzwarn(pending)) {
-        get_wzerror()->clear_all();
-        QCoreApplication::exit(pending);
-        return;
-    }
-    const WZDBLoadQt* overlay = qobject_cast<const WZDBLoadQt*>(sender());
-    if (overlay != nullptr && iswzwarn(overlay->get_load_error())) {
-        QCoreApplication::exit(overlay->get_load_error());
-        return;
-    }
+    // Only the user's Quit (or cancel) of an opening comes here: a failure
+    // of the open was told and a choice offered before (WZDBLoadQt). The
+    // user chose to end, and the program ends well; what the load left
+    // pending goes to the log.
+    if (iswzwarn(wzerrorvalue()))
+        (void)wzlog_error(wzerrorvalue());
+    get_wzerror()->clear_all();
     QCoreApplication::exit(WZErrC_okShutdown);
 }
 
