@@ -2003,6 +2003,55 @@ TEST_F(LoadOverlay, AFirstStartOffersTheSetUpDialog)
     }
 }
 
+// Create New, offered after a file that is there could not be opened (a
+// folder of its name here): the new document gets a name the user chooses,
+// and nothing is written over what is at the path; a name chosen where a
+// document is already opens that document.
+TEST_F(LoadOverlay, CreateNewAfterAFileThatWasNotOpenedAsksANameAndWritesNothingOverIt)
+{
+    const struct
+    {
+        const char* name;
+        bool chosenExists;
+    } rows[] = {
+        {"a new name: a document is made there", false},
+        {"a document's name: that document opens", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("doc");
+        ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        const std::string chosen = file(row.chosenExists ? "there" : "made");
+        if (row.chosenExists)
+            overlaytest::make_document(chosen, {"there"});
+        std::vector<WZFileSelectQt::E_PlatformKind> choosers;
+        WZFileSelectQt::set_platform_dialog(
+            [&](WZFileSelectQt::E_PlatformKind kind, QWidget*, const QString&, const QString&, const QString&) {
+                choosers.push_back(kind);
+                return QString::fromStdString(chosen);
+            });
+        const Answers& answers = answer({"Create New"});
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown()[0].message);
+        EXPECT_EQ(std::vector<WZFileSelectQt::E_PlatformKind>{WZFileSelectQt::C_PlatformSave}, choosers);
+        EXPECT_EQ("complete " + chosen, m_out.first());
+        ASSERT_TRUE(db().is_loaded());
+        EXPECT_EQ(chosen, db().get_filename());
+        EXPECT_EQ(row.chosenExists ? std::vector<std::string>{"there"} : std::vector<std::string>{},
+                  overlaytest::notes_of(db()));
+        struct stat info
+        {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << "what was at the path was written over";
+        TearDown();
+    }
+}
+
 TEST_F(LoadOverlay, AnExistingDefaultFileIsLoadedOnAFirstStartWithoutTheDialog)
 {
     overlaytest::make_document(overlaytest::default_file(), {"default"});
