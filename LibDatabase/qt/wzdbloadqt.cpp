@@ -77,10 +77,12 @@ int s_startDelay = -1;
 const std::size_t C_MaxToldSpecs = 10;
 
 // A step's value at the end of its chain: a warning or worse is shown in the
-// error dialog; true when the sequence must stop (severity 2 or more).
+// error dialog, whose OK never ends the program but for a fatal error; true
+// when the sequence must stop (severity 2 or more), where the caller goes
+// on to the overlay's failure (the fallback, else the choice).
 bool stops(int value)
 {
-    return wzhandle_error(value, 2) >= 2;
+    return wzhandle_error(value, WZErrSeverityFatal) >= 2;
 }
 
 // Whether an opening goes on after a load of the value: only a load that
@@ -479,8 +481,10 @@ void WZDBLoadQt::file_create_choice(string option)
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(
                 WZFileSelectQt::get_open_file("Load File", app->get_data_dir(), "*" + app->get_extension(), false,
-                                              false, WZSlotQt(this, SLOT(load_file_selected(string))), this))))
+                                              false, WZSlotQt(this, SLOT(load_file_selected(string))), this)))) {
+            failed();
             return;
+        }
         // The chooser has answered before it returns; a closed chooser
         // delivers nothing, and the choice comes again.
         if (!m_fileChosen)
@@ -491,8 +495,10 @@ void WZDBLoadQt::file_create_choice(string option)
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(WZFileSelectQt::get_save_file(
                 "New " + app->get_application() + " File", WZDBManager::get_default_filename(app->get_application()),
-                "*" + app->get_extension(), false, WZSlotQt(this, SLOT(create_file_selected(string))), this))))
+                "*" + app->get_extension(), false, WZSlotQt(this, SLOT(create_file_selected(string))), this)))) {
+            failed();
             return;
+        }
         if (!m_fileChosen)
             offer_choice();
     } else if (option == C_Create) {
@@ -540,8 +546,10 @@ void WZDBLoadQt::create_file_selected(string fileName)
 void WZDBLoadQt::load_step4()
 {
     const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, false));
-    if (stops(locked))
+    if (stops(locked)) {
+        failed();
         return;
+    }
     if (locked == WZErrC_ok) {
         load_step5();
         return;
@@ -634,8 +642,10 @@ void WZDBLoadQt::tell_unread(int loaded)
     // device gone, too many open files) is no damage: nothing is offered to
     // set aside or put in its place. The user is told, and every file stays
     // as it is for the next open.
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     const std::string why = wzuserinfo_get();
     wzuserinfo_set("%s %s was not opened, and nothing of it was changed: open it again once it can be read (the disk "
                    "or stick back in place, other programs closed).",
@@ -690,8 +700,10 @@ void WZDBLoadQt::clear_answered_error()
 
 void WZDBLoadQt::handle_partial(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option != WZMessageBox::C_Delete) {
         offer_pending_error();
         quit();
@@ -699,11 +711,17 @@ void WZDBLoadQt::handle_partial(string option)
     }
     // The user has answered the load error; it is not shown any more.
     clear_answered_error();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
+        return;
+    }
+    if (!relock())
         return;
     const std::string name = reopen_name();
-    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(name))))
+    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(name)))) {
+        failed();
         return;
+    }
     // A document that does not load once the files are gone (damaged too)
     // is asked about as at the open: its recovery keeps the journal.
     const int loaded = load_then_complete(goes_on, [this, name] {
@@ -724,8 +742,10 @@ void WZDBLoadQt::handle_partial(string option)
 
 void WZDBLoadQt::handle_load_fail(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option == WZMessageBox::C_Delete) {
         ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
             C_OkToDelete, WZMessageBox::C_Cancel, "", "");
@@ -738,8 +758,10 @@ void WZDBLoadQt::handle_load_fail(string option)
         return;
     }
     clear_answered_error();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
         return;
+    }
     // The file the open found, through every link: its copies are the
     // document's, and it is what the restore replaces.
     const std::string file = found_file();
@@ -917,31 +939,38 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
                          "%s.",
                          m_fileName.c_str(), m_salvageTold.c_str(), kept.c_str(), restored.bak.c_str());
     }
-    (void)load_then_complete(goes_on_after_dialog, [this, name] {
+    const int loaded = load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),
                                         /*clean=*/false));
     });
+    fail_unless_complete(loaded);
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option != C_OkToDelete) {
         offer_pending_error();
         failed();
         return;
     }
     clear_answered_error();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
         return;
+    }
     // The file found is set aside, never a link to it: the new document is
     // made there, through the link.
     const std::string file = found_file();
     if (stops(WZ_CATCH_VALUE(wz_rename_file(file, file + WZDBFileSet::C_DamagedTextExtension, /*replace=*/true,
-                                            /*create_folder=*/true))))
+                                            /*create_folder=*/true)))) {
+        failed();
         return;
+    }
     m_createFile = true;
     create_step1();
 }
@@ -967,10 +996,14 @@ void WZDBLoadQt::create_step1()
 void WZDBLoadQt::create_choice(string option)
 {
     if (option == C_YesToOverwrite) {
-        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName)))) {
+            failed();
             return;
-        if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false))))
+        }
+        if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false)))) {
+            failed();
             return;
+        }
         create_step2();
     } else if (option == WZMessageBox::C_Quit) {
         quit();
@@ -982,8 +1015,10 @@ void WZDBLoadQt::create_choice(string option)
 
 void WZDBLoadQt::create_step2()
 {
-    if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+    if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true)))) {
+        failed();
         return;
+    }
     const bool useFirst = wz_basename(wz_filename(m_fileName)) == wzapplication()->get_application();
     if (m_db.is_loaded()) {
         complete();
@@ -994,10 +1029,11 @@ void WZDBLoadQt::create_step2()
 
 void WZDBLoadQt::create_step3()
 {
-    (void)load_then_complete(goes_on_after_dialog, [this] {
+    const int loaded = load_then_complete(goes_on_after_dialog, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false));
     });
+    fail_unless_complete(loaded);
 }
 
 // Template choice.
@@ -1009,8 +1045,10 @@ void WZDBLoadQt::find_base(bool useFirst)
     const std::string folder = wzapplication()->get_resources_dir();
     if (wz_file_exists(folder)) {
         WZDirectory directory(folder);
-        if (stops(WZ_CATCH_VALUE(directory.load("*." + m_db.get_app_type(), false))))
+        if (stops(WZ_CATCH_VALUE(directory.load("*." + m_db.get_app_type(), false)))) {
+            failed();
             return;
+        }
         for (int i = 0; i < directory.get_nfiles(); ++i)
             if (!directory.get_file_by_index(i)->is_directory())
                 files.push_back(directory.get_file_by_index(i)->get_pathname());
@@ -1032,18 +1070,21 @@ void WZDBLoadQt::find_base(bool useFirst)
         auto* base = dynamic_cast<WZDatabase*>(copy.get());
         if (base == nullptr)
             continue;
-        if (stops(WZ_CATCH_VALUE(base->read(path, /*keepPartial=*/true, /*replayPartial=*/true))))
+        if (stops(WZ_CATCH_VALUE(base->read(path, /*keepPartial=*/true, /*replayPartial=*/true)))) {
+            failed();
             return;
+        }
         const std::string label = wz_basename(wz_filename(path)) + " - " + base->get_comment();
         m_templates.emplace_back(label, path);
         labels.push_back(label);
     }
-    if (m_createMode)
-        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::create_base_selected, "Create",
-                                                  "Select a template to use", labels, false, this)));
-    else
-        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::load_base_selected, "Load",
-                                                  "Select a template to use", labels, false, this)));
+    const int asked = m_createMode
+                          ? WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::create_base_selected, "Create",
+                                                                "Select a template to use", labels, false, this))
+                          : WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::load_base_selected, "Load",
+                                                                "Select a template to use", labels, false, this));
+    if (stops(asked))
+        failed();
 }
 
 void WZDBLoadQt::choose_base(const std::string& label)
@@ -1089,8 +1130,19 @@ int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int(
     return loaded;
 }
 
+void WZDBLoadQt::fail_unless_complete(int loaded)
+{
+    // A load the error dialog stopped: what it left is closed with every
+    // file as it is, and the overlay fails (the fallback, else the choice).
+    if (!iswzwarn(loaded) || m_completed || WZWindowHoldQt::ending(m_window))
+        return;
+    (void)close_failed_open(); // told when it fails; the failure goes on
+    failed();
+}
+
 void WZDBLoadQt::complete()
 {
+    m_completed = true;
     // What the window runs on the completion (its planning, its first
     // update) shares one time limit with the load before it, if any.
     const WZScriptWatch::Sweep opening;

@@ -200,6 +200,9 @@ private:
     // one time limit: a sweep of document code (WZScriptWatch::Sweep)
     // around both, which the sweeps inside join.
     int load_then_complete(bool (*goesOn)(int), const std::function<int()>& load);
+    // After a load that goesOn may have refused (goes_on_after_dialog): a
+    // failed load that did not complete is closed, and the overlay fails.
+    void fail_unless_complete(int loaded);
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
@@ -217,6 +220,8 @@ private:
     bool m_fileChosen;
     // The choice offered is for a file that is there and was not opened.
     bool m_unopened = false;
+    // The overlay has completed (complete()).
+    bool m_completed = false;
     int m_loadError;
     // While the question about a newer refused text is asked: the copy
     // Auto-Saved would put back, the part of the refused text that reads,

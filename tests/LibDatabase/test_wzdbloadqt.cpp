@@ -39,6 +39,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -1998,6 +1999,49 @@ TEST_F(LoadOverlay, AFirstStartOffersTheSetUpDialog)
         } else {
             EXPECT_EQ("failed", m_out.first());
             EXPECT_FALSE(wz_file_exists(overlaytest::default_file()));
+        }
+        TearDown();
+    }
+}
+
+// A step of the opening that fails (here the lock, which cannot be made: a
+// folder has its name) is told, its OK never ends the program, and the
+// choice follows, with the fallback first where there is one: the window
+// is never left at "Loading...", and only Quit ends the opening.
+TEST_F(LoadOverlay, AStepThatFailsIsToldAndTheOpeningGoesOnToTheChoice)
+{
+    const struct
+    {
+        const char* name;
+        bool fallback;
+    } rows[] = {
+        {"no document before: the choice, whose Quit ends it", false},
+        {"from another document: back to it", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("unlockable");
+        const std::string fallback = file("before");
+        overlaytest::make_document(path, {"kept"});
+        overlaytest::make_document(fallback, {"before"});
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(WZDBNames::of(path).lock)));
+        const Answers& answers = answer({"Quit"});
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path, row.fallback ? fallback : ""));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string told = guitest::ShownErrors::texts()[0];
+        EXPECT_NE(std::string::npos, told.find("Could not create the lock file of " + path)) << told;
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        if (row.fallback) {
+            EXPECT_TRUE(answers.shown().empty());
+            EXPECT_EQ("complete " + fallback, m_out.first());
+        } else {
+            ASSERT_EQ(1u, answers.shown().size());
+            EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown()[0].message);
+            EXPECT_EQ("failed", m_out.first());
         }
         TearDown();
     }
