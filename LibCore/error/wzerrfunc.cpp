@@ -204,6 +204,10 @@ int wzhandle_error(int value, WZErrSeverity severity)
     const bool taken = registry->handle_error(false, true) == WZErrC_okHandled;
     if (!taken && registry->get_errorui() && registry->is_error()) {
         const WZErrDetails record(*registry->error_details());
+        // Ended before the dialog runs: what its event loop runs meanwhile
+        // (a window's timers, a cycle) finds no failure pending and takes
+        // none of this chain's for its own.
+        registry->clear_all();
         wz_show_error_dialog(record, severity);
     }
     registry->clear_all();

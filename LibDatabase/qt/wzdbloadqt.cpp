@@ -79,10 +79,12 @@ int s_startDelay = -1;
 const std::size_t C_MaxToldSpecs = 10;
 
 // A step's value at the end of its chain: a warning or worse is shown in the
-// error dialog; true when the sequence must stop (severity 2 or more).
+// error dialog, whose OK never ends the program but for a fatal error; true
+// when the sequence must stop (severity 2 or more), where the caller goes
+// on to the overlay's failure (the fallback, else the choice).
 bool stops(int value)
 {
-    return wzhandle_error(value, 2) >= 2;
+    return wzhandle_error(value, WZErrSeverityFatal) >= 2;
 }
 
 // Whether an opening goes on after a load of the value: only a load that
@@ -359,16 +361,15 @@ void WZDBLoadQt::load_step1()
     }
     // A file that is there, named on the command line or chosen, is the
     // user's answer already: the wizard is for a start with no file at all.
-    // Its name heads the recent files; a settings file that cannot take it
-    // (a full disk) is logged, and the file opens.
+    // Its name heads the recent files once it has opened (the window's
+    // db_loaded), never before: a name that does not open is not the next
+    // start's.
     if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
-        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(m_fileName, 0)));
         load_step2(WZErrC_ok);
         return;
     }
     const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
     if (wz_file_exists(defaultFile)) {
-        (void)wzlog_error(WZ_CATCH_VALUE(app->add_recent(defaultFile, 0)));
         load_step2(WZErrC_ok);
         return;
     }
@@ -399,8 +400,9 @@ void WZDBLoadQt::load_step2(int result)
     // (as after a question the end closed, see ask).
     if (result != WZErrC_ok && WZWindowHoldQt::ending(m_window))
         return;
+    // Cancelled by the user: the start ends.
     if (result != WZErrC_ok) {
-        failed();
+        quit();
         return;
     }
     if (m_fileName.empty()) {
@@ -452,35 +454,67 @@ void WZDBLoadQt::load_step3()
         find_base(true);
         return;
     }
-    const bool previous = wzapplication()->get_recent_files().size() >= 2;
-    ask(&WZDBLoadQt::file_create_choice, "Load File",
-        "Could not find or access " + m_fileName + ". Do you want to:", C_FindFramed, C_Create,
-        previous ? C_Previous : std::string(), C_QuitOnEsc);
+    offer_choice();
+}
+
+std::string WZDBLoadQt::previous_file() const
+{
+    for (const std::string& file : wzapplication()->get_recent_files())
+        if (file != m_fileName)
+            return file;
+    return std::string();
+}
+
+void WZDBLoadQt::offer_choice()
+{
+    // Missing, or there and not opened (it could not be read, it is
+    // damaged and not restored, its lock could not be had): the user
+    // chooses where the window goes, never left with nothing.
+    m_createFile = false;
+    m_unopened = wz_file_exists(m_fileName);
+    const std::string what = m_unopened ? m_fileName + " was not opened."
+                                        : "Could not find or access " + m_fileName + ".";
+    ask(&WZDBLoadQt::file_create_choice, "Load File", what + " Do you want to:", C_FindFramed, C_Create,
+        previous_file().empty() ? std::string() : C_Previous, C_QuitOnEsc);
 }
 
 void WZDBLoadQt::file_create_choice(string option)
 {
+    WZApplication* app = wzapplication();
     if (option == C_FindFramed) {
-        WZApplication* app = wzapplication();
         m_fileChosen = false;
         if (stops(WZ_CATCH_VALUE(
                 WZFileSelectQt::get_open_file("Load File", app->get_data_dir(), "*" + app->get_extension(), false,
-                                              false, WZSlotQt(this, SLOT(load_file_selected(string))), this))))
-            return;
-        // The chooser has answered before it returns; a closed chooser
-        // delivers nothing, and the load must not stay over the window.
-        if (!m_fileChosen)
+                                              false, WZSlotQt(this, SLOT(load_file_selected(string))), this)))) {
             failed();
+            return;
+        }
+        // The chooser has answered before it returns; a closed chooser
+        // delivers nothing, and the choice comes again.
+        if (!m_fileChosen)
+            offer_choice();
+    } else if (option == C_Create && m_unopened) {
+        // The file there is never written over: the new document gets a
+        // name of the user's.
+        m_fileChosen = false;
+        if (stops(WZ_CATCH_VALUE(WZFileSelectQt::get_save_file(
+                "New " + app->get_application() + " File", WZDBManager::get_default_filename(app->get_application()),
+                "*" + app->get_extension(), false, WZSlotQt(this, SLOT(create_file_selected(string))), this)))) {
+            failed();
+            return;
+        }
+        if (!m_fileChosen)
+            offer_choice();
     } else if (option == C_Create) {
         m_createFile = true;
         find_base(false);
     } else if (option == C_Previous) {
-        const std::vector<std::string>& recent = wzapplication()->get_recent_files();
-        if (recent.size() >= 2)
-            m_fileName = recent[1];
-        load_step4();
+        const std::string previous = previous_file();
+        if (!previous.empty())
+            m_fileName = previous;
+        load_step3();
     } else {
-        failed();
+        quit();
     }
 }
 
@@ -488,18 +522,38 @@ void WZDBLoadQt::load_file_selected(string fileName)
 {
     m_fileChosen = true;
     if (fileName.empty()) {
-        failed();
+        offer_choice();
         return;
     }
     m_fileName = fileName;
     load_step4();
 }
 
+void WZDBLoadQt::create_file_selected(string fileName)
+{
+    m_fileChosen = true;
+    if (fileName.empty()) {
+        offer_choice();
+        return;
+    }
+    const std::string& extension = wzapplication()->get_extension();
+    m_fileName = wz_extension(fileName) == extension ? fileName : fileName + extension;
+    // A document already there is opened, never written over.
+    if (wz_file_exists(m_fileName)) {
+        load_step4();
+        return;
+    }
+    m_createFile = true;
+    find_base(false);
+}
+
 void WZDBLoadQt::load_step4()
 {
     const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, false));
-    if (stops(locked))
+    if (stops(locked)) {
+        failed();
         return;
+    }
     if (locked == WZErrC_ok) {
         load_step5();
         return;
@@ -511,7 +565,7 @@ void WZDBLoadQt::load_step4()
 void WZDBLoadQt::lock_choice(string option)
 {
     if (option == C_QuitOnEsc) {
-        failed();
+        quit();
     } else if (option == C_OpenAnyway) {
         const int locked = WZ_CATCH_VALUE(m_window.lock(m_fileName, true));
         if (locked == WZErrC_ok) {
@@ -592,8 +646,10 @@ void WZDBLoadQt::tell_unread(int loaded)
     // device gone, too many open files) is no damage: nothing is offered to
     // set aside or put in its place. The user is told, and every file stays
     // as it is for the next open.
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     const std::string why = wzuserinfo_get();
     wzuserinfo_set("%s %s was not opened, and nothing of it was changed: open it again once it can be read (the disk "
                    "or stick back in place, other programs closed).",
@@ -648,20 +704,28 @@ void WZDBLoadQt::clear_answered_error()
 
 void WZDBLoadQt::handle_partial(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option != WZMessageBox::C_Delete) {
         offer_pending_error();
-        failed();
+        quit();
         return;
     }
     // The user has answered the load error; it is not shown any more.
     clear_answered_error();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())) || !relock())
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
+        return;
+    }
+    if (!relock())
         return;
     const std::string name = reopen_name();
-    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(name))))
+    if (!m_tempFiles && stops(WZ_CATCH_VALUE(m_db.remove_partial(name)))) {
+        failed();
         return;
+    }
     // A document that does not load once the files are gone (damaged too)
     // is asked about as at the open: its recovery keeps the journal.
     const int loaded = load_then_complete(goes_on, [this, name] {
@@ -682,23 +746,28 @@ void WZDBLoadQt::handle_partial(string option)
 
 void WZDBLoadQt::handle_load_fail(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option == WZMessageBox::C_Delete) {
         ask(&WZDBLoadQt::handle_delete_corrupt, "Corrupt File", "Are you sure you want to delete " + m_fileName,
             C_OkToDelete, WZMessageBox::C_Cancel, "", "");
         return;
     }
     if (option != C_AutoSaved) {
-        wzhandle_error(wzerrorvalue(), 4);
+        // Ok: the error's details, then the choice (failed).
+        (void)wzhandle_error(wzerrorvalue(), WZErrSeverityFatal); // told; only a fatal error ends the program
         failed();
         return;
     }
     clear_answered_error();
     m_leftOut.clear();
     m_onlyInText.clear();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
         return;
+    }
     // The file the open found, through every link: its copies are the
     // document's, and it is what the restore replaces.
     const std::string file = found_file();
@@ -841,7 +910,7 @@ void WZDBLoadQt::handle_newer_text(string option)
     else if (label == C_AutoSaved)
         restore(copy, nullptr);
     else
-        failed();
+        quit();
 }
 
 namespace {
@@ -943,31 +1012,38 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     m_leftOut.clear();
     m_onlyInText.clear();
     m_db.set_next_aside_reason(asideWhy);
-    (void)load_then_complete(goes_on_after_dialog, [this, name] {
+    const int loaded = load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),
                                         /*clean=*/false));
     });
+    fail_unless_complete(loaded);
 }
 
 void WZDBLoadQt::handle_delete_corrupt(string option)
 {
-    if (!close_failed_open())
+    if (!close_failed_open()) {
+        failed();
         return;
+    }
     if (option != C_OkToDelete) {
         offer_pending_error();
         failed();
         return;
     }
     clear_answered_error();
-    if (stops(WZ_CATCH_VALUE(m_window.do_unload())))
+    if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
+        failed();
         return;
+    }
     // The file found is set aside, never a link to it: the new document is
     // made there, through the link.
     const std::string file = found_file();
     if (stops(WZ_CATCH_VALUE(wz_rename_file(file, file + WZDBFileSet::C_DamagedTextExtension, /*replace=*/true,
-                                            /*create_folder=*/true))))
+                                            /*create_folder=*/true)))) {
+        failed();
         return;
+    }
     m_createFile = true;
     create_step1();
 }
@@ -995,13 +1071,17 @@ void WZDBLoadQt::create_step1()
 void WZDBLoadQt::create_choice(string option)
 {
     if (option == C_YesToOverwrite) {
-        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName))))
+        if (stops(WZ_CATCH_VALUE(m_db.remove_partial(m_fileName)))) {
+            failed();
             return;
-        if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false))))
+        }
+        if (stops(WZ_CATCH_VALUE(wz_delete_file(m_fileName, false)))) {
+            failed();
             return;
+        }
         create_step2();
     } else if (option == WZMessageBox::C_Quit) {
-        failed();
+        quit();
     } else {
         // Declining to overwrite creates and loads nothing.
         cancelled();
@@ -1010,8 +1090,10 @@ void WZDBLoadQt::create_choice(string option)
 
 void WZDBLoadQt::create_step2()
 {
-    if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true))))
+    if (stops(WZ_CATCH_VALUE(m_window.lock(m_fileName, true)))) {
+        failed();
         return;
+    }
     const bool useFirst = wz_basename(wz_filename(m_fileName)) == wzapplication()->get_application();
     if (m_db.is_loaded()) {
         complete();
@@ -1022,10 +1104,11 @@ void WZDBLoadQt::create_step2()
 
 void WZDBLoadQt::create_step3()
 {
-    (void)load_then_complete(goes_on_after_dialog, [this] {
+    const int loaded = load_then_complete(goes_on_after_dialog, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/true, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/false, /*replayPartial=*/false, /*clean=*/false));
     });
+    fail_unless_complete(loaded);
 }
 
 // Template choice.
@@ -1037,8 +1120,10 @@ void WZDBLoadQt::find_base(bool useFirst)
     const std::string folder = wzapplication()->get_resources_dir();
     if (wz_file_exists(folder)) {
         WZDirectory directory(folder);
-        if (stops(WZ_CATCH_VALUE(directory.load("*." + m_db.get_app_type(), false))))
+        if (stops(WZ_CATCH_VALUE(directory.load("*." + m_db.get_app_type(), false)))) {
+            failed();
             return;
+        }
         for (int i = 0; i < directory.get_nfiles(); ++i)
             if (!directory.get_file_by_index(i)->is_directory())
                 files.push_back(directory.get_file_by_index(i)->get_pathname());
@@ -1060,18 +1145,21 @@ void WZDBLoadQt::find_base(bool useFirst)
         auto* base = dynamic_cast<WZDatabase*>(copy.get());
         if (base == nullptr)
             continue;
-        if (stops(WZ_CATCH_VALUE(base->read(path, /*keepPartial=*/true, /*replayPartial=*/true))))
+        if (stops(WZ_CATCH_VALUE(base->read(path, /*keepPartial=*/true, /*replayPartial=*/true)))) {
+            failed();
             return;
+        }
         const std::string label = wz_basename(wz_filename(path)) + " - " + base->get_comment();
         m_templates.emplace_back(label, path);
         labels.push_back(label);
     }
-    if (m_createMode)
-        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::create_base_selected, "Create",
-                                                  "Select a template to use", labels, false, this)));
-    else
-        stops(WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::load_base_selected, "Load",
-                                                  "Select a template to use", labels, false, this)));
+    const int asked = m_createMode
+                          ? WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::create_base_selected, "Create",
+                                                                "Select a template to use", labels, false, this))
+                          : WZ_CATCH_VALUE(WZSelectBoxQt::start(this, &WZDBLoadQt::load_base_selected, "Load",
+                                                                "Select a template to use", labels, false, this));
+    if (stops(asked))
+        failed();
 }
 
 void WZDBLoadQt::choose_base(const std::string& label)
@@ -1117,8 +1205,19 @@ int WZDBLoadQt::load_then_complete(bool (*goesOn)(int), const std::function<int(
     return loaded;
 }
 
+void WZDBLoadQt::fail_unless_complete(int loaded)
+{
+    // A load the error dialog stopped: what it left is closed with every
+    // file as it is, and the overlay fails (the fallback, else the choice).
+    if (!iswzwarn(loaded) || m_completed || WZWindowHoldQt::ending(m_window))
+        return;
+    (void)close_failed_open(); // told when it fails; the failure goes on
+    failed();
+}
+
 void WZDBLoadQt::complete()
 {
+    m_completed = true;
     // What the window runs on the completion (its planning, its first
     // update) shares one time limit with the load before it, if any.
     const WZScriptWatch::Sweep opening;
@@ -1130,6 +1229,23 @@ void WZDBLoadQt::complete()
 
 void WZDBLoadQt::failed()
 {
+    if (!m_fallbackFile.empty()) {
+        reload();
+        return;
+    }
+    // A failure never ends the program: a window left with no document is
+    // offered the choice a missing file gets.
+    if (!m_db.is_loaded()) {
+        offer_choice();
+        return;
+    }
+    close();
+    emit load_failed();
+}
+
+void WZDBLoadQt::quit()
+{
+    // Quit at an opening from a document (File > Open) goes back to it.
     if (!m_fallbackFile.empty()) {
         reload();
         return;

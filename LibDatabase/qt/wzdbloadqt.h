@@ -21,9 +21,12 @@ class WZDBSalvage;
 // has none yet), closes the file that is open, takes the lock, loads, and
 // asks when the file is missing, locked, half-written or corrupt; create
 // mode asks before overwriting, takes the lock and creates from a template.
-// It ends with load_complete, load_failed or load_cancelled (a failure or a
-// cancellation first loads the fallback file once, when one was given) and
-// deletes itself when it closes.
+// It ends with load_complete, load_failed (the user's Quit) or
+// load_cancelled, and deletes itself when it closes. A failure, a Quit or a
+// cancellation first loads the fallback file once, when one was given.
+// With none, a failure offers the choice a missing file gets (find it or
+// open another, create, the previous file, quit), so that the window is
+// never left without a document: no failure ends the program.
 class WZDBLoadQt : public WZWidgetQt
 {
     Q_OBJECT
@@ -79,8 +82,7 @@ public:
     bool get_create_mode() const { return m_createMode; }
     // The value of the failed load whose question the user answered
     // ("Corrupt File", "Partial Save", "Temp Files"); WZErrC_ok when no load
-    // failed. The failure slot asks it of its sender: after Ok in "Corrupt
-    // File" the error dialog has shown and cleared the error itself.
+    // failed.
     int get_load_error() const { return m_loadError; }
 
 signals:
@@ -96,6 +98,9 @@ public slots:
     void find_base(bool useFirst);
     void load_base_selected(string fileName);
     void load_file_selected(string fileName);
+    // The name Create New chose for a document where the one asked for is
+    // there and was not opened.
+    void create_file_selected(string fileName);
     void load_step4();
     void lock_choice(string option);
     void load_step5();
@@ -110,7 +115,11 @@ public slots:
     void create_step3();
     void complete();
     void cancelled();
+    // A failure: the fallback, else the choice (offer_choice).
     void failed();
+    // The user's Quit: the fallback, else the overlay ends with
+    // load_failed.
+    void quit();
     void reload();
 
 protected:
@@ -124,6 +133,12 @@ private:
     static int start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
                      const WZSlotQt& cancellation);
     void setup_form();
+    // Asks where the window goes when the file asked for is missing or was
+    // not opened: Find It, Create New (a new name when the file is there),
+    // Previous (the most recent other file, when there is one), Quit.
+    void offer_choice();
+    // The most recent file but the one asked for; empty when none.
+    std::string previous_file() const;
     // Runs a step of the overlay (its start, an answer, the close overlay's
     // outcome) and the steps it calls under a hold of the window
     // (WZWindowHoldQt): a box it shows is modal to itself, and a Close or
@@ -189,6 +204,9 @@ private:
     // one time limit: a sweep of document code (WZScriptWatch::Sweep)
     // around both, which the sweeps inside join.
     int load_then_complete(bool (*goesOn)(int), const std::function<int()>& load);
+    // After a load that goesOn may have refused (goes_on_after_dialog): a
+    // failed load that did not complete is closed, and the overlay fails.
+    void fail_unless_complete(int loaded);
 
     WZDatabase& m_db;
     WZDBManagerQt& m_window;
@@ -204,6 +222,10 @@ private:
     bool m_tempFiles;
     // The file chooser of Find It has delivered a path.
     bool m_fileChosen;
+    // The choice offered is for a file that is there and was not opened.
+    bool m_unopened = false;
+    // The overlay has completed (complete()).
+    bool m_completed = false;
     int m_loadError;
     // While the question about a newer refused text is asked: the copy
     // Auto-Saved would put back, the part of the refused text that reads,

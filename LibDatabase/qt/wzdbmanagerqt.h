@@ -146,6 +146,13 @@ public:
     // save that fails puts the document away in its journal; any other
     // close stops then, and the window keeps its document.
     int do_unload(bool wait, bool ending, const WZSlotQt& completion, const WZSlotQt& cancellation);
+    // An unload that failed after the save went through (or with nothing to
+    // save): a file of the set that could not be cleared (the journal's
+    // delete on a device gone). The failure is told and never ends the
+    // program. At the window's end the document is put away as it is (see
+    // keep_in_journal) and the end goes on (WZErrC_ok); any other close
+    // stops, and the window keeps its document (WZErrC_okCancel).
+    int tell_unload_failure(int value, bool ending);
     int user_close(bool closeWindow, bool wait);
     int user_quit(bool wait);
     virtual int create_new_file();
@@ -172,7 +179,14 @@ public:
     // autosave, which tries again at every cycle) a failure is told only
     // when none has been told since a save last went through, else it goes
     // to the log. Returns the severity of value.
+    // An autosave's failure that comes while a box waits for the user (any
+    // modal box: a question, another failure) is held: logged, and told
+    // once, by tell_held_failure, when no box is up any more.
     int tell_failure(int value, bool once = false);
+    // Tells the failure tell_failure held, once no box waits; nothing when
+    // none is held, or a save has gone through since. Each tick of the
+    // poll timer asks.
+    void tell_held_failure();
     // At the window's end after its save failed: the document is put away
     // with its changes in its journal (the journal flushed, the file
     // recorded among the recent files, its lock let go) and is never

@@ -74,11 +74,13 @@ int WZDBManagerQt::do_periodic_update()
         return WZErrC_ok;
 
     const WZAppStatusSetter status("Recalculating...", true, 1000000);
+    // A failure some chain left pending is not the cycle's: offered to the
+    // delayed handlers (the log) and let go. It never ends the program.
     const int pending = wzusererror_handle(true);
-    if (iswzerr(pending))
-        on_error(pending);
-    else if (pending == WZErrC_okHandled)
+    if (pending == WZErrC_okHandled)
         return WZErrC_ok;
+    if (iswzwarn(pending))
+        get_wzerror()->clear_all();
 
     // After a replace or a merge the cycle follows the sync: the next cycle
     // comes a second later and recalculates partially.
@@ -206,6 +208,7 @@ int WZDBManagerQt::next_poll_interval(bool failed)
 
 void WZDBManagerQt::frequent_timer_expired()
 {
+    tell_held_failure();
     // The window lets events through while it waits for document code, and
     // while a load reads at its pace; a cycle now would pull, recalculate
     // and save in the middle of that code's changes, or a document half

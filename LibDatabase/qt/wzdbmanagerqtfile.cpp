@@ -139,7 +139,7 @@ int WZDBManagerQt::do_unload(bool wait, bool ending, const WZSlotQt& completion,
     if (impl->m_openingEnded || impl->m_keptInJournal)
         return WZ_PASS_ON(unload_silently());
     if (m_db.needs_save() || m_db.needs_push()) {
-        WZDBUnloadQt* overlay = new WZDBUnloadQt(m_db, *this, wait, ending);
+        auto* overlay = new WZDBUnloadQt(m_db, *this, wait, ending);
         // Queued: with autosave on the overlay finishes before this returns,
         // often inside a close event, where the completion's close() would
         // be refused and the window would stay open.
@@ -149,7 +149,28 @@ int WZDBManagerQt::do_unload(bool wait, bool ending, const WZSlotQt& completion,
         overlay->step1();
         return WZErrC_okCancel;
     }
-    WZ_RETURN_ON_WARN(do_unload());
+    const int unloaded = WZ_CATCH_VALUE(do_unload());
+    if (iswzwarn(unloaded))
+        return tell_unload_failure(unloaded, ending);
+    return WZErrC_ok;
+}
+
+int WZDBManagerQt::tell_unload_failure(int value, bool ending)
+{
+    // The document is saved (or had nothing to save); what failed is the
+    // clearing of its files (the journal's delete on a device gone). Told,
+    // and its OK never ends the program.
+    (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
+    if (!ending)
+        return WZErrC_okCancel;
+    // The window's end goes on: the document is put away with its files as
+    // they are, as a kill right after the save would leave them, which the
+    // next open takes up.
+    const int kept = WZ_CATCH_VALUE(keep_in_journal());
+    if (iswzwarn(kept)) {
+        impl->m_lockFile.unlock();
+        (void)wzhandle_error(kept, WZErrSeverityFatal); // told; the end goes on, nothing unsaved
+    }
     return WZErrC_ok;
 }
 
@@ -343,20 +364,13 @@ void WZDBManagerQt::db_loaded(string loadFileName)
 
 void WZDBManagerQt::db_failed()
 {
-    // The user's Quit or cancel ends the program well; a load error ends it
-    // with that error, whether it is still pending or the load overlay has
-    // already shown it.
-    const int pending = wzerrorvalue();
-    if (iswzwarn(pending)) {
-        get_wzerror()->clear_all();
-        QCoreApplication::exit(pending);
-        return;
-    }
-    const WZDBLoadQt* overlay = qobject_cast<const WZDBLoadQt*>(sender());
-    if (overlay != nullptr && iswzwarn(overlay->get_load_error())) {
-        QCoreApplication::exit(overlay->get_load_error());
-        return;
-    }
+    // Only the user's Quit (or cancel) of an opening comes here: a failure
+    // of the open was told and a choice offered before (WZDBLoadQt). The
+    // user chose to end, and the program ends well; what the load left
+    // pending goes to the log.
+    if (iswzwarn(wzerrorvalue()))
+        (void)wzlog_error(wzerrorvalue());
+    get_wzerror()->clear_all();
     QCoreApplication::exit(WZErrC_okShutdown);
 }
 

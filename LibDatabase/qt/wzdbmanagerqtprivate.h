@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/error/wzerrdetails.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbclipboardqt.h"
@@ -7,6 +8,8 @@
 #include "LibGui/qt/wznotifylistqt.h"
 
 #include <QTimer>
+
+#include <memory>
 
 // The private state of a document window, shared by its rooms.
 struct WZDBManagerQt::Private
@@ -43,6 +46,9 @@ struct WZDBManagerQt::Private
     // A save's failure has been told since a save last went through: a
     // failing autosave is not told again (tell_failure).
     bool m_saveFailureTold = false;
+    // An autosave's failure that came while a box waited for the user:
+    // told once that box is answered (tell_held_failure), never over it.
+    std::unique_ptr<WZErrDetails> m_heldFailure;
     // The document was put away with its changes in its journal after its
     // save failed at the window's end (keep_in_journal): it is neither
     // saved nor unloaded again.

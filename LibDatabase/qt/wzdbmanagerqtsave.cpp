@@ -2,6 +2,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzguihooks.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -14,6 +15,7 @@
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzsetcursorqt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 
@@ -48,8 +50,10 @@ int WZDBManagerQt::tell_failure(int value, bool once)
 {
     // A save went through (this one, or another since the last failure):
     // the next failure is told again.
-    if (!m_db.is_loaded() || !m_db.needs_save())
+    if (!m_db.is_loaded() || !m_db.needs_save()) {
         impl->m_saveFailureTold = false;
+        impl->m_heldFailure.reset();
+    }
     if (!iswzwarn(value))
         return wzhandle_error(value, WZErrSeverityFatal);
     const int severity = WZErrDetails::compute_severity(value);
@@ -58,12 +62,35 @@ int WZDBManagerQt::tell_failure(int value, bool once)
     if (WZEndRequest::asked())
         return wzlog_error(value);
     if (once && impl->m_saveFailureTold) {
-        // Told already, and nothing has saved since: the log only.
+        // Told already (or held), and nothing has saved since: the log only.
         return wzlog_error(value);
     }
     impl->m_saveFailureTold = true;
+    const WZErrDetails* record = get_wzerror()->error_details();
+    if (once && record != nullptr && QApplication::activeModalWidget() != nullptr) {
+        // A box waits for the user (its own question, another failure):
+        // the autosave's failure is logged now and told once that box is
+        // answered, never over it.
+        impl->m_heldFailure = std::make_unique<WZErrDetails>(*record);
+        return wzlog_error(value);
+    }
+    // Told now: a failure held back is this one, or older.
+    impl->m_heldFailure.reset();
     (void)wzhandle_error(value, WZErrSeverityFatal); // told; only a fatal error ends the program
     return severity;
+}
+
+void WZDBManagerQt::tell_held_failure()
+{
+    if (impl->m_heldFailure == nullptr || QApplication::activeModalWidget() != nullptr)
+        return;
+    const std::unique_ptr<WZErrDetails> held = std::move(impl->m_heldFailure);
+    // A save went through since: there is nothing left to tell.
+    if (!m_db.is_loaded() || !m_db.needs_save()) {
+        impl->m_saveFailureTold = false;
+        return;
+    }
+    (void)wz_show_error_dialog(*held, WZErrSeverityFatal); // told; only a fatal error ends the program
 }
 
 int WZDBManagerQt::do_save(bool force)

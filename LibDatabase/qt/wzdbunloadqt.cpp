@@ -238,8 +238,15 @@ void WZDBUnloadQt::sync_chosen(string option)
 void WZDBUnloadQt::step3()
 {
     const int value = WZ_CATCH_VALUE(m_window.do_unload());
-    if (wzhandle_error(value, 2) >= 2)
+    if (iswzwarn(value)) {
+        // Saved, but its files not cleared: told; the window's end goes
+        // on, any other close stops with the document kept.
+        if (m_window.tell_unload_failure(value, m_ending) == WZErrC_ok)
+            emit unload_complete();
+        else
+            emit unload_cancelled();
         return;
+    }
     if (value != WZErrC_ok)
         emit unload_failed();
     emit unload_complete();

@@ -18,9 +18,11 @@ class WZDBManagerQt;
 // for a transfer that is running, and has the window unload the file. A
 // save that does not go through (a full disk) unloads nothing: it is told,
 // and the close stops (unload_cancelled), or at the window's end puts the
-// document away in its journal (unload_complete). A hidden child of the
-// window; its creator connects the signals and calls step1(). It ends with
-// unload_complete (after unload_failed when the final unload did not
+// document away in its journal (unload_complete). So does an unload that
+// fails after the save (the journal's delete on a device gone): told, and
+// the same way on (WZDBManagerQt::tell_unload_failure). A hidden child of
+// the window; its creator connects the signals and calls step1(). It ends
+// with unload_complete (after unload_failed when the final unload did not
 // succeed), unload_cancelled, or no signal after an error the user has
 // been shown.
 class WZDBUnloadQt : public WZWidgetQt

@@ -7,19 +7,27 @@
 //                file-open request made before start-up; a clean home
 //                gives "<data folder>/WazeloMaths.zavozar".
 //   Failure:     an uncreatable configuration folder shows the error
-//                dialog and ends with a failure before any window opens.
+//                dialog and ends with a failure before any window opens;
+//                a document that cannot be read (named, or the last one)
+//                is told, then a choice is offered (find it or another,
+//                create, quit), the name is not recorded, and only the
+//                user's Quit ends the program, with status 0.
 //   Scripts:     a document whose start-up script never ends on its own
 //                opens; its window is shown and lists the script's error.
 //   Session:     every paint of the session list shows the session the
 //                start opened, never the last one, and the list is filled
 //                once.
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDate/date/wzlocale.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
+#include "LibGui/qt/wzerrorqt.h"
+#include "LibGui/qt/wzwrappedtextqt.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifybarqt.h"
 #include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wztreewidgetqt.h"
@@ -42,6 +50,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -223,7 +232,7 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
     EXPECT_NE(config.find("LastFile"), std::string::npos) << config;
 }
 
-TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
+TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorThenTheChoiceWhoseQuitEndsWell)
 {
     FreshHome home;
     const std::string path = wztest::temp_dir() + "/damaged.zavozar";
@@ -232,12 +241,13 @@ TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
     wztest::write_file(home.config_file(), "System=LastFile=" + path + ";\n");
     std::string question;
     bool errorShown = false;
+    std::string choice;
     bool timedOut = false;
     const int result = start_with_file(
         path,
         [&](AppMaths&, QTimer&) {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr)
+            if (modal == nullptr || !modal->isVisible())
                 return;
             if (question.empty()) {
                 question = modal->windowTitle().toStdString();
@@ -247,9 +257,12 @@ TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
                         return;
                     }
                 ADD_FAILURE() << "no Ok in " << question;
-            } else {
+            } else if (qobject_cast<WZErrorQt*>(modal) != nullptr) {
                 // The error dialog with the load error.
                 errorShown = true;
+            } else if (choice.empty()) {
+                // The choice that follows; closed, it answers its Quit.
+                choice = modal->windowTitle().toStdString();
             }
             modal->close();
         },
@@ -257,7 +270,8 @@ TEST(AppMathsStart, OkOnACorruptFileShowsTheErrorAndEndsWithAFailure)
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(question, "Corrupt File");
     EXPECT_TRUE(errorShown) << "Ok shows the load error";
-    EXPECT_TRUE(iswzwarn(result)) << "main exits 1 on this";
+    EXPECT_EQ(choice, "Load File") << "the choice after the error";
+    EXPECT_EQ(0, result) << "the user's Quit ends with status 0";
     EXPECT_EQ(wztest::read_file(path), "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n") << "the file is left alone";
     get_wzerror()->clear_all();
 }
@@ -479,4 +493,124 @@ TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
             EXPECT_EQ(std::count(each.shown.begin(), each.shown.end(), run), 0) << "the last session's run " << run;
     }
     EXPECT_EQ(fills, 1) << "the list is filled once at the start";
+}
+
+namespace {
+
+// What a start on a document that cannot be read saw, box by box.
+struct UnreadStart
+{
+    std::vector<std::string> told;    // the error boxes' texts
+    std::vector<std::string> asked;   // the questions' texts
+    std::vector<std::string> choices; // the buttons of the first question
+    bool endedBeforeAnswer = true;    // the program ended before the Quit was typed
+    std::string opened;               // the document the window opened, if any
+    bool timedOut = false;
+    int result = -1;
+};
+
+// Starts the program (with `file` named unless empty): every error box is
+// answered with Return, the first question is read and answered with Esc
+// (its Quit) unless `open` is set, when the first-run offer creates the
+// default document instead and the window opens it.
+UnreadStart start_on_unreadable(const std::string& file)
+{
+    UnreadStart seen;
+    bool escTyped = false;
+    bool created = false;
+    seen.result = start_with_file(
+        file,
+        [&](AppMaths& app, QTimer& watch) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<WZErrorQt*>(modal)) {
+                if (!box->isVisible())
+                    return;
+                seen.told.push_back(box->form().errorField->text().toStdString());
+                QApplication::setActiveWindow(box);
+                QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box,
+                                Qt::Key_Return);
+                return;
+            }
+            if (auto* question = qobject_cast<WZMessageBoxQt*>(modal)) {
+                if (!question->isVisible() || escTyped)
+                    return;
+                seen.asked.push_back(question->form().messageField->text().toStdString());
+                for (QPushButton* button : question->form().button)
+                    if (button != nullptr && button->isVisibleTo(question))
+                        seen.choices.push_back(button->text().toStdString());
+                escTyped = true;
+                seen.endedBeforeAnswer = false;
+                QApplication::setActiveWindow(question);
+                QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : question,
+                                Qt::Key_Escape);
+                return;
+            }
+            if (answer_first_run(created))
+                return;
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr || !window->is_loaded())
+                return;
+            seen.opened = window->get_db().get_filename();
+            seen.endedBeforeAnswer = false;
+            watch.stop();
+            window->close();
+        },
+        seen.timedOut);
+    return seen;
+}
+
+} // namespace
+
+TEST(AppMathsStart, ADocumentThatCannotBeReadOffersAChoiceAndOnlyTheUsersQuitEndsTheProgram)
+{
+    // A folder where the document should be: every read of it fails.
+    const struct
+    {
+        const char* name;
+        bool named; // on the command line, else the last document of an earlier start
+    } cases[] = {
+        {"named on the command line", true},
+        {"the last document of an earlier start", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FreshHome home;
+        const std::string folder = wztest::temp_dir() + "/x" + MathsDB::C_FileExtension;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        if (!c.named)
+            wztest::write_file(home.config_file(), "System=LastFile=" + folder + ";\n");
+
+        const UnreadStart first = start_on_unreadable(c.named ? folder : "");
+        EXPECT_FALSE(first.timedOut);
+        ASSERT_EQ(1u, first.told.size()) << "the read failure is told";
+        EXPECT_NE(first.told[0].find("a folder has that name"), std::string::npos) << first.told[0];
+        EXPECT_FALSE(first.endedBeforeAnswer) << "OK on the failure ended the program";
+        ASSERT_EQ(1u, first.asked.size()) << "no choice after the failure";
+        EXPECT_NE(first.asked[0].find(folder), std::string::npos) << first.asked[0];
+        const auto offers = [&first](const std::string& label) {
+            return std::any_of(first.choices.begin(), first.choices.end(),
+                               [&label](const std::string& text) { return text.find(label) != std::string::npos; });
+        };
+        EXPECT_TRUE(offers("Find")) << "no way to find it or open another";
+        EXPECT_TRUE(offers("Create")) << "no way to create a document";
+        EXPECT_TRUE(offers("Quit"));
+        EXPECT_EQ(0, first.result) << "the user's Quit ends with status 0";
+        const std::string config = wztest::read_file(home.config_file());
+        EXPECT_EQ(c.named, config.find(folder) == std::string::npos)
+            << "a document that never opened is recorded as the last one: " << config;
+
+        // The next start with no file named opens the default document (the
+        // first run's offer where there is none), or asks; never ends by
+        // itself.
+        if (c.named) {
+            const FreshHome again(home.root());
+            const UnreadStart second = start_on_unreadable("");
+            EXPECT_FALSE(second.timedOut);
+            EXPECT_TRUE(second.told.empty()) << second.told.front();
+            EXPECT_EQ(qgetenv("XDG_DATA_HOME").toStdString() + "/Wazelo/WazeloMaths/WazeloMaths.zavozar",
+                      second.opened);
+            EXPECT_EQ(0, second.result);
+        }
+        get_wzerror()->clear_all();
+    }
 }

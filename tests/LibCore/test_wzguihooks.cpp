@@ -4,7 +4,8 @@
 //                     a question is answered no (the self-test copies
 //                     nothing);
 //   Installed...      the dialog gets the newest record and the threshold
-//                     (not when the registry's dialog is off), a record names
+//                     (not when the registry's dialog is off) with no record
+//                     left pending while it runs, a record names
 //                     the active window, the self-test copies a missing
 //                     expected file only on yes.
 #include "LibCore/error/wzguihooks.h"
@@ -29,6 +30,7 @@ struct Seen
 {
     std::vector<std::string> dialogs; // system text of each record shown
     WZErrSeverity dialogSeverity = WZErrSeverityLog;
+    bool pendingWhileShown = false;     // a record was pending while a dialog ran
     std::vector<std::string> questions; // title, "|", text
     bool answer = false;
 };
@@ -38,6 +40,7 @@ int fake_dialog(const WZErrDetails& record, WZErrSeverity severity)
 {
     s_seen.dialogs.push_back(record.get_details(WZErrAspectSystem));
     s_seen.dialogSeverity = severity;
+    s_seen.pendingWhileShown = s_seen.pendingWhileShown || get_wzerror()->is_error();
     return WZErrC_ok;
 }
 
@@ -126,6 +129,9 @@ TEST(WZGuiHooks, InstalledDialogGetsTheNewestRecordAndTheThreshold)
     EXPECT_EQ(s_seen.dialogs, std::vector<std::string>{"newest"});
     EXPECT_EQ(s_seen.dialogSeverity, WZErrSeverityFatal);
     EXPECT_FALSE(get_wzerror()->is_error());
+    // The dialog's own event loop runs other code (a window's timers): none
+    // of it finds the record pending, as a failure of its own to act on.
+    EXPECT_FALSE(s_seen.pendingWhileShown) << "the record was still pending while the dialog ran";
 
     // With the registry's dialog turned off the chain ends without it.
     get_wzerror()->set_errorui(false);

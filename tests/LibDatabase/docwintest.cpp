@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace docwin {
 
 TestAppQt::TestAppQt(WZQtApp& app)
@@ -78,23 +80,34 @@ QuietErrors::~QuietErrors()
 }
 
 BoxAnswerer::BoxAnswerer(const std::string& label)
-    : m_label(label)
+    : BoxAnswerer(std::vector<std::string>{label})
+{
+}
+
+BoxAnswerer::BoxAnswerer(std::vector<std::string> labels)
+    : m_labels(std::move(labels))
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
-        if (box == nullptr || m_seen)
+        if (box == nullptr || !box->isVisible() || m_titles.size() >= m_labels.size())
             return;
-        m_seen = true;
-        m_title = box->windowTitle().toStdString();
-        m_message = box->form().messageField->text().toStdString();
+        const std::string& label = m_labels[m_titles.size()];
+        m_titles.push_back(box->windowTitle().toStdString());
+        std::vector<std::string> buttons;
         QPushButton* chosen = nullptr;
         for (QPushButton* button : box->form().button) {
             if (button == nullptr || !button->isVisibleTo(box))
                 continue;
             const std::string text = button->text().toStdString();
-            m_buttons.push_back(text);
-            if (chosen == nullptr && text.compare(0, m_label.size(), m_label) == 0)
+            buttons.push_back(text);
+            if (chosen == nullptr && text.compare(0, label.size(), label) == 0)
                 chosen = button;
+        }
+        if (!m_seen) {
+            m_seen = true;
+            m_title = m_titles.front();
+            m_message = box->form().messageField->text().toStdString();
+            m_buttons = buttons;
         }
         if (chosen != nullptr)
             chosen->click();

@@ -105,19 +105,24 @@ private:
 };
 
 // Answers the next modal question box by pressing the button whose label
-// starts with `label`, keeping its title and message.
+// starts with `label`, keeping its title and message; given several labels,
+// the boxes that open one after another, the n-th with the n-th label.
 class BoxAnswerer
 {
 public:
     explicit BoxAnswerer(const std::string& label);
+    explicit BoxAnswerer(std::vector<std::string> labels);
     ~BoxAnswerer();
+    // The first box's.
     std::string m_title;
     std::string m_message;
     std::vector<std::string> m_buttons;
     bool m_seen = false;
+    // Every box's title, in order.
+    std::vector<std::string> m_titles;
 
 private:
-    std::string m_label;
+    std::vector<std::string> m_labels;
     QTimer m_timer;
 };
 

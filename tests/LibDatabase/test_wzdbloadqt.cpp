@@ -39,6 +39,7 @@
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbmanager.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -308,17 +309,19 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
         const char* answer; // button pressed
         std::vector<std::string> buttons;
         std::string outcome; // "complete <which>", "failed"
+        size_t asked;        // the question asked again after a chooser closed (its Quit then taken)
     };
     const Row rows[] = {
-        {"Quit with one recent file", 1, "Quit", {"Find It", "Create New", "Quit"}, "failed"},
+        {"Quit with one recent file", 1, "Quit", {"Find It", "Create New", "Quit"}, "failed", 1},
         {"Previous with two recent files",
          2,
          "Previous",
          {"Find It", "Create New", "Previous", "Quit"},
-         "complete previous"},
-        {"Create New", 0, "Create New", {"Find It", "Create New", "Quit"}, "complete missing"},
-        {"Find It", 0, "Find It", {"Find It", "Create New", "Quit"}, "complete found"},
-        {"Find It, chooser closed", 0, "Find It", {"Find It", "Create New", "Quit"}, "failed"},
+         "complete previous",
+         1},
+        {"Create New", 0, "Create New", {"Find It", "Create New", "Quit"}, "complete missing", 1},
+        {"Find It", 0, "Find It", {"Find It", "Create New", "Quit"}, "complete found", 1},
+        {"Find It, chooser closed: asked again", 0, "Find It", {"Find It", "Create New", "Quit"}, "failed", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -340,9 +343,11 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
         const Answers& answers = answer({row.answer});
         ASSERT_EQ(WZErrC_ok, load(missing));
         ASSERT_TRUE(ended());
-        ASSERT_EQ(1u, answers.shown().size());
-        EXPECT_EQ("Load File", answers.shown()[0].title);
-        EXPECT_EQ("Could not find or access " + missing + ". Do you want to:", answers.shown()[0].message);
+        ASSERT_EQ(row.asked, answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown()) {
+            EXPECT_EQ("Load File", shown.title);
+            EXPECT_EQ("Could not find or access " + missing + ". Do you want to:", shown.message);
+        }
         std::vector<std::string> buttons = answers.shown()[0].buttons;
         std::sort(buttons.begin(), buttons.end());
         std::vector<std::string> expected = row.buttons;
@@ -367,9 +372,11 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
 
 // A path that names a folder, from the command line, the recent list or the
 // file chooser, and a document or journal that cannot be read: the user is
-// told which file and why, in words, and asked nothing (no Delete, no
-// Auto-Saved: nothing of the document is damaged); every file stays as it
-// was, and once it can be read the document opens with every step.
+// told which file and why, in words, and offered nothing for damage (no
+// Delete, no Auto-Saved: nothing of the document is damaged), only the
+// choice a missing file gets (find it or another, create, quit), whose Quit
+// ends the opening; every file stays as it was, and once it can be read the
+// document opens with every step.
 TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
 {
     enum class Way { Named, Found, DocumentUnread, JournalUnread };
@@ -412,7 +419,7 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
                                                 const QString&,
                                                 const QString&) { return QString::fromStdString(path); });
-        const Answers& answers = answer({row.way == Way::Found ? "Find It" : "Ok"});
+        const Answers& answers = answer({row.way == Way::Found ? "Find It" : "Quit", "Quit"});
         guitest::ShownErrors errors;
         {
             const syscallfaults::Fault fails(row.call, row.error, syscallfaults::ends_with(unread));
@@ -421,7 +428,17 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         }
         EXPECT_EQ("failed", m_out.first());
         EXPECT_FALSE(db().is_loaded());
-        ASSERT_EQ(row.way == Way::Found ? 1u : 0u, answers.shown().size()) << "a question was asked";
+        // The choice after the failure (Find It's first, then again).
+        ASSERT_EQ(row.way == Way::Found ? 2u : 1u, answers.shown().size());
+        for (const overlaytest::Shown& shown : answers.shown()) {
+            EXPECT_EQ("Load File", shown.title);
+            const auto offers = [&shown](const char* label) {
+                return std::find(shown.buttons.begin(), shown.buttons.end(), label) != shown.buttons.end();
+            };
+            EXPECT_TRUE(offers("Find It") && offers("Create New") && offers("Quit"));
+            EXPECT_FALSE(offers("Delete") || offers("Auto-Saved")) << "nothing is damaged";
+        }
+        EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown().back().message);
         ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << "the user is told once";
         const std::string told = guitest::ShownErrors::texts()[0];
         EXPECT_NE(std::string::npos, told.find(unread + " could not be read: " + row.words)) << told;
@@ -797,10 +814,10 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
     const Row rows[] = {
         {"Auto-Saved restores the last-known-good copy", {"Auto-Saved"}, "lkg", "complete", {"good"}, true, false},
         {"Auto-Saved falls back on the newest backup", {"Auto-Saved"}, "bk0", "complete", {"backup"}, true, false},
-        {"Auto-Saved without a recovery copy fails", {"Auto-Saved"}, "", "failed", {}, false, true},
-        {"Ok shows the error and fails", {"Ok"}, "lkg", "failed", {}, false, true},
+        {"Auto-Saved without a recovery copy: told, then the choice", {"Auto-Saved"}, "", "failed", {}, false, true},
+        {"Ok shows the error, then the choice", {"Ok"}, "lkg", "failed", {}, false, true},
         {"Delete, Ok makes a new file", {"Delete", "Ok"}, "lkg", "complete", {}, true, false},
-        {"Delete, Cancel fails", {"Delete", "Cancel"}, "lkg", "failed", {}, false, false},
+        {"Delete, Cancel: the choice", {"Delete", "Cancel"}, "lkg", "failed", {}, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -822,11 +839,15 @@ TEST_F(LoadOverlay, ACorruptFileIsRestoredSetAsideOrReportedAsTheUserChooses)
                       + ".  Press OK to view the error details.\nIf the file is corrupt, then you can delete it, and "
                         "restore from a backup or open the Auto-Saved file.",
                   answers.shown()[0].message);
-        if (row.answers.size() > 1) {
-            ASSERT_EQ(2u, answers.shown().size());
+        // A failure is followed by the choice, whose preset (Quit) ends the
+        // opening here.
+        const bool failed = std::string(row.outcome) == "failed";
+        ASSERT_EQ(row.answers.size() + (failed ? 1 : 0), answers.shown().size());
+        if (row.answers.size() > 1)
             EXPECT_EQ("Are you sure you want to delete " + path, answers.shown()[1].message);
-        }
-        if (std::string(row.outcome) == "complete") {
+        if (failed)
+            EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown().back().message);
+        if (!failed) {
             EXPECT_EQ("complete " + path, m_out.first());
             ASSERT_TRUE(db().is_loaded());
             EXPECT_EQ(row.notes, overlaytest::notes_of(db()));
@@ -894,8 +915,9 @@ TEST_F(LoadOverlay, AutoSavedWhoseCopyCannotBeReadStopsAndTellsWhy)
             failed = fails.failed();
         }
         EXPECT_GT(failed, 0) << "the copy was never read";
-        ASSERT_EQ(1u, answers.shown().size());
+        ASSERT_EQ(2u, answers.shown().size());
         EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+        EXPECT_EQ("Load File", answers.shown()[1].title) << "the choice after the failure";
         EXPECT_EQ("failed", m_out.first());
         EXPECT_FALSE(db().is_loaded());
         ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
@@ -1510,7 +1532,7 @@ TEST_F(LoadOverlay, DeletingTempFilesKeepsTheJournal)
     const Answers& answers = answer({"Delete", "Ok"});
     ASSERT_EQ(WZErrC_ok, load(path));
     ASSERT_TRUE(run_until([&] { return !guitest::ShownErrors::texts().empty() || m_out.ended() > 0; }));
-    ASSERT_EQ(2u, answers.shown().size());
+    ASSERT_GE(answers.shown().size(), 2u);
     EXPECT_EQ("Temp Files", answers.shown()[0].title);
     EXPECT_EQ("Corrupt File", answers.shown()[1].title) << "the damaged document is asked about as at the open";
     EXPECT_EQ("Some temporary files from " + wz_filename(path)
@@ -1647,6 +1669,7 @@ TEST_F(LoadOverlay, EveryQuestionEndsDefinedByReturnEnterOrEscAndDeletesOnlyByIt
         std::vector<KeyPress> keys; // one for each box, in order
         const char* outcome;        // "complete", "complete other", "failed", "cancelled"
         bool removed;               // what the destructive answer removes is gone
+        bool choiceAfter = false;   // the choice follows a failure (Esc answers its Quit)
     };
     const KeyPress d{Qt::Key_D, Qt::NoModifier};
     const KeyPress y{Qt::Key_Y, Qt::NoModifier};
@@ -1657,11 +1680,11 @@ TEST_F(LoadOverlay, EveryQuestionEndsDefinedByReturnEnterOrEscAndDeletesOnlyByIt
         rows.push_back({Question::Missing, {key}, esc ? "failed" : "complete other", false});
         rows.push_back({Question::Locked, {key}, "failed", false});
         rows.push_back({Question::TempFiles, {key}, "failed", false});
-        rows.push_back({Question::Corrupt, {key}, "failed", false});
-        rows.push_back({Question::Corrupt, {d, key}, "failed", false});
+        rows.push_back({Question::Corrupt, {key}, "failed", false, true});
+        rows.push_back({Question::Corrupt, {d, key}, "failed", false, true});
         rows.push_back({Question::Overwrite, {key}, "cancelled", false});
     }
-    rows.push_back({Question::TempFiles, {d, C_Esc}, "failed", true});
+    rows.push_back({Question::TempFiles, {d, C_Esc}, "failed", true, true});
     rows.push_back({Question::Overwrite, {y}, "complete", true});
     const char* const names[] = {"Load File (missing)", "locked", "Temp Files", "Corrupt File", "Overwrite"};
     for (const Row& row : rows) {
@@ -1710,7 +1733,9 @@ TEST_F(LoadOverlay, EveryQuestionEndsDefinedByReturnEnterOrEscAndDeletesOnlyByIt
         ASSERT_EQ(WZErrC_ok, row.question == Question::Overwrite ? create(path) : load(path));
         const bool ended = run_until([this] { return m_out.ended() > 0; });
         EXPECT_TRUE(ended) << "the window waits at \"Loading...\"";
-        EXPECT_EQ(row.keys.size(), answers.shown().size());
+        EXPECT_EQ(row.keys.size() + (row.choiceAfter ? 1 : 0), answers.shown().size());
+        if (row.choiceAfter && !answers.shown().empty())
+            EXPECT_EQ("Load File", answers.shown().back().title);
         for (const overlaytest::Shown& shown : answers.shown())
             EXPECT_FALSE(destructive(shown, shown.framed))
                 << "\"" << shown.title << "\" frames " << shown.framed << ": Return presses it";
@@ -2024,14 +2049,107 @@ TEST_F(LoadOverlay, AFirstStartOffersTheSetUpDialog)
     }
 }
 
+// A step of the opening that fails (here the lock, which cannot be made: a
+// folder has its name) is told, its OK never ends the program, and the
+// choice follows, with the fallback first where there is one: the window
+// is never left at "Loading...", and only Quit ends the opening.
+TEST_F(LoadOverlay, AStepThatFailsIsToldAndTheOpeningGoesOnToTheChoice)
+{
+    const struct
+    {
+        const char* name;
+        bool fallback;
+    } rows[] = {
+        {"no document before: the choice, whose Quit ends it", false},
+        {"from another document: back to it", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("unlockable");
+        const std::string fallback = file("before");
+        overlaytest::make_document(path, {"kept"});
+        overlaytest::make_document(fallback, {"before"});
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(WZDBNames::of(path).lock)));
+        const Answers& answers = answer({"Quit"});
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path, row.fallback ? fallback : ""));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        const std::string told = guitest::ShownErrors::texts()[0];
+        EXPECT_NE(std::string::npos, told.find("Could not create the lock file of " + path)) << told;
+        EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+        if (row.fallback) {
+            EXPECT_TRUE(answers.shown().empty());
+            EXPECT_EQ("complete " + fallback, m_out.first());
+        } else {
+            ASSERT_EQ(1u, answers.shown().size());
+            EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown()[0].message);
+            EXPECT_EQ("failed", m_out.first());
+        }
+        TearDown();
+    }
+}
+
+// Create New, offered after a file that is there could not be opened (a
+// folder of its name here): the new document gets a name the user chooses,
+// and nothing is written over what is at the path; a name chosen where a
+// document is already opens that document.
+TEST_F(LoadOverlay, CreateNewAfterAFileThatWasNotOpenedAsksANameAndWritesNothingOverIt)
+{
+    const struct
+    {
+        const char* name;
+        bool chosenExists;
+    } rows[] = {
+        {"a new name: a document is made there", false},
+        {"a document's name: that document opens", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        m_out.reset();
+        const std::string path = file("doc");
+        ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        const std::string chosen = file(row.chosenExists ? "there" : "made");
+        if (row.chosenExists)
+            overlaytest::make_document(chosen, {"there"});
+        std::vector<WZFileSelectQt::E_PlatformKind> choosers;
+        WZFileSelectQt::set_platform_dialog(
+            [&](WZFileSelectQt::E_PlatformKind kind, QWidget*, const QString&, const QString&, const QString&) {
+                choosers.push_back(kind);
+                return QString::fromStdString(chosen);
+            });
+        const Answers& answers = answer({"Create New"});
+        guitest::ShownErrors errors;
+        ASSERT_EQ(WZErrC_ok, load(path));
+        ASSERT_TRUE(ended());
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown()[0].message);
+        EXPECT_EQ(std::vector<WZFileSelectQt::E_PlatformKind>{WZFileSelectQt::C_PlatformSave}, choosers);
+        EXPECT_EQ("complete " + chosen, m_out.first());
+        ASSERT_TRUE(db().is_loaded());
+        EXPECT_EQ(chosen, db().get_filename());
+        EXPECT_EQ(row.chosenExists ? std::vector<std::string>{"there"} : std::vector<std::string>{},
+                  overlaytest::notes_of(db()));
+        struct stat info
+        {};
+        ASSERT_EQ(0, ::stat(path.c_str(), &info));
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << "what was at the path was written over";
+        TearDown();
+    }
+}
+
 TEST_F(LoadOverlay, AnExistingDefaultFileIsLoadedOnAFirstStartWithoutTheDialog)
 {
     overlaytest::make_document(overlaytest::default_file(), {"default"});
     ASSERT_EQ(WZErrC_ok, load(overlaytest::default_file(), "", false, true, /*firstRun=*/true));
     ASSERT_TRUE(ended());
     EXPECT_EQ("complete " + overlaytest::default_file(), m_out.first());
-    ASSERT_FALSE(wzapplication()->get_recent_files().empty());
-    EXPECT_EQ(overlaytest::default_file(), wzapplication()->get_recent_files()[0]);
+    // The window records it among the recent files once it has opened; the
+    // opening records nothing before.
+    EXPECT_TRUE(wzapplication()->get_recent_files().empty());
 }
 
 namespace {

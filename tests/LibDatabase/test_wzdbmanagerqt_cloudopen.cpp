@@ -57,8 +57,9 @@ TEST(WZDBManagerQtCloudOpen, ACopyUnderAnotherNameThanTheDefaultIsLoadedOnAFirst
 }
 
 // A fetched copy that cannot be loaded, with no document of that name
-// before it: the load's question is the only one. There is no earlier file
-// to fall back on, so no second load asks where a backup has gone.
+// before it: the load's question, then the choice of a window left without
+// a document. There is no earlier file to fall back on, so no second load
+// asks where a backup has gone.
 TEST(WZDBManagerQtCloudOpen, ADamagedCopyWithNothingBeforeItFallsBackOnNoBackup)
 {
     docwin::app();
@@ -82,8 +83,9 @@ TEST(WZDBManagerQtCloudOpen, ADamagedCopyWithNothingBeforeItFallsBackOnNoBackup)
     QPointer<WZDBLoadQt> overlay = window->findChild<WZDBLoadQt*>();
     EXPECT_TRUE(overlaytest::run_until([&] { return overlay.isNull() || !overlay->isVisible(); }));
     EXPECT_EQ(WZErrC_ok, opened);
-    ASSERT_EQ(1u, answers.shown().size());
+    ASSERT_EQ(2u, answers.shown().size());
     EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    EXPECT_EQ(target + " was not opened. Do you want to:", answers.shown()[1].message);
     EXPECT_FALSE(db.is_loaded());
     EXPECT_FALSE(wz_file_exists(target + ".cloudBack"));
     window.reset();

@@ -1,5 +1,5 @@
 // The file life cycle of a document window: the end of the event loop,
-// the exit status after a failed load, File New while a file is loaded,
+// the exit status after a failed load (the user's Quit: a good end), File New while a file is loaded,
 // Quit, the lock, Save As (a failed one moves nothing), Export (a held name
 // refused), a link changed while its document is open, copies in the data
 // folder, recent files and undo; a save asked for onto a full disk never
@@ -148,8 +148,10 @@ TEST_F(FileTest, EveryEndOfTheLoopPutsTheFileAwayWithoutQuestions)
     }
 }
 
-TEST_F(FileTest, AFailedLoadEndsWithAFailureOnlyAfterALoadError)
+TEST_F(FileTest, AnOpeningEndsOnlyByTheUsersQuitAndThenWell)
 {
+    // The opening's end is the user's Quit (or cancel): whatever a load
+    // left, told before the choice, the status is a good end's.
     EXPECT_EQ(run_loop([this] { m_window->db_failed(); }), WZErrC_okShutdown) << "the user's Quit or cancel";
     EXPECT_FALSE(iswzwarn(WZErrC_okShutdown));
 
@@ -157,24 +159,45 @@ TEST_F(FileTest, AFailedLoadEndsWithAFailureOnlyAfterALoadError)
         wzwarning(WZErrC_FileRead, WZ_HERE, "The file could not be read.");
         m_window->db_failed();
     });
-    EXPECT_TRUE(iswzwarn(code)) << "a load error gives the failure status";
+    EXPECT_EQ(code, WZErrC_okShutdown) << "a load error the user has read gives no failure status";
     EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
 }
 
 TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
 {
+    // The document's text newer than its auto-saved copy (saved an hour
+    // later), then a line appended to it: it reads, and Auto-Saved asks
+    // which of the two to open.
+    wztest::TestClock clock;
+    const auto newer_than_its_copy = [&clock](docwin::CountingDB& made) {
+        made.add_note("in the copy");
+        ASSERT_EQ(WZErrC_ok, made.save(/*push=*/true, false, /*validate=*/true));
+        clock.advance(3600);
+        made.add_note("later");
+        ASSERT_EQ(WZErrC_ok, made.save(/*push=*/true, false, /*validate=*/false));
+    };
     const struct
     {
         const char* name;
-        const char* text; // the file's contents; empty: a sound document
+        const char* text; // the file's contents (appended when made); empty: a sound document
         bool lockedElsewhere;
-        const char* answer;
-        const char* title;
-        bool failure;
+        std::vector<std::string> answers; // "<Esc>": no button, the box closed
+        std::vector<std::string> titles;
+        bool newerThanItsCopy;
     } cases[] = {
-        {"Corrupt File, Ok: the error is shown and the program fails",
-         "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n", false, "Ok", "Corrupt File", true},
-        {"a locked file, Quit: the user's choice ends well", "", true, "Quit", "Load File", false},
+        {"Corrupt File, Ok: the error is shown, then the choice, whose Quit ends well",
+         "WZDatabase:7685\n!Version!0\n@O:\n{NoSuchClass\n",
+         false,
+         {"Ok", "Quit"},
+         {"Corrupt File", "Load File"},
+         false},
+        {"a locked file, Quit: the user's choice ends well", "", true, {"Quit"}, {"Load File"}, false},
+        {"Esc at Auto-Saved's question: the user's Quit ends well",
+         "a line a sync program appended\n",
+         false,
+         {"Auto-Saved", "<Esc>"},
+         {"Corrupt File", "Auto-Saved"},
+         true},
     };
     ASSERT_EQ(WZErrC_ok, m_window->do_unload());
     m_window->show(); // the question box is not the last window closed
@@ -184,10 +207,14 @@ TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
         {
             docwin::CountingDB made;
             ASSERT_EQ(WZErrC_ok, docwin::load(made, path));
+            if (row.newerThanItsCopy)
+                newer_than_its_copy(made);
             EXPECT_EQ(WZErrC_ok, made.unload());
         }
         ASSERT_TRUE(wz_file_exists(path));
-        if (*row.text != '\0')
+        if (row.newerThanItsCopy)
+            wztest::write_file(path, wztest::read_file(path) + row.text);
+        else if (*row.text != '\0')
             wztest::write_file(path, row.text);
         WZLockFile other;
         if (row.lockedElsewhere) {
@@ -195,15 +222,12 @@ TEST_F(FileTest, TheLoadOverlaysOutcomeGivesTheExitStatus)
         }
         // A recent file: no first-run wizard.
         wzapplication()->add_recent(path, 0);
-        docwin::BoxAnswerer answer(row.answer);
+        docwin::BoxAnswerer answer(row.answers);
         const int code = run_loop([&] { m_window->do_load(path, "", false, false); }, 5000);
         other.unlock();
-        EXPECT_EQ(answer.m_title, row.title);
-        EXPECT_NE(code, -12345) << "the failure ends the loop";
-        EXPECT_EQ(iswzwarn(code), row.failure) << code;
-        if (!row.failure) {
-            EXPECT_EQ(code, WZErrC_okShutdown);
-        }
+        EXPECT_EQ(answer.m_titles, row.titles);
+        EXPECT_NE(code, -12345) << "the Quit ends the loop";
+        EXPECT_EQ(code, WZErrC_okShutdown);
         EXPECT_FALSE(m_db.is_loaded());
         EXPECT_EQ(get_wzerror()->get_num_pending(), 0);
     }

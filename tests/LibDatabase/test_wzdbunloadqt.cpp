@@ -1,10 +1,12 @@
 // The close overlay of the document window, driven offscreen: it saves or
 // discards the changes as the user decides, then has the window unload the
-// file and release its lock; a save onto a full disk unloads nothing.
+// file and release its lock; a save onto a full disk unloads nothing, and a
+// journal that cannot be deleted after the save is told and ends nothing.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
@@ -55,6 +57,24 @@ protected:
         QObject::connect(overlay, &WZDBUnloadQt::unload_failed, [this] { m_ends.push_back("failed"); });
         overlay->step1();
         return *overlay;
+    }
+    // Whether another holder could take the document's lock now.
+    bool lock_free() const
+    {
+        WZLockFile other;
+        const bool free = other.lock(m_path, false) == WZErrC_ok;
+        other.unlock();
+        return free;
+    }
+    // The document opened again as the program opens it (its journal
+    // replayed) holds every step.
+    void expect_reopened_whole() const
+    {
+        WZDatabase reopened("T");
+        ASSERT_EQ(WZErrC_ok, reopened.load(m_path, false, "", true, reopened.has_partial(m_path), false))
+            << dbtest::take_error_text();
+        EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), overlaytest::notes_of(reopened));
+        EXPECT_EQ(WZErrC_ok, reopened.unload());
     }
     // The notes the file on the disk holds.
     std::vector<std::string> on_disk() const
@@ -350,19 +370,70 @@ TEST_F(CloseOverlay, ASaveOntoAFullDiskIsToldOnceAndKeepsEveryStepInTheJournal)
         EXPECT_EQ(bytes, wztest::read_file(m_path));
         EXPECT_TRUE(m_win->db.is_loaded()) << "unloaded, its journal deleted";
         EXPECT_TRUE(m_win->db.has_partial(m_path));
-        WZLockFile other;
-        const bool lockFree = other.lock(m_path, false) == WZErrC_ok;
-        other.unlock();
-        EXPECT_EQ(row.closeWindow, lockFree) << "the lock after the close";
+        EXPECT_EQ(row.closeWindow, lock_free()) << "the lock after the close";
         if (row.closeWindow) {
-            WZDatabase reopened("T");
-            ASSERT_EQ(WZErrC_ok, reopened.load(m_path, false, "", true, reopened.has_partial(m_path), false))
-                << dbtest::take_error_text();
-            EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), overlaytest::notes_of(reopened));
-            EXPECT_EQ(WZErrC_ok, reopened.unload());
+            expect_reopened_whole();
         } else {
             EXPECT_EQ(WZErrC_ok, m_win->window->user_save());
             EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), on_disk());
         }
+    }
+}
+
+TEST_F(CloseOverlay, AJournalThatCannotBeDeletedAfterTheSaveIsToldAndNeverEndsTheProgram)
+{
+    // The save goes through; the journal's delete, as the file closes,
+    // fails as on a device gone.
+    const struct
+    {
+        const char* name;
+        bool changes;     // the close saves first (through the overlay)
+        bool closeWindow; // the window's end, else only the file is closed (File > New, Open)
+    } rows[] = {
+        {"saved at the close, the window closed", true, true},
+        {"saved at the close, the file closed", true, false},
+        {"nothing to save, the window closed", false, true},
+        {"nothing to save, the file closed", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_win->db.set_autosave(true);
+        dbtest::add_note(m_win->db, "changed", "Add note");
+        if (!row.changes)
+            ASSERT_EQ(WZErrC_ok, m_win->db.save(false, false, false));
+        const std::string journal = m_win->db.get_partial_file();
+        ASSERT_FALSE(journal.empty());
+        {
+            guitest::ShownErrors errors;
+            // Only once the document's file holds the change: the save went
+            // through, and what is left is the journal's delete.
+            const std::string path = m_path;
+            const syscallfaults::Fault gone(
+                syscallfaults::Call::Any, EIO, [&journal, &path](const std::string& called, bool) {
+                    return called == journal && wztest::read_file(path).find("changed") != std::string::npos;
+                });
+            (void)WZ_CATCH_VALUE(m_win->window->user_close(row.closeWindow, /*wait=*/false));
+            ASSERT_TRUE(run_until([] { return !guitest::ShownErrors::texts().empty(); }));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_GT(gone.failed(), 0);
+            ASSERT_EQ(1u, guitest::ShownErrors::texts().size()) << guitest::ShownErrors::texts().back();
+            const std::string& told = guitest::ShownErrors::texts()[0];
+            EXPECT_FALSE(guitest::ShownErrors::ends()[0]) << "OK ends the program: " << told;
+            EXPECT_NE(told.find(journal), std::string::npos) << told;
+        }
+        EXPECT_EQ((std::vector<std::string>{"saved", "changed"}), on_disk()) << "the save went through";
+        // The window's end goes on, the document put away; any other close
+        // stops, and the window keeps its document.
+        EXPECT_EQ(row.closeWindow, lock_free()) << "the lock after the close";
+        if (!row.closeWindow) {
+            EXPECT_TRUE(m_win->db.is_loaded()) << "the close went on without its journal deleted";
+            EXPECT_FALSE(m_win->db.needs_save());
+        }
+        // The next open holds every step, once and no more.
+        if (row.closeWindow)
+            expect_reopened_whole();
     }
 }
