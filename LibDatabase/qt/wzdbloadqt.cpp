@@ -195,6 +195,14 @@ void offer_pending_error()
         get_wzerror()->handle_error(/*immediate=*/false, /*delayed=*/true);
 }
 
+// Whether a document's path leads to something, readable or not: a file
+// that is there but cannot be opened is no missing one (offered to be made
+// anew, or written over); a link that leads nowhere is.
+bool document_there(const std::string& path)
+{
+    return WZDBFileSet::path_taken(WZDBFileSet::file_of(path));
+}
+
 } // namespace
 
 int WZDBLoadQt::start_load(WZDatabase& db, const std::string& file, const std::string& fallback, bool createIfMissing,
@@ -364,12 +372,12 @@ void WZDBLoadQt::load_step1()
     // Its name heads the recent files once it has opened (the window's
     // db_loaded), never before: a name that does not open is not the next
     // start's.
-    if (!m_fileName.empty() && wz_file_exists(m_fileName)) {
+    if (!m_fileName.empty() && document_there(m_fileName)) {
         load_step2(WZErrC_ok);
         return;
     }
     const std::string defaultFile = WZDBManager::get_default_filename(app->get_application());
-    if (wz_file_exists(defaultFile)) {
+    if (document_there(defaultFile)) {
         load_step2(WZErrC_ok);
         return;
     }
@@ -445,7 +453,7 @@ void WZDBLoadQt::load_step3()
     // A new document whose first save was cut short opens from its journal.
     // A document that is there but cannot be opened is no missing one: its
     // load tells why it cannot be read. A link that leads nowhere is.
-    if (WZDBFileSet::path_taken(WZDBFileSet::file_of(m_fileName)) || WZDBFileSet::unsaved_new_document(m_fileName)) {
+    if (document_there(m_fileName) || WZDBFileSet::unsaved_new_document(m_fileName)) {
         load_step4();
         return;
     }
@@ -471,7 +479,7 @@ void WZDBLoadQt::offer_choice()
     // damaged and not restored, its lock could not be had): the user
     // chooses where the window goes, never left with nothing.
     m_createFile = false;
-    m_unopened = wz_file_exists(m_fileName);
+    m_unopened = document_there(m_fileName);
     const std::string what = m_unopened ? m_fileName + " was not opened."
                                         : "Could not find or access " + m_fileName + ".";
     ask(&WZDBLoadQt::file_create_choice, "Load File", what + " Do you want to:", C_FindFramed, C_Create,
@@ -539,7 +547,7 @@ void WZDBLoadQt::create_file_selected(string fileName)
     const std::string& extension = wzapplication()->get_extension();
     m_fileName = wz_extension(fileName) == extension ? fileName : fileName + extension;
     // A document already there is opened, never written over.
-    if (wz_file_exists(m_fileName)) {
+    if (document_there(m_fileName)) {
         load_step4();
         return;
     }
@@ -1058,7 +1066,7 @@ void WZDBLoadQt::create_step1()
     }
     // Whatever the path leads to, readable or not, is asked about before it
     // is lost; a link that leads nowhere is where the new file is made.
-    if (WZDBFileSet::path_taken(WZDBFileSet::file_of(m_fileName))) {
+    if (document_there(m_fileName)) {
         ask(&WZDBLoadQt::create_choice, "Overrwrite File",
             "The file " + m_fileName + " already exists.\nDo you want to overwrite it?\nNOTE: All data in " + m_fileName
                 + " will be lost.",
