@@ -6,6 +6,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
+#include "LibDatabase/db/wzobjectspec.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wznotifybarqt.h"
@@ -114,6 +115,29 @@ inline long cpu_ticks(qint64 pid)
     // user and system time the 12th and 13th.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+// Adds to the started `db` a spec named `name` of the text given and
+// `count` exercises, each given the spec when `given` (if any) says so;
+// the exercises made, in order.
+inline std::vector<Exercise*> add_spec_exercises(MathsDB& db, const std::string& name, const std::string& text,
+                                                 int count, const std::function<bool(int)>& given = nullptr)
+{
+    auto* spec = new WZObjectSpec(name);
+    EXPECT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
+    spec->set_text(text);
+    EXPECT_EQ(WZErrC_ok, spec->parse(nullptr));
+    std::vector<Exercise*> made;
+    for (int i = 0; i < count; ++i) {
+        Exercise* exercise = nullptr;
+        EXPECT_EQ(WZErrC_ok, db.create_exercise(exercise));
+        if (exercise == nullptr)
+            break;
+        if (!given || given(i))
+            EXPECT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
+        made.push_back(exercise);
+    }
+    return made;
 }
 
 // Makes the document at `path`: one exercise, which `fill` completes (with

@@ -66,16 +66,11 @@ void make_earlier_document(const std::string& path)
         MathsDB db;
         ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
         ASSERT_EQ(WZErrC_ok, db.start());
-        auto* spec = new WZObjectSpec("Valued");
-        ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
-        spec->set_text("$<v> = init(\"\");\n");
-        ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
-        for (int i = 0; i < C_Valued; ++i) {
-            Exercise* exercise = nullptr;
-            ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-            ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
-            exercise->set_var_value("v", value_of_exercise(i), false);
-        }
+        const std::vector<Exercise*> made = appmathsstart::add_spec_exercises(db, "Valued", "$<v> = init(\"\");\n",
+                                                                              C_Valued);
+        ASSERT_EQ(static_cast<size_t>(C_Valued), made.size());
+        for (int i = 0; i < C_Valued; ++i)
+            made[static_cast<size_t>(i)]->set_var_value("v", value_of_exercise(i), false);
         ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
         EXPECT_EQ(WZErrC_ok, db.unload());
         get_wzerror()->clear_all();

@@ -98,18 +98,10 @@ void make_large_document(const std::string& path, bool expression, int objects =
     // Worked out here too, a value is stopped at once, and its text and
     // form fail at once for the other objects; the opening forgets that.
     const dbtest::ShortLimits quick(100, 1);
-    auto* spec = new WZObjectSpec("Busy");
-    ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
     const std::string busy = C_Busy;
-    spec->set_text(expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
-                              : "@Script on_startup >\"" + busy + "\"<;\n");
-    ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
-    for (int i = 0; i < objects; ++i) {
-        Exercise* exercise = nullptr;
-        ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-        if (!coded || coded(i))
-            ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
-    }
+    const std::string text = expression ? "$<d> = eval(\"$=((function(){ " + busy + " return 1; })())\");\n"
+                                        : "@Script on_startup >\"" + busy + "\"<;\n";
+    ASSERT_EQ(static_cast<size_t>(objects), appmathsstart::add_spec_exercises(db, "Busy", text, objects, coded).size());
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
     EXPECT_EQ(WZErrC_ok, db.unload());
     get_wzerror()->clear_all();
@@ -244,15 +236,10 @@ void make_prompting_document(const std::string& path)
     MathsDB db;
     ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
     ASSERT_EQ(WZErrC_ok, db.start());
-    auto* spec = new WZObjectSpec("Asking");
-    ASSERT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
-    spec->set_text("@Script on_startup >\"WZPromptText('How many questions?', '10');\"<;\n");
-    ASSERT_EQ(WZErrC_ok, spec->parse(nullptr));
-    for (int i = 0; i < C_Prompting; ++i) {
-        Exercise* exercise = nullptr;
-        ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
-        ASSERT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
-    }
+    ASSERT_EQ(static_cast<size_t>(C_Prompting),
+              appmathsstart::add_spec_exercises(
+                  db, "Asking", "@Script on_startup >\"WZPromptText('How many questions?', '10');\"<;\n", C_Prompting)
+                  .size());
     ASSERT_EQ(WZErrC_ok, db.save(false, false, false));
     EXPECT_EQ(WZErrC_ok, db.unload());
     get_wzerror()->clear_all();
@@ -461,17 +448,7 @@ SetBefore make_killed_after_a_step(const std::string& path, const std::string& s
     MathsDB db;
     EXPECT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
     EXPECT_EQ(WZErrC_ok, db.start());
-    auto* spec = new WZObjectSpec("Valued");
-    EXPECT_FALSE(iswzwarn(db.add_object(spec, &db, WZDatabase::C_SpecTag, "", -1, "", -1)));
-    spec->set_text(specText);
-    EXPECT_EQ(WZErrC_ok, spec->parse(nullptr));
-    std::vector<Exercise*> made;
-    for (int i = 0; i < objects; ++i) {
-        Exercise* exercise = nullptr;
-        EXPECT_EQ(WZErrC_ok, db.create_exercise(exercise));
-        EXPECT_EQ(WZErrC_ok, exercise->apply_objectspec(*spec));
-        made.push_back(exercise);
-    }
+    const std::vector<Exercise*> made = appmathsstart::add_spec_exercises(db, "Valued", specText, objects);
     EXPECT_EQ(WZErrC_ok, db.save(false, false, false));
     step(db, made);
     EXPECT_EQ(WZErrC_ok, db.save_partial("The user's step"));
