@@ -7,6 +7,8 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzobjectspec.h"
+#include "LibDatabase/db/wzdbreadpace.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wznotifybarqt.h"
@@ -115,6 +117,18 @@ inline long cpu_ticks(qint64 pid)
     // user and system time the 12th and 13th.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+// Whether the window's opening is over and its document open: loaded, no
+// load window left and no read or write of the opening under way. A test
+// acts on the window only then: the watch also runs in the passes an
+// opening makes between the pieces of its reads and writes, where the
+// document already counts as loaded, and a Close or Quit there cuts the
+// opening short, as the user's would.
+inline bool opened(MathsMainQt* window)
+{
+    return window != nullptr && window->is_loaded() && window->findChild<WZDBLoadQt*>() == nullptr
+           && !WZDBReadPace::pacing();
 }
 
 // Adds to the started `db` a spec named `name` of the text given and

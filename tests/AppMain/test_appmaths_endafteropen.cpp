@@ -105,8 +105,7 @@ struct Ended
 // Whether the window shows its document's session list, the opening done.
 bool list_shows(MathsMainQt& window)
 {
-    return window.is_loaded() && window.findChild<WZDBLoadQt*>() == nullptr
-           && window.get_session_tree()->topLevelItemCount() > 0;
+    return appmathsstart::opened(&window) && window.get_session_tree()->topLevelItemCount() > 0;
 }
 
 // Starts the program on the document and, once the session list shows,

@@ -114,7 +114,7 @@ int start_and_end(const std::string& path, End end, const std::function<bool(Mat
         path,
         [&](AppMaths& app, QTimer& watch) {
             MathsMainQt* window = appmathsstart::window_past_dialogs(app);
-            if (ended || window == nullptr || !window->is_loaded() || more(*window))
+            if (ended || !appmathsstart::opened(window) || more(*window))
                 return;
             ended = true;
             watch.stop();

@@ -129,7 +129,7 @@ TEST(AppMathsFullStick, SaveTellsTheCauseOnceAndTheProgramGoesOnThenQuitKeepsEve
             switch (seen.stage) {
             case Stage::Opening: {
                 window = app.get_main_window();
-                if (window.isNull() || !window->is_loaded())
+                if (!appmathsstart::opened(window.data()))
                     return;
                 make_steps(*window);
                 fill_the_stick();
@@ -278,7 +278,7 @@ TEST(AppMathsFullStick, ABoxLeftUnansweredWaitsThroughEveryCycleAndOnlyTheUsersQ
                     window = app.get_main_window();
                     // Past its opening: the poll of the cycles runs once
                     // the document is shown.
-                    if (window.isNull() || !window->is_loaded() || !window->get_poll_timer().isActive())
+                    if (!appmathsstart::opened(window.data()) || !window->get_poll_timer().isActive())
                         return;
                     make_steps(*window);
                     onStick = wztest::read_file(path);

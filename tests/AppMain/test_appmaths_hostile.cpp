@@ -157,7 +157,7 @@ TEST(AppMathsHostile, TheWindowShowsTheDocumentAndListsWhatWasStopped)
             path,
             [&](AppMaths& app, QTimer& watch) {
                 MathsMainQt* window = appmathsstart::window_past_dialogs(app);
-                if (window == nullptr || !window->is_loaded() || !window->isVisible())
+                if (!appmathsstart::opened(window) || !window->isVisible())
                     return;
                 shown = true;
                 if (*hostile.error != '\0') {

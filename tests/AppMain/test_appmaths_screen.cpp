@@ -129,7 +129,7 @@ TEST(AppMathsScreen, EveryWindowLiesInsideASmallScreenAtTwiceTheScale)
             if (appmathsstart::answer_first_run(wizard))
                 return;
             MathsMainQt* window = app.get_main_window();
-            if (window == nullptr || !window->is_loaded())
+            if (!appmathsstart::opened(window))
                 return;
             if (openings.empty()) {
                 std::vector<QAction*> entries;

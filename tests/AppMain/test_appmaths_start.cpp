@@ -65,6 +65,7 @@ namespace {
 using appmathsstart::answer_first_run;
 using appmathsstart::EventHook;
 using appmathsstart::FreshHome;
+using appmathsstart::opened;
 using appmathsstart::qt_app;
 using appmathsstart::start_with_file;
 
@@ -208,7 +209,7 @@ TEST(AppMathsStart, AFirstRunCreatesTheDefaultFileHoldsItsLockAndQuitEndsWell)
             if (answer_first_run(created))
                 return;
             MathsMainQt* window = app.get_main_window();
-            if (window == nullptr || !window->is_loaded())
+            if (!opened(window))
                 return;
             loaded = window->get_db().get_filename();
             // Named while the application lives: the cache folder comes from it.
@@ -302,7 +303,7 @@ TEST(AppMathsStart, AFileNamedOnTheCommandLineLoadsWithoutTheFirstRunWizard)
                 return;
             }
             MathsMainQt* window = app.get_main_window();
-            if (window == nullptr || !window->is_loaded())
+            if (!opened(window))
                 return;
             loaded = window->get_db().get_filename();
             watch.stop();
@@ -367,7 +368,7 @@ TEST(AppMathsStart, AHostileStartUpScriptEndsAndTheWindowListsItsError)
             path,
             [&](AppMaths& app, QTimer& watch) {
                 MathsMainQt* window = appmathsstart::window_past_dialogs(app, &dialog);
-                if (window == nullptr || !window->is_loaded() || !window->isVisible())
+                if (!appmathsstart::opened(window) || !window->isVisible())
                     return;
                 shown = true;
                 // Listed a cycle or two after the window shows; the rest of
@@ -548,7 +549,7 @@ UnreadStart start_on_unreadable(const std::string& file)
             if (answer_first_run(created))
                 return;
             MathsMainQt* window = app.get_main_window();
-            if (window == nullptr || !window->is_loaded())
+            if (!opened(window))
                 return;
             seen.opened = window->get_db().get_filename();
             seen.endedBeforeAnswer = false;
