@@ -43,20 +43,6 @@ std::string::size_type extension_dot(const std::string& path)
     return std::string::npos;
 }
 
-// Whether anything is at the path, readable or not (a link that leads
-// nowhere included): asked of the name, not of an open that may fail. On
-// false, *cause holds why (ENOENT for a name that is not there).
-bool name_is_taken(const std::string& path, int* cause = nullptr)
-{
-    struct stat info
-    {};
-    if (::lstat(path.c_str(), &info) == 0)
-        return true;
-    if (cause != nullptr)
-        *cause = errno;
-    return false;
-}
-
 struct FileCloser
 {
     void operator()(std::FILE* file) const
@@ -258,7 +244,7 @@ int check_move(const std::string& from, const std::string& to, bool replace, boo
     }
     // A target that is there but cannot be opened is there all the same:
     // without `replace` it is never written over.
-    if (!replace && name_is_taken(to))
+    if (!replace && wz_name_taken(to))
         return wz_file_failure(WZErrC_FileExists, severity, wzlocation(__FILE__, line),
                                "The file " + to + " already exists.", 0);
     return WZErrC_ok;
@@ -272,6 +258,17 @@ bool wz_file_exists(const char* path)
         return false;
     FilePtr file(std::fopen(path, "r"));
     return file != nullptr;
+}
+
+bool wz_name_taken(const std::string& path, int* cause)
+{
+    struct stat info
+    {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return true;
+    if (cause != nullptr)
+        *cause = errno;
+    return false;
 }
 
 bool wz_file_exists(const std::string& path)
@@ -552,7 +549,7 @@ int wz_delete_file(const std::string& path, bool must_exist)
 {
     // A file that is there but cannot be opened is deleted as any other:
     // its name is what goes.
-    if (name_is_taken(path)) {
+    if (wz_name_taken(path)) {
         if (::unlink(path.c_str()) != 0) {
             const int cause = errno; // before the arguments below, which may change it
             return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
@@ -566,7 +563,7 @@ int wz_delete_file(const std::string& path, bool must_exist)
         return wz_file_failure(WZErrC_FileNotExist, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
                                "The file " + path + " does not exist.", 0);
     }
-    if (name_is_taken(path))
+    if (wz_name_taken(path))
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, wzlocation(__FILE__, __LINE__),
                                "Could not delete " + path, 0);
     return WZErrC_ok;
@@ -724,8 +721,8 @@ int wz_rename_file(const std::string& from, const std::string& to, bool replace,
     // cannot be opened at once (too many open files, a device that fails
     // a read) has moved all the same.
     int missing = 0;
-    const bool targetThere = name_is_taken(to, &missing);
-    const bool sourceGone = !name_is_taken(from);
+    const bool targetThere = wz_name_taken(to, &missing);
+    const bool sourceGone = !wz_name_taken(from);
     // Moved, but the move may not survive a power cut: no success.
     if (targetThere && sourceGone && !unsynced.empty())
         return wz_file_failure(WZErrC_FileWrite, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
@@ -758,7 +755,7 @@ int wz_copy_file(const std::string& from, const std::string& to, bool replace, b
     // The copy is looked for by its name: one that is in place but cannot
     // be opened at once is made all the same.
     int missing = 0;
-    if (!name_is_taken(to, &missing))
+    if (!wz_name_taken(to, &missing))
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityWarning, wzlocation(__FILE__, __LINE__),
                                "Could not create " + to, missing == ENOENT ? 0 : missing);
     return WZErrC_ok;

@@ -14,6 +14,10 @@
 // True when the path can be opened for reading now: no test of presence (ask lstat), nor of a read.
 bool wz_file_exists(const std::string& path);
 bool wz_file_exists(const char* path);
+// Whether anything is at the path, readable or not (a link that leads
+// nowhere included): asked of the name, not of an open that may fail. On
+// false, *cause holds why (ENOENT for a name that is not there).
+bool wz_name_taken(const std::string& path, int* cause = nullptr);
 // Reads the whole of a regular file into `text` and gives its permission
 // bits in `mode`; false, raising nothing, when the path is missing, is not a
 // regular file or cannot be read to its end, with the cause (an errno: EISDIR

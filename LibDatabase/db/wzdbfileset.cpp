@@ -281,8 +281,7 @@ std::string WZDBFileSet::canonical_path(const std::string& doc)
 
 bool WZDBFileSet::path_taken(const std::string& path)
 {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
+    return wz_name_taken(path);
 }
 
 std::string WZDBFileSet::first_leftover(const std::string& doc)
