@@ -3,6 +3,7 @@
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
@@ -394,10 +395,13 @@ bool WZWidgetMgrQt::second_click_of_opening(QObject* watched, const QMouseEvent&
     if (event.type() == QEvent::MouseButtonPress) {
         const ulong interval = static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         // Unsigned: a press stamped before the last one is no second click.
-        const bool second = event.button() == m_pressButton && event.timestamp() - m_pressTime < interval;
+        const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        const bool second = event.button() == m_pressButton && event.timestamp() - m_pressTime < interval
+                            && (event.screenPos() - m_pressAt).manhattanLength() <= distance;
         const QWidget* opened = m_openedSincePress.data();
         m_pressTime = event.timestamp();
         m_pressButton = event.button();
+        m_pressAt = event.screenPos();
         m_openedSincePress = nullptr;
         m_swallowingClick = second && opened != nullptr && !m_widget.empty() && m_widget.back()->get_widget() == opened
                             && !m_widget.back()->is_closing();
@@ -408,25 +412,68 @@ bool WZWidgetMgrQt::second_click_of_opening(QObject* watched, const QMouseEvent&
     return swallowed;
 }
 
-bool WZWidgetMgrQt::eventFilter(QObject* watched, QEvent* event)
+bool WZWidgetMgrQt::acts_on_window(const QObject& watched, const QEvent& event) const
 {
-    if (WZWindow::is_mobile()) {
-        if (event->type() == QEvent::ToolTip)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-    switch (event->type()) {
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-        if (second_click_of_opening(watched, static_cast<const QMouseEvent&>(*event)))
-            return true;
-        if (!m_widget.empty() && m_widget.back()->animation().state() == QAbstractAnimation::Running)
-            return true;
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
         break;
     default:
-        break;
+        // A release ends nothing: the key or click that began a slide is
+        // released during it.
+        return false;
     }
+    const QWidget* window = this->window();
+    if (&watched == window->windowHandle())
+        return true;
+    return watched.isWidgetType() && static_cast<const QWidget&>(watched).window() == window;
+}
+
+void WZWidgetMgrQt::end_slides()
+{
+    if (m_endingSlides)
+        return;
+    const WZScopeGuard ending(m_endingSlides);
+    // An end may start another slide (the panel under one that closed comes
+    // back); every slide ends in one step, so a few rounds per panel do.
+    for (int round = 0, rounds = 4 * (count() + 1); round < rounds; ++round) {
+        QAbstractAnimation* slide = nullptr;
+        for (WZAnimatedQt* panel : m_widget)
+            if (panel->animation().state() != QAbstractAnimation::Stopped) {
+                slide = &panel->animation();
+                break;
+            }
+        if (slide == nullptr)
+            return;
+        // At its end the slide stops and says it finished, as when its time
+        // runs out.
+        slide->setCurrentTime(slide->totalDuration());
+    }
+}
+
+bool WZWidgetMgrQt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (WZWindow::is_mobile() && event->type() == QEvent::ToolTip)
+        return true;
+    if (!WZWindow::is_mobile()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (second_click_of_opening(watched, static_cast<const QMouseEvent&>(*event)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (acts_on_window(*watched, *event))
+        end_slides();
     return QObject::eventFilter(watched, event);
 }
 

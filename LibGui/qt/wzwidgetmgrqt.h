@@ -39,11 +39,19 @@ class WZDialogQt;
 //    it close, those below come back), slides out, then closed_dialog
 //    (it is dropped, the new top is enabled, trigger_update()).
 //
-// Clicks that were not aimed at the new panel never reach it nor what it
-// covers (a press moves the focus, which its typed keys need): every press,
-// double click and release while the top panel slides, and the second
-// click of a double click whose first click opened the top panel (Go
-// clicked twice), whenever it comes.
+// A slide is only a picture of the move: a key, press, wheel or touch
+// aimed at the window while a panel of the stack slides ends every slide
+// at once (its end handled as if it came then: a panel that slid out is
+// gone, the keys are where they go after it), and the input goes on to
+// where it goes once the slides are over. A child who types Space as a
+// finished run slides out starts the next run, and its answers reach it.
+//
+// One click never acts twice: the second click of a double click whose
+// first click opened the top panel (Go clicked twice) reaches neither the
+// new panel nor what it covers (a press moves the focus, which its typed
+// keys need), whenever it comes. It is told by the events alone: the same
+// button pressed again within the double-click time and distance of the
+// press that opened the panel.
 class WZWidgetMgrQt : public WZWidgetQt
 {
     Q_OBJECT
@@ -89,7 +97,9 @@ public:
     static void push_autoclose() { s_autoClose = true; }
     static bool pop_autoclose();
 
-    // Takes away the clicks not aimed at the panels (see above).
+    // Ends the slides under way before input aimed at the window, and
+    // takes away the second click of a double click that opened the top
+    // panel (see above).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -127,6 +137,13 @@ private:
     // double click that opened the top panel; told once per event, where
     // the window system hands it to the window.
     bool second_click_of_opening(QObject* watched, const QMouseEvent& event);
+    // Whether the event is input by which the user acts on this window: a
+    // key, press, wheel or touch that begins, at the window or one of its
+    // widgets.
+    bool acts_on_window(const QObject& watched, const QEvent& event) const;
+    // Runs every slide of the stack that is not at its end to its end,
+    // bottom first, also the slides those ends start.
+    void end_slides();
 
     bool m_initialised;
     QBoxLayout* m_layout;
@@ -144,10 +161,14 @@ private:
     // after it is the second half of the click that opened that panel.
     ulong m_pressTime = 0;
     Qt::MouseButton m_pressButton = Qt::NoButton;
+    QPointF m_pressAt; // on the screen
     QPointer<QWidget> m_openedSincePress;
     // The click under way is the second half of a double click: its
     // double-click event and release go too.
     bool m_swallowingClick = false;
+    // The slides are being ended: input that comes meanwhile (a pass of
+    // the event loop in what an end runs) ends none.
+    bool m_endingSlides = false;
 
     static bool s_autoClose;
 };

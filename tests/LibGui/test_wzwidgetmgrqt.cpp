@@ -4,8 +4,10 @@
 //   Stack:   a dialog opened from a panel slides in beside it, the root goes;
 //            closing brings them back in their order; opening from the
 //            window closes every embedded dialog, top first.
-//   Input:   clicks, keys and wheel reach widgets; clicks are swallowed
-//            only while a slide runs.
+//   Input:   clicks, keys and wheel reach widgets; input during a slide,
+//            at the slide's real length, ends it and acts where it acts
+//            once the slide is over; only the second click of a double
+//            click that opened a panel is taken away.
 //   Phone:   columns by the screen's longest side; opening embeds instead
 //            of running a window; tooltips stay quiet.
 //   Lookups: the window base finds the parent for a new dialog, whether a
@@ -15,6 +17,7 @@
 #include "LibGui/qt/wzscreenqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/LibGui/slideclock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -221,7 +226,7 @@ TEST_F(Panels, WithoutAManagerEmbedRunsTheDialogAsAWindow)
     delete dialog;
 }
 
-TEST_F(Panels, MouseKeysAndWheelReachWidgetsAndClicksWaitOnlyForASlide)
+TEST_F(Panels, MouseKeysAndWheelReachWidgets)
 {
     PanelWindow window(300);
     auto* rootLayout = new QHBoxLayout(window.root);
@@ -241,18 +246,153 @@ TEST_F(Panels, MouseKeysAndWheelReachWidgetsAndClicksWaitOnlyForASlide)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(edit, &wheel);
     EXPECT_EQ(wheels.m_count, 1);
-
-    WZDialogQt* a = open_from(&window, "Sliding");
-    ASSERT_EQ(a->animation().state(), QAbstractAnimation::Running);
-    auto* inner = new QPushButton("Inner", a);
-    QSignalSpy innerClicked(inner, &QPushButton::clicked);
-    inner->show();
-    QTest::mouseClick(inner, Qt::LeftButton);
-    EXPECT_EQ(innerClicked.count(), 0) << "swallowed while the slide runs";
-    settle(*window.manager);
-    QTest::mouseClick(inner, Qt::LeftButton);
-    EXPECT_EQ(innerClicked.count(), 1);
     window.close();
+}
+
+namespace {
+
+// A press or release of the left button at a point of the window, as the
+// window system hands it over, stamped with the given milliseconds.
+void system_mouse(QWidget& window, const QPoint& at, QEvent::Type type, int stamp)
+{
+    const bool press = type == QEvent::MouseButtonPress;
+    qt_handleMouseEvent(window.windowHandle(), at, window.mapToGlobal(at), press ? Qt::LeftButton : Qt::NoButton,
+                        Qt::LeftButton, type, Qt::NoModifier, stamp);
+}
+
+// Every stamp of a test well after the last one of the test before.
+int fresh_stamp()
+{
+    static int stamp = 1000000;
+    stamp += 100000;
+    return stamp;
+}
+
+bool any_slide_under_way(WZWidgetMgrQt& manager)
+{
+    for (int i = 0; i < manager.count(); ++i)
+        if (manager.panel(i)->animation().state() != QAbstractAnimation::Stopped)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A slide is only a picture: a click the window system hands over at any
+// point of a slide of its real length acts where it acts once the slide is
+// over, on a button of a panel sliding in (at its place once in) and on
+// the window's own panel while the panel beside it slides out; the slides
+// are over once it has acted, the panel that slid out gone.
+TEST_F(Panels, AClickDuringASlideActsWhereItWouldOnceTheSlideIsOver)
+{
+    for (bool closing : {false, true})
+        for (int point : {0, 1, 120, WZAnimatedQt::C_SlideMsec - 1}) {
+            SCOPED_TRACE(std::string(closing ? "the panel beside slides out" : "the panel slides in") + ", at "
+                         + std::to_string(point) + " ms");
+            guitest::SlideClock clock;
+            PanelWindow window(300);
+            ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+            QCoreApplication::processEvents();
+            auto* own = new QPushButton("Own", window.root);
+            own->setGeometry(20, 20, 200, 40);
+            own->show();
+            QSignalSpy ownClicked(own, &QPushButton::clicked);
+            auto* dialog = new WZDialogQt(&window);
+            dialog->set_animate(WZAnimatedQt::E_ModeBoth);
+            auto* inner = new QPushButton("Inner", dialog);
+            inner->setGeometry(20, 20, 200, 40);
+            QSignalSpy innerClicked(inner, &QPushButton::clicked);
+            QPointer<WZDialogQt> panel(dialog);
+            ASSERT_EQ(WZWidgetMgrQt::embed(*dialog, false, false), WZErrC_ok);
+            QPoint at;
+            if (closing) {
+                settle(*window.manager);
+                dialog->dialog_done(WZErrC_ok, false);
+                // The root's place once it holds the whole window again.
+                at = window.manager->mapTo(&window, QPoint(120, 40));
+            } else {
+                at = window.manager->mapTo(&window,
+                                           dialog->animation().endValue().toRect().topLeft() + QPoint(120, 40));
+            }
+            QCoreApplication::processEvents();
+            clock.move_by(point);
+            ASSERT_TRUE(any_slide_under_way(*window.manager));
+            const int stamp = fresh_stamp();
+            system_mouse(window, at, QEvent::MouseButtonPress, stamp);
+            system_mouse(window, at, QEvent::MouseButtonRelease, stamp + 30);
+            EXPECT_FALSE(any_slide_under_way(*window.manager)) << "the click ended the slides";
+            if (closing) {
+                EXPECT_EQ(ownClicked.count(), 1) << "the window's own button";
+                EXPECT_EQ(window.manager->count(), 1) << "the panel that slid out is gone";
+                EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+            } else {
+                EXPECT_EQ(innerClicked.count(), 1) << "the button of the panel that slid in";
+                EXPECT_EQ(ownClicked.count(), 0);
+            }
+            window.manager->close_all();
+            window.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+}
+
+// One click acts once: the second click of a double click whose first
+// click opened a panel (which covers the window) reaches neither the panel
+// nor what it covers. A press that is no such second click acts on the
+// panel: one after the double-click time, or beyond the double-click
+// distance from the first. The slide of the panel is under way at its real
+// length throughout.
+TEST_F(Panels, OnlyTheSecondClickOfTheDoubleClickThatOpenedAPanelIsTakenAway)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    const struct
+    {
+        const char* name;
+        int after;        // ms from the first press
+        int moved;        // pixels to the right of the first press
+        int expectInside; // clicks that reached the panel
+    } cases[] = {
+        {"the second click of the double click", interval / 4, 0, 0},
+        {"the second click, moved within the distance", interval / 4, distance, 0},
+        {"a press after the double-click time", interval + 1, 0, 1},
+        {"a press beyond the double-click distance", interval / 4, distance + 20, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        guitest::SlideClock clock;
+        PanelWindow window(300);
+        ASSERT_EQ(window.show_dialog(), WZErrC_ok);
+        QCoreApplication::processEvents();
+        auto* open = new QPushButton("Open", window.root);
+        open->setGeometry(20, 20, 200, 40);
+        open->show();
+        int opened = 0;
+        int inside = 0;
+        QObject::connect(open, &QPushButton::clicked, [&] {
+            ++opened;
+            auto* dialog = new WZDialogQt(&window);
+            dialog->set_animate(WZAnimatedQt::E_ModeBoth);
+            auto* whole = new QPushButton("Inside", dialog);
+            whole->setGeometry(0, 0, 4000, 4000);
+            QObject::connect(whole, &QPushButton::clicked, [&inside] { ++inside; });
+            EXPECT_EQ(WZWidgetMgrQt::embed(*dialog, /*fullscreen=*/true, false), WZErrC_ok);
+        });
+        const QPoint at = open->mapTo(&window, QPoint(60, 20));
+        const int stamp = fresh_stamp();
+        system_mouse(window, at, QEvent::MouseButtonPress, stamp);
+        system_mouse(window, at, QEvent::MouseButtonRelease, stamp + c.after / 2);
+        ASSERT_EQ(opened, 1);
+        clock.move_by(c.after / 2);
+        ASSERT_TRUE(any_slide_under_way(*window.manager));
+        const QPoint second = at + QPoint(c.moved, 0);
+        system_mouse(window, second, QEvent::MouseButtonPress, stamp + c.after);
+        system_mouse(window, second, QEvent::MouseButtonRelease, stamp + c.after + 30);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(inside, c.expectInside);
+        window.manager->close_all();
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PhonePanels, ColumnsFollowTheScreensLongestSideNotTheWindow)

@@ -21,6 +21,7 @@
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibGui/notifyfixture.h"
 #include "tests/LibGui/shownerrors.h"
+#include "tests/LibGui/slideclock.h"
 #include "tests/app/mathswindowfixture.h"
 #include "tests/common/wzscaletest.h"
 
@@ -2632,6 +2633,99 @@ TEST_P(ClosingRun, KeysTypedAsAFinishedRunClosesStartAndAnswerTheNextRun)
 INSTANTIATE_TEST_SUITE_P(Session, ClosingRun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "ARunAddedMeanwhile" : "TheSameRuns";
+                         });
+
+namespace {
+
+// A finished run slides out: the next run is started by Space or by a
+// click on its Go, at a point of the slide (milliseconds).
+class SlidingOutRun : public QueuedInput, public ::testing::WithParamInterface<std::tuple<bool, int>>
+{};
+
+} // namespace
+
+// A finished run closed by Return slides out for as long as a real slide
+// lasts; a child presses Space (or clicks the next row's Go where it shows
+// once the list is back) at any point of that slide and types the answers
+// of the next run at once. The slide is only a picture: the Space or the
+// click starts the next run still to do, and every answer reaches it,
+// right at the first try, no bell, no shortcut of the window. The slides
+// move on the animations' own clock, only as the test moves it.
+TEST_P(SlidingOutRun, SpaceOrAClickDuringTheSlideStartsAndAnswersTheNextRun)
+{
+    const bool click = std::get<0>(GetParam());
+    const int point = std::get<1>(GetParam());
+    guitest::SlideClock slides;
+    add_tables({7});
+    add_tables({3});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    QPushButton* first = row_button();
+    ASSERT_NE(nullptr, first);
+    const std::string firstExercise = row_exercise(*first);
+    QTreeWidget* tree = window->get_session_tree();
+    std::string next;
+    QPoint nextAt;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
+        if (button != nullptr && row_exercise(*button) != firstExercise) {
+            next = row_exercise(*button);
+            nextAt = button->mapTo(window.get(), button->rect().center());
+        }
+    }
+    ASSERT_FALSE(next.empty());
+    first->setFocus(Qt::TabFocusReason);
+    queue_key(Qt::Key_Space, " ");
+    queue_digits(keys_of(table_answers(firstExercise)));
+    drain();
+    end_slides();
+    drain();
+    QPointer<GoExerciseQt> finished(last_dialog<GoExerciseQt>());
+    ASSERT_FALSE(finished.isNull());
+    expect_answered(*finished, table_answers(firstExercise));
+
+    const std::vector<std::string> answers = table_answers(next);
+    const int beeps = GoExerciseQt::beep_count();
+    int triggered = 0;
+    const std::unique_ptr<QObject> counting = count_actions(triggered);
+    RunWatch runs;
+    queue_key(Qt::Key_Return, "\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.isNull() || finished->is_closing(); }, 5000))
+        << "Return closed the finished run";
+    ASSERT_FALSE(finished.isNull()) << "still sliding out";
+    slides.move_by(point);
+    ASSERT_EQ(QAbstractAnimation::Running, finished->animation().state());
+    if (click) {
+        system_mouse(nextAt, window->mapToGlobal(nextAt), QEvent::MouseButtonPress, 0);
+        system_mouse(nextAt, window->mapToGlobal(nextAt), QEvent::MouseButtonRelease, 30);
+        next_stamps();
+    } else {
+        queue_key(Qt::Key_Space, " ");
+    }
+    queue_digits(keys_of(answers));
+    drain();
+    end_slides();
+    drain();
+
+    EXPECT_EQ(1, runs.opened) << "a run started";
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    ASSERT_NE(nullptr, run->get_go());
+    const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
+    ASSERT_NE(nullptr, practised);
+    EXPECT_EQ(next, practised->get_name()) << "the next run still to do";
+    expect_answered(*run, answers);
+    EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+    EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, SlidingOutRun,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(0, 1, 120, 200, WZAnimatedQt::C_SlideMsec - 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                             return std::string(std::get<0>(info.param) ? "Click" : "Space") + "At"
+                                    + std::to_string(std::get<1>(info.param)) + "ms";
                          });
 
 // The exercise list opens with the keys on a control that shows them: its
