@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 const char* const WZScriptStripQt::C_RunningText = "A script is running.";
 
@@ -104,7 +105,9 @@ WZScriptStripQt::WZScriptStripQt(QWidget* parent)
     // Not offered in the window's list of bars: it comes and goes by itself.
     toggleViewAction()->setVisible(false);
     m_label->setContentsMargins(8, 0, 8, 0);
-    m_stop->setFocusPolicy(Qt::StrongFocus);
+    // Never the keys' holder: a key meant for the window (a child's Space)
+    // must not press it.
+    m_stop->setFocusPolicy(Qt::NoFocus);
     m_stop->setToolTip(tr("Stops the script (Esc)"));
     // Stop first: a narrow window hides the bar's last items.
     addWidget(m_stop);
@@ -126,7 +129,8 @@ void WZScriptStripQt::set_waiting(bool waiting)
         return;
     m_waiting = waiting;
     if (waiting) {
-        m_focusBefore = QApplication::focusWidget();
+        if (QWidget* shownIn = window())
+            m_keeper = std::make_unique<WZWindowHoldQt::Keeper>(*shownIn);
         qApp->installEventFilter(this);
         // The menus open as the wait begins; later ones as they show.
         for (QWidget* shown : QApplication::topLevelWidgets())
@@ -134,11 +138,8 @@ void WZScriptStripQt::set_waiting(bool waiting)
                 menu != nullptr && menu->isVisible() && is_menu_of_window(*menu))
                 hold_entries(*menu);
         show();
-        // Once shown, as the window lays the strip out; and once the
-        // worker has the code, which an end asked for before ends.
+        // Once the worker has the code, which an end asked for before ends.
         QTimer::singleShot(0, m_stop, [this] {
-            if (m_waiting)
-                m_stop->setFocus(Qt::OtherFocusReason);
             if (m_ending)
                 stop_if_waiting();
         });
@@ -150,9 +151,9 @@ void WZScriptStripQt::set_waiting(bool waiting)
             entry->setEnabled(true);
     m_heldEntries.clear();
     hide();
-    if (m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    m_focusBefore = nullptr;
+    // Last: the input kept is delivered from the event loop, to the window
+    // as it is once the wait is over.
+    m_keeper.reset();
 }
 
 void WZScriptStripQt::hold_entries(QMenu& menu)
@@ -210,10 +211,26 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
     // Input of other windows, and of objects that are no widgets of this
     // window (its actions' shortcuts are), is judged by its own target.
     if (target == nullptr) {
+        // A key the window system hands to this window: kept there, for the
+        // control that has the keys once the wait is over. Esc stops; the
+        // Quit's shortcut is not kept, and acts.
+        const QWidget* shownIn = window();
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && shownIn != nullptr
+            && watched == static_cast<QObject*>(shownIn->windowHandle())) {
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress)
+                    stop_if_waiting();
+                return true;
+            }
+            return m_keeper && m_keeper->keep(*watched, *event);
+        }
         if (event->type() != QEvent::Shortcut)
             return false;
         const auto* action = qobject_cast<QAction*>(watched);
-        return action != nullptr && action->menuRole() != QAction::QuitRole;
+        if (action == nullptr || action->menuRole() == QAction::QuitRole)
+            return false;
+        keep(*watched, *event);
+        return true;
     }
     // This window's open menus: a widget in a menu is held.
     if (auto* menu = qobject_cast<QMenu*>(target->window())) {
@@ -233,18 +250,29 @@ bool WZScriptStripQt::eventFilter(QObject* watched, QEvent* event)
             return !may_pick_by_letter(bar->actions(), static_cast<QShortcutEvent*>(event)->key()[0]);
         return !may_reach(*bar, *event);
     }
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape) {
-            if (event->type() == QEvent::KeyPress)
-                stop_if_waiting();
-            return true;
-        }
-        // Tab and Backtab only move the focus, towards Stop too.
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            return false;
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress)
+            stop_if_waiting();
+        return true;
     }
-    return target != this && !isAncestorOf(target);
+    if (target == this || isAncestorOf(target))
+        return false;
+    // Not taken, the key goes on to the shortcuts, where the window's own
+    // are kept and its menus' letters judged (above).
+    if (event->type() == QEvent::ShortcutOverride)
+        return true;
+    keep(*watched, *event);
+    return true;
+}
+
+void WZScriptStripQt::keep(QObject& watched, QEvent& event)
+{
+    // What cannot be kept (an event of a kind that cannot be copied) is held
+    // from the window all the same: it must not act in the middle of an
+    // evaluation.
+    if (m_keeper)
+        (void)m_keeper->keep(watched, event);
 }
 
 bool WZScriptStripQt::quit_if_pressed(QMenu& menu, const QPoint& at)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "LibGui/qt/wzwindowholdqt.h"
+
 #include <QList>
 #include <QPointer>
 #include <QToolBar>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -18,10 +21,14 @@ class QPushButton;
 // The window goes on repainting while it waits (the worker lets events
 // through), but its own controls must not act then: a menu or a key could
 // save, close or run another script in the middle of an evaluation. So
-// while the strip is shown, user input to the window it belongs to reaches
-// only the strip; Tab and Backtab still move the focus, and Esc anywhere
-// in the window stops. Other windows (a script's prompt, the question
-// before an address opens) take their input as ever.
+// while the strip is shown, the input to the window's controls is kept,
+// never dropped, and delivered in the order it came once the wait is over
+// (WZWindowHoldQt::Keeper; under a hold of the window, once that has ended
+// too): a child's Space and answers typed while the document's code runs
+// act on the window after it. Stop is pressed only by a click or by Esc,
+// anywhere in the window: it never takes the keys, so no key meant for the
+// window presses it. Other windows (a script's prompt, the question before
+// an address opens) take their input as ever.
 //
 // One way out stays open besides Stop: the application's Quit (an action
 // whose menu role is QAction::QuitRole) acts by its shortcut and from its
@@ -47,8 +54,8 @@ public:
     explicit WZScriptStripQt(QWidget* parent = nullptr);
     ~WZScriptStripQt() override;
 
-    // Shows the strip and holds the window's input (true), or hides it
-    // and gives the focus back to where it was (false).
+    // Shows the strip and keeps the window's input (true), or hides it and
+    // lets the input kept meanwhile be delivered (false).
     void set_waiting(bool waiting);
     bool is_waiting() const { return m_waiting; }
     // Ends the evaluation under way when one is; true when it did.
@@ -84,6 +91,8 @@ private:
     // the bar; true when it was.
     bool forward_to_menu_bar(QWidget& target, QEvent& event);
 
+    // Keeps input aimed at the window's controls for the wait's end.
+    void keep(QObject& watched, QEvent& event);
     // Draws disabled the entries of a menu of this window that cannot act
     // while the wait lasts.
     void hold_entries(QMenu& menu);
@@ -92,7 +101,8 @@ private:
     bool m_ending = false;
     QLabel* m_label;
     QPushButton* m_stop;
-    QPointer<QWidget> m_focusBefore;
+    // Keeps the window's input while the wait lasts.
+    std::unique_ptr<WZWindowHoldQt::Keeper> m_keeper;
     // The entries hold_entries disabled, enabled again when the wait ends.
     QList<QPointer<QAction>> m_heldEntries;
 };

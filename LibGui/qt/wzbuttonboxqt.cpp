@@ -303,6 +303,9 @@ void WZButtonBoxQt::take_help_key(WZButtonQt* button, QWidget* page)
     // instead. A key press travels from the focus widget out through its
     // parents, so the innermost panel around the focus answers it.
     button->setShortcut(QKeySequence());
+    // Pressed by a click or by F1, never by a key meant for the panel that
+    // found it holding the keys (a Space typed as the window opens).
+    button->setFocusPolicy(Qt::NoFocus);
     m_helpButton = button;
     if (page != nullptr)
         page->installEventFilter(this);

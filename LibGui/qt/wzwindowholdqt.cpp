@@ -142,13 +142,11 @@ public:
         update_filter();
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // Keeps the input to `watched` when it is aimed at the window; true
+    // when it is kept (or taken, as a ShortcutOverride is) and acts no
+    // further now.
+    bool take(QObject* watched, QEvent* event)
     {
-        // The kept event now delivered, and what it runs, act as they come;
-        // but a pass of a hold it began keeps the input again.
-        if (m_passes == 0 && m_handing)
-            return false;
         if (!WZWindowHoldQt::is_user_input(event->type()))
             return false;
         const bool atWindow = watched == m_window.windowHandle();
@@ -190,6 +188,16 @@ protected:
         if (m_holds == 0)
             post_delivery(); // behind the input kept before
         return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The kept event now delivered, and what it runs, act as they come;
+        // but a pass of a hold it began keeps the input again.
+        if (m_passes == 0 && m_handing)
+            return false;
+        return take(watched, event);
     }
 
 private:
@@ -594,6 +602,24 @@ void WZWindowHoldQt::refuse_input(bool refuse)
         qApp->installEventFilter(this);
     else if (!refuse && m_inputRefused == 0)
         qApp->removeEventFilter(this);
+}
+
+WZWindowHoldQt::Keeper::Keeper(QWidget& window)
+    : m_input(&HeldInput::of(window))
+{
+    static_cast<HeldInput*>(m_input.data())->hold(true);
+}
+
+WZWindowHoldQt::Keeper::~Keeper()
+{
+    // Gone with its window, the kept input has nowhere to go.
+    if (m_input)
+        static_cast<HeldInput*>(m_input.data())->hold(false);
+}
+
+bool WZWindowHoldQt::Keeper::keep(QObject& watched, QEvent& event)
+{
+    return m_input && static_cast<HeldInput*>(m_input.data())->take(&watched, &event);
 }
 
 bool WZWindowHoldQt::is_user_input(QEvent::Type type)

@@ -103,6 +103,30 @@ public:
         QPointer<WZWindowHoldQt> m_hold;
     };
 
+    // The input a window's own wait takes from its controls while it lasts
+    // (the strip of running document code, whose loop is no pass of a
+    // hold): kept as a pass keeps it, with the input kept by the window's
+    // holds, and delivered in order with it once the keeper and every hold
+    // of the window have ended. Made as the wait begins, destroyed as it
+    // ends.
+    class Keeper
+    {
+    public:
+        explicit Keeper(QWidget& window);
+        ~Keeper();
+        Keeper(const Keeper&) = delete;
+        Keeper& operator=(const Keeper&) = delete;
+
+        // Keeps the input event to `watched` when it is aimed at the window;
+        // true when it acts no further now. False for what acts now: input
+        // of another window, the Quit's shortcut, an event that cannot be
+        // kept.
+        bool keep(QObject& watched, QEvent& event);
+
+    private:
+        QPointer<QObject> m_input; // the window's kept input
+    };
+
     // Lends the window's Quit (its actions of the menu role
     // QAction::QuitRole that have a shortcut) to a dialog that holds the
     // keys meanwhile: the shortcut typed in the dialog triggers it.

@@ -697,8 +697,12 @@ void MathsMainQt::set_defaults(bool withBase)
     m_buttonBox->add_widget(cloud, "Push to iCloud.", false, false);
     m_buttonBox->add_button(":/WazeloMathsImages/images/32/SetExercise.png", "Set up the maths exercises.", false,
                             false, this, &MathsMainQt::set_exercises, "");
-    m_buttonBox->add_button(C_MenuIcon, "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false,
-                            this, &MathsMainQt::app_menu_pressed, "");
+    // Pressed by a click only: its entries are the menu bar's too, and a
+    // Space meant for a run must not open it.
+    m_buttonBox
+        ->add_button(C_MenuIcon, "The Wazelo Maths utility menu.\n(Settings, User Manual, About)", false, false, this,
+                     &MathsMainQt::app_menu_pressed, "")
+        ->setFocusPolicy(Qt::NoFocus);
 
     impl->m_finishedButton = m_mButtonBox->add_button(":/WazeloMathsImages/images/original/Finished.png",
                                                       "Closes this maths session.", true, false, this,

@@ -2,9 +2,11 @@
 // says a script is running, its Stop button, and Close and Quit, which end
 // the code first. The worker's wait is driven through the window's own
 // wait hook, as the worker tells it.
-//   shown and painted while a wait lasts; Stop has the focus and is
-//   reached by Tab, Space and Esc stop; the window's other input is held; Close and Quit while a
-//   wait lasts stop it first and go on once it has returned, ending the code begun meanwhile.
+//   shown and painted while a wait lasts; Stop never takes the keys, and
+//   only a click on it or Esc stops; the window's other input is kept and
+//   acts, in order, once the wait is over (a Space stops nothing); Close
+//   and Quit while a wait lasts stop it first and go on once it has
+//   returned, ending the code begun meanwhile.
 //   The menu bar opens while a wait lasts, and Quit acts from its menu (by
 //   the mouse, the arrows and Return, its letter) and by its shortcut; the
 //   menus' other entries, by the same ways, stay held, and show disabled
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -162,7 +166,7 @@ public:
 
 } // namespace
 
-TEST_F(Waiting, TheStripShowsAndPaintsWhileAWaitLastsAndStopIsReachedByTab)
+TEST_F(Waiting, TheStripShowsAndPaintsWhileAWaitLastsAndOnlyAClickOrEscStops)
 {
     ASSERT_TRUE(m_hook);
     EXPECT_FALSE(strip().isVisible());
@@ -172,32 +176,71 @@ TEST_F(Waiting, TheStripShowsAndPaintsWhileAWaitLastsAndStopIsReachedByTab)
     EXPECT_TRUE(strip().isVisible());
     EXPECT_GT(painted.count, 0);
     EXPECT_EQ(strip().findChild<QLabel*>()->text().toStdString(), WZScriptStripQt::C_RunningText);
-    // Stop has the keyboard's focus at once; put back into the document,
-    // the focus reaches it again by Tab.
-    EXPECT_EQ(QApplication::focusWidget(), &strip().stop_button());
-    m_field->setFocus();
-    for (int i = 0; i < 10 && QApplication::focusWidget() != &strip().stop_button(); ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), &strip().stop_button());
-    QTest::keyClick(&strip().stop_button(), Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), m_field) << "the keys stay where they were";
+    QTest::mouseClick(&strip().stop_button(), Qt::LeftButton);
     EXPECT_EQ(m_stops, 1);
-    // Esc on Stop, and anywhere in the window, stops too.
-    QTest::keyClick(&strip().stop_button(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), m_field) << "a click on Stop leaves the keys";
+    // Esc anywhere in the window stops too.
     QTest::keyClick(m_field, Qt::Key_Escape);
-    EXPECT_EQ(m_stops, 3);
-    // The window's other controls take no input meanwhile.
-    QTest::keyClicks(m_field, "abc");
-    QTest::mouseDClick(m_field, Qt::LeftButton);
-    EXPECT_EQ(m_field->text().toStdString(), "");
+    EXPECT_EQ(m_stops, 2);
     // The wait over: the strip goes, and the document takes input again.
     m_hook(false);
     drain();
     EXPECT_FALSE(strip().isVisible());
-    m_field->setFocus();
     QTest::keyClicks(m_field, "abc");
     EXPECT_EQ(m_field->text().toStdString(), "abc");
     QTest::keyClick(m_field, Qt::Key_Escape);
-    EXPECT_EQ(m_stops, 3);
+    EXPECT_EQ(m_stops, 2);
+}
+
+// A child types Space and an answer while document code runs: typed as the
+// window system hands keys over, queued on the window, sent to the field.
+// Stop is no key's: the Space stops nothing. The window's controls take no
+// input while the code runs, and the keys are kept, not dropped: once the
+// wait is over they reach the field, in the order they came, with the keys
+// typed after the wait behind them.
+TEST_F(Waiting, KeysTypedWhileCodeRunsStopNothingAndActOnceTheWaitIsOver)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QWidget& window, QWidget& field, Qt::Key key, const QString& text)> type;
+    } ways[] = {
+        {"typed",
+         [](QWidget& window, QWidget&, Qt::Key key, const QString& text) {
+             qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, text);
+             qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, text);
+         }},
+        {"queued on the window",
+         [](QWidget& window, QWidget&, Qt::Key key, const QString& text) {
+             QCoreApplication::postEvent(window.windowHandle(),
+                                         new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+             QCoreApplication::postEvent(window.windowHandle(),
+                                         new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+             drain();
+         }},
+        {"sent to the field",
+         [](QWidget&, QWidget& field, Qt::Key key, const QString&) { QTest::keyClick(&field, key); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        m_field->clear();
+        m_field->setFocus();
+        m_stops = 0;
+        m_hook(true);
+        drain();
+        way.type(*m_window, *m_field, Qt::Key_Space, " ");
+        way.type(*m_window, *m_field, Qt::Key_4, "4");
+        way.type(*m_window, *m_field, Qt::Key_2, "2");
+        drain();
+        EXPECT_EQ(m_stops, 0) << "the Space stopped nothing";
+        EXPECT_EQ(m_field->text().toStdString(), "") << "no input while the code runs";
+        m_hook(false);
+        way.type(*m_window, *m_field, Qt::Key_7, "7");
+        drain();
+        EXPECT_EQ(m_field->text().toStdString(), " 427") << "every key, in order";
+        EXPECT_EQ(m_stops, 0);
+    }
 }
 
 TEST_F(Waiting, CloseWhileAWaitLastsStopsFirstAndClosesOnceItHasReturned)
@@ -378,16 +421,22 @@ TEST_F(WaitingWithMenu, TheMenusOtherEntriesStayHeldByEveryWay)
         m_file->hide();
         drain();
     }
+    // The menu just used still has the keys: its letters are judged there.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(m_saves, 0) << "nor by its shortcut";
+    // Typed in the document, the shortcut is the document's input: kept.
+    QTest::keyClick(m_field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(m_saves, 0) << "nor by its shortcut while the wait lasts";
     EXPECT_EQ(m_quits, 0);
     EXPECT_EQ(m_stops, 0);
-    // The wait over, Save acts again.
+    // The wait over, the shortcut typed in the document acts, and Save acts
+    // again. (The menus' pop-ups took the window from the front.)
+    QApplication::setActiveWindow(m_window.get());
     m_hook(false);
     drain();
-    QApplication::setActiveWindow(m_window.get());
+    EXPECT_EQ(m_saves, 1) << "the shortcut kept";
     QTest::keyClick(m_field, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(m_saves, 1);
+    EXPECT_EQ(m_saves, 2);
 }
 
 // During a wait the menus looked usable: a click on an entry did nothing and

@@ -2768,7 +2768,9 @@ TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
             if (button->isVisible() && button->focusPolicy() & Qt::TabFocus)
                 placed.emplace_back(button->mapTo(window.get(), QPoint(0, 0)).x(), button);
         std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        ASSERT_GE(placed.size(), 2u);
+        // Help takes no Tab stop (F1 and a click press it): the run's strip
+        // has its Close alone.
+        ASSERT_FALSE(placed.empty());
         placed.front().second->setFocus(Qt::TabFocusReason);
         for (const auto& button : placed) {
             EXPECT_EQ(button.second, QApplication::focusWidget())
