@@ -302,13 +302,16 @@ std::string earlier_identity_model(const std::string& bytes)
 
 // The journal's text as the previous build wrote it: the starts that name
 // one of `texts`, and the undo base that names `base` (the base file's
-// text), in that build's form. Fails the test when nothing was named so.
+// text), in that build's form, and no mark of a start (that build named
+// none). Fails the test when nothing was named so.
 std::string in_earlier_form(const std::string& journal, const std::vector<std::string>& texts, const std::string& base)
 {
     std::istringstream in(journal);
     std::string out;
     bool changed = false;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("!StartMark!", 0) == 0)
+            continue;
         for (const std::string& text : texts)
             if (line == "!Starts!" + identity_model(text)) {
                 line = "!Starts!" + earlier_identity_model(text);
