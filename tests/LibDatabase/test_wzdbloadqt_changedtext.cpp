@@ -13,7 +13,10 @@
 //                           reads and counts what each holds that the other
 //                           lacks, and Return opens every record of both;
 //                           the steps a later session journalled over the
-//                           damaged text come back over the text put back
+//                           damaged text come back over the text put back,
+//                           also over a damage inside the text (a block
+//                           zeroed, a record written over), once each,
+//                           and the first Undo takes back its step alone
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -446,8 +449,9 @@ TEST(LoadWindowChangedText, AKillAfterAnAutosaveOpensWithoutAQuestion)
 }
 
 // A document closed cleanly (its copy from its first save), opened again by
-// a later session that makes K steps and is killed, in one row after an
-// autosave that followed its first step; then a damage inside the text: a
+// a later session that makes K steps and is killed (in some rows after an
+// autosave that followed its first step, in others the changes journalled
+// unnamed, as a practice run's); then a damage inside the text: a
 // 4 KB block zeroed, or a record written over with letters. The bytes the
 // journal names as its start are gone, the mark that text ended with is
 // not: whichever answer, every step of the session is in the document
@@ -467,6 +471,8 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
         std::string answer; // empty: Return
         bool autosaved;
         bool earlierJournal = false;
+        // Changes journalled unnamed (as a practice run's): no step undoes them.
+        bool unnamed = false;
     };
     std::vector<Row> rows;
     for (const int steps : {1, 10, 100})
@@ -478,13 +484,17 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
             rows.push_back({10, damage, answer, true});
     for (const std::string answer : {"", "Auto-Saved"})
         rows.push_back({10, Damage::Block, answer, false, true});
+    for (const Damage damage : {Damage::Block, Damage::Letters})
+        for (const std::string answer : {"", "Auto-Saved"})
+            rows.push_back({3, damage, answer, false, false, true});
     int made = 0;
     for (const Row& row : rows) {
         const std::string name = std::to_string(row.steps) + " steps"
                                  + (row.autosaved ? ", an autosave after the first" : "")
                                  + (row.damage == Damage::Block ? ", a 4 KB block zeroed" : ", letters over a record")
                                  + (row.answer.empty() ? ", Return" : ", " + row.answer)
-                                 + (row.earlierJournal ? ", an earlier build's journal" : "");
+                                 + (row.earlierJournal ? ", an earlier build's journal" : "")
+                                 + (row.unnamed ? ", journalled unnamed" : "");
         SCOPED_TRACE(name);
         const std::string path = wztest::temp_dir() + "/later" + std::to_string(++made) + ".zavozar";
         std::vector<std::string> copy;
@@ -511,7 +521,9 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
             ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
             for (int i = 0; i < row.steps; ++i) {
                 journalled.push_back("j" + std::to_string(i));
-                ASSERT_GE(dbtest::add_note(db, journalled.back(), "Add note"), 0);
+                ASSERT_GE(dbtest::add_note(db, journalled.back(), row.unnamed ? "" : "Add note"), 0);
+                if (row.unnamed)
+                    ASSERT_EQ(WZErrC_ok, db.save_partial(""));
                 if (row.autosaved && i == 0)
                     ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
             }
@@ -558,7 +570,8 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
         EXPECT_EQ(expected, opened.notes());
         const std::string told = OpenedAtTheQuestion::told();
         EXPECT_EQ(row.earlierJournal, told.find("not replayed") != std::string::npos) << told;
-        if (row.earlierJournal) {
+        if (row.earlierJournal || row.unnamed) {
+            EXPECT_FALSE(opened.win.db.can_undo());
             get_wzerror()->clear_all();
             continue;
         }
