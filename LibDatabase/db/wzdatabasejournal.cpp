@@ -273,14 +273,22 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 // on the disk now, last read or saved (its identity made as it was read or
 // written) (none for a new document whose first
 // save has not completed), so that an open replays it over that text or a
-// later save of its history only (WZDBLineage).
+// later save of its history only (WZDBLineage). It names the mark that
+// text ended with too, taken with the identity (or read from the same
+// file), so that a recovery from a damage inside the text still finds
+// where the steps continue.
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
-    const std::string start = !impl->m_textIdentity.empty() ? impl->m_textIdentity
-                                                            : WZDBFileSet::file_identity(impl->m_names.file);
+    const bool known = !impl->m_textIdentity.empty();
+    const std::string start = known ? impl->m_textIdentity : WZDBFileSet::file_identity(impl->m_names.file);
     if (start.empty())
         return WZErrC_ok;
-    return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
+    WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
+    const std::string mark = known && impl->m_textMarkOf == start ? impl->m_textMark
+                                                                  : WZDBLineage::document_mark(impl->m_names.file);
+    if (mark.empty())
+        return WZErrC_ok;
+    return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartMarkTag, mark, out));
 }
 
 bool WZDatabase::has_partial(const std::string& name) const

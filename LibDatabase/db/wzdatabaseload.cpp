@@ -275,9 +275,11 @@ bool WZDatabase::Loader::read_document(int& ended)
         std::istream text(&reader);
         const int pending = get_wzerror()->get_num_pending();
         readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
-        if (!iswzwarn(readRet) && !file.read_failed())
+        if (!iswzwarn(readRet) && !file.read_failed()) {
             impl.m_textIdentity = reader.identity();
-        else if (!file.read_failed())
+            impl.m_textMark = impl.m_savedMark;
+            impl.m_textMarkOf = impl.m_textIdentity;
+        } else if (!file.read_failed())
             changed = reader.finish() == WZDBTextSum::Verdict::Wrong;
         if (file.read_failed()) {
             // A read that failed is no damage: the document stays as it is

@@ -14,6 +14,7 @@
 #include "LibCore/textstr/wzwhitespace.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbreadpace.h"
@@ -404,8 +405,11 @@ int WZDatabase::Saver::write_text()
     // reading the file again. A journal under way names its own start, so a
     // save then makes none (a later restart of the journal reads the file).
     std::string identity = impl.m_firstPartialWrite ? WZDBFileSet::text_identity(text) : std::string();
+    std::string mark = identity.empty() ? std::string() : WZDBLineage::text_mark(text);
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
     impl.m_textIdentity = std::move(identity);
+    impl.m_textMark = std::move(mark);
+    impl.m_textMarkOf = impl.m_textIdentity;
     due.folder = wz_dirname(file);
     previous.needed = true;
     std::string().swap(text);

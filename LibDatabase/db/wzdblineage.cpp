@@ -61,6 +61,9 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path, const WZ
         } else if (tag == C_StartsTag && !value.empty()) {
             if (std::find(journal.starts.begin(), journal.starts.end(), value) == journal.starts.end())
                 journal.starts.push_back(value);
+        } else if (tag == C_StartMarkTag && !value.empty()) {
+            if (std::find(journal.startMarks.begin(), journal.startMarks.end(), value) == journal.startMarks.end())
+                journal.startMarks.push_back(value);
         } else if (tag == WZDatabase::C_DlmtTransaction) {
             const size_t colon = value.find(':');
             named.emplace_back(WZDBTransaction::read_transaction_tag(value),
@@ -183,12 +186,19 @@ WZDBLineage::Verdict WZDBLineage::judge_files(const std::string& doc, const std:
 
 namespace {
 
+// A text's mark line, as a save writes it last: this start, the mark and a
+// line feed.
+std::string mark_line_start()
+{
+    return std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
+           + WZSerialisationEntry::C_MarkTagValue;
+}
+
 // The value of the last mark line of a text, wherever it lies; empty when
 // it has none.
 std::string last_mark_in(const std::string& text)
 {
-    const std::string line = "\n" + std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
-                             + WZSerialisationEntry::C_MarkTagValue;
+    const std::string line = "\n" + mark_line_start();
     const size_t at = text.rfind(line);
     if (at == std::string::npos)
         return std::string();
@@ -209,20 +219,44 @@ std::string WZDBLineage::mark_over_restored(const std::string& damaged, const Jo
     if (judge(mark, WZDBFileSet::text_identity(damaged), journal, indexToken, &asStart) == Verdict::Continues
         && !asStart)
         return mark;
-    // The text the journal started from, with lines appended after it.
+    const std::string history = !indexToken.empty()         ? indexToken
+                                : journal.histories.empty() ? std::string()
+                                                            : journal.histories.back();
+    if (history.empty())
+        return std::string();
+    if (asStart)
+        return history + ":0";
+    // The text the journal started from, with lines appended after it; or
+    // damaged in place (a block zeroed, a record written over: every byte
+    // where it was), so that the mark it ended with still ends it there.
+    // Another text with that mark (edited, so of another length) is not
+    // taken for it.
     for (const std::string& start : journal.starts) {
         const size_t colon = start.find(':');
         const unsigned long long size = colon == std::string::npos ? 0 : std::strtoull(start.c_str(), nullptr, 10);
-        if (!asStart
-            && (size == 0 || size > damaged.size()
-                || WZDBFileSet::text_identity(damaged.substr(0, static_cast<size_t>(size))) != start))
+        if (size == 0 || size > damaged.size())
             continue;
-        const std::string history = !indexToken.empty()         ? indexToken
-                                    : journal.histories.empty() ? std::string()
-                                                                : journal.histories.back();
-        return history.empty() ? std::string() : history + ":0";
+        const size_t end = static_cast<size_t>(size);
+        if (WZDBFileSet::text_identity(damaged.substr(0, end)) == start)
+            return history + ":0";
+        for (const std::string& startMark : journal.startMarks) {
+            const std::string line = "\n" + mark_line_start() + startMark + "\n";
+            if (line.size() <= end && damaged.compare(end - line.size(), line.size(), line) == 0)
+                return history + ":0";
+        }
     }
     return std::string();
+}
+
+std::string WZDBLineage::text_mark(const std::string& text)
+{
+    return last_mark_in(text);
+}
+
+std::string WZDBLineage::mark_before_steps(const std::string& mark)
+{
+    const std::string history = mark_history(mark);
+    return history.empty() ? std::string() : history + ":0";
 }
 
 bool WZDBLineage::continues_text(const std::string& text, const Journal& journal, const std::string& indexToken)
@@ -237,8 +271,7 @@ std::string WZDBLineage::with_mark(const std::string& text, const std::string& m
     // covers the mark.
     bool sealed = false;
     std::string marked = WZDBTextSum::unsealed(text, &sealed);
-    const std::string line = std::string(1, WZSerialisationEntry::C_MarkTagValue) + C_DlmtJournalMark
-                             + WZSerialisationEntry::C_MarkTagValue;
+    const std::string line = mark_line_start();
     if (!marked.empty() && marked.back() == '\n') {
         const size_t feed = marked.rfind('\n', marked.size() - 2);
         const size_t last = feed == std::string::npos ? 0 : feed + 1;

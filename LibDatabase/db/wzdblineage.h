@@ -14,7 +14,8 @@
 //  - A journal's header names the history its steps are numbered in (the
 //    undo index's token, "History") and the document text it was started
 //    from ("Starts": the size and a hash of the document's bytes when the
-//    journal began). A header written again after a replay names both
+//    journal began), and the mark that text ended with ("StartMark",
+//    when it had one). A header written again after a replay names them
 //    again, so a journal may name several of each.
 //  - A document saved while a journal was being written carries that
 //    journal's history in its mark ("JournalMark", its last line).
@@ -38,6 +39,10 @@ class WZDBLineage
 public:
     // The header line that names the document text a journal starts from.
     static inline const std::string C_StartsTag = "Starts";
+    // The header line that names the mark the start text ended with: a
+    // damage inside that text changes its bytes, while its mark, the last
+    // line, is likely left. An earlier build passes the line over.
+    static inline const std::string C_StartMarkTag = "StartMark";
 
     enum class Verdict {
         Continues,
@@ -68,6 +73,7 @@ public:
         int failure = 0;
         std::vector<std::string> histories;
         std::vector<std::string> starts;
+        std::vector<std::string> startMarks;
         std::vector<std::pair<int, std::string>> steps;
     };
 
@@ -113,16 +119,27 @@ public:
     // journal still continues the text put back when it continues the
     // damaged text it was written over: that text's mark (its last mark
     // line, wherever the damage left it) names one of the journal's
-    // histories, or the damaged text is, or begins with (lines appended
-    // after it), a text the journal names as its start. Then the mark the
+    // histories; or the damaged text is, or begins with (lines appended
+    // after it), a text the journal names as its start, or that text
+    // damaged in place (a block zeroed, a record written over: its bytes
+    // no longer those named, while the mark it ended with, which the
+    // journal names too, still ends it where it ended). Then the mark the
     // text put back ends with, so that the open replays the journal over
     // it: the damaged text's own, or, where the journal started from that
-    // text, the journal's history at no step saved (the replay skips none).
-    // Empty when the journal does not continue the damaged text, or holds
-    // nothing, or cannot be read: it is then judged against the text put
-    // back as any journal is.
+    // text, the journal's history at no step saved (the replay skips
+    // none). Empty when the journal does not continue the damaged text, or
+    // holds nothing, or cannot be read: it is then judged against the text
+    // put back as any journal is.
     static std::string mark_over_restored(const std::string& damaged, const Journal& journal,
                                           const std::string& indexToken);
+    // The mark that a text put back holding none of the journal's steps (a
+    // copy from before the journal) takes instead of `mark` (one of
+    // mark_over_restored): its history at no step saved, so that every
+    // step is replayed over it.
+    static std::string mark_before_steps(const std::string& mark);
+    // The value of a text's last mark line, wherever it lies; empty when
+    // it has none.
+    static std::string text_mark(const std::string& text);
     // Whether the journal continues a document text in hand, by its last
     // mark line and its bytes (the rule above).
     static bool continues_text(const std::string& text, const Journal& journal, const std::string& indexToken);

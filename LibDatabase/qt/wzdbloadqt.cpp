@@ -973,24 +973,37 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
         // A copy the journal continues (a copy of the very text it started
         // from, or of a save of its history) is opened as it is; any other
         // text put back takes the mark of the damaged text the journal was
-        // written over. Else the journal is kept aside, and told why.
+        // written over: the damaged text's own for what reads of it, or, for
+        // a copy, which holds none of the journal's steps, no step saved.
+        // Else the journal is kept aside, and told why.
         const std::string mark = WZDBLineage::mark_over_restored(damaged, journal, token);
         const bool copyContinued = salvaged == nullptr && WZDBLineage::continues_text(copyText, journal, token);
-        if (!copyContinued && !mark.empty())
-            text = WZDBLineage::with_mark(text, mark);
-        else if (!copyContinued)
+        if (!copyContinued && !mark.empty()) {
+            text = WZDBLineage::with_mark(text, salvaged != nullptr ? mark : WZDBLineage::mark_before_steps(mark));
+            // The undo base lies before the damaged text: a rebuild from it
+            // would bring back what the damage took. Undo starts from the
+            // text put back, the replayed steps undone one by one onto it.
+            // Gone before the text is put back, so that no later open takes
+            // it up for that text.
+            if (stops(WZ_CATCH_VALUE(wz_delete_file(names.base, false)))) {
+                failed();
+                return;
+            }
+        } else if (!copyContinued) {
             asideWhy = salvaged != nullptr
                            ? "it was not written over the damaged text put back as far as it reads, or what the "
                              "damage left of that text cannot show it was"
                            : "the document was put back from its auto-saved copy, and the journal was written over "
                              "neither that copy nor the damaged text, or what the damage left of that text cannot "
                              "show it was";
+        }
     }
     WZDBFileSet::Restored restored;
     const int put = WZ_CATCH_VALUE(
         WZDBFileSet::restore_text(file, text, salvaged != nullptr ? copy : std::string(), restored));
-    // Not restored, nothing changed: the user is told why, and the open
-    // ends with the document as it was. Restored with its folder not
+    // Not restored, nothing changed (but the undo base of the damaged text,
+    // gone above): the user is told why, and the open ends with the
+    // document as it was. Restored with its folder not
     // flushed: told, and the open goes on.
     if (iswzwarn(put) && (stops(put) || !restored.inPlace)) {
         failed();

@@ -192,7 +192,9 @@ private:
     // copy's records it lacks (told, with the copy passed over kept aside:
     // WZDBFileSet::restore_text), its damaged text kept as D.bak, and opens
     // it. A journal that continues the damaged text continues the text put
-    // in its place (WZDBLineage::mark_over_restored): the open replays it.
+    // in its place (WZDBLineage::mark_over_restored): the open replays it,
+    // and the undo base of the damaged text goes, so that undo starts from
+    // the document as opened.
     void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;

@@ -5,7 +5,9 @@
 //     Crash   - after a crash the open replays the journal over the
 //               document it continues (also over the copy of it from before
 //               the journal's steps, put back), and keeps aside and tells
-//               one found beside another document put at the path.
+//               one found beside another document put at the path; the
+//               journal names the mark its start ended with, by which a
+//               recovery finds that start damaged in place.
 //     Moved   - the document's folder renamed after a crash (also in case
 //               only): the open at the new path takes its set over and
 //               replays it, undo and redo exact, while a document of the
@@ -36,6 +38,7 @@
 #include "LibCore/values/wzcrytpo.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/stepmodel.h"
@@ -302,13 +305,16 @@ std::string earlier_identity_model(const std::string& bytes)
 
 // The journal's text as the previous build wrote it: the starts that name
 // one of `texts`, and the undo base that names `base` (the base file's
-// text), in that build's form. Fails the test when nothing was named so.
+// text), in that build's form, and no mark of a start (that build named
+// none). Fails the test when nothing was named so.
 std::string in_earlier_form(const std::string& journal, const std::vector<std::string>& texts, const std::string& base)
 {
     std::istringstream in(journal);
     std::string out;
     bool changed = false;
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("!StartMark!", 0) == 0)
+            continue;
         for (const std::string& text : texts)
             if (line == "!Starts!" + identity_model(text)) {
                 line = "!Starts!" + earlier_identity_model(text);
@@ -327,14 +333,27 @@ std::string in_earlier_form(const std::string& journal, const std::vector<std::s
     return out;
 }
 
-// The start a journal names; empty when it names none.
-std::string starts_of(const std::string& journal)
+// The value of a journal's first header line of the tag ("Starts": the
+// start it names; "StartMark": the mark that start ended with); empty when
+// it has none.
+std::string header_of(const std::string& journal, const std::string& tag)
 {
     std::istringstream in(wztest::read_file(journal));
+    const std::string start = "!" + tag + "!";
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("!Starts!", 0) == 0)
-            return line.substr(8);
+        if (line.rfind(start, 0) == 0)
+            return line.substr(start.size());
     return std::string();
+}
+
+// The mark a saved text ends with, read from its last line; empty when it
+// has none.
+std::string mark_model(const std::string& text)
+{
+    const std::string line = "\n!JournalMark!";
+    const size_t at = text.rfind(line);
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + line.size(), text.find('\n', at + 1) - at - line.size());
 }
 
 } // namespace
@@ -342,7 +361,8 @@ std::string starts_of(const std::string& journal)
 // The journal names the text the program read or wrote, made from those
 // bytes, not from a second read of the file at the first edit: with another
 // text put at the path behind the open document, the first edit's journal
-// still names the text loaded (or saved), so a crash never replays its steps
+// still names the text loaded (or saved), and the mark that text ended
+// with (none for a text without one), so a crash never replays its steps
 // over the other text.
 TEST(WZDatabaseLineage, TheJournalNamesTheTextReadOrWrittenNotTheFileAtItsFirstEdit)
 {
@@ -363,12 +383,72 @@ TEST(WZDatabaseLineage, TheJournalNamesTheTextReadOrWrittenNotTheFileAtItsFirstE
             ASSERT_EQ(WZErrC_ok, db.create(path, false)) << dbtest::take_error_text();
         }
         const std::string bytes = wztest::read_file(path);
-        wztest::write_file(path, "another program's text\n");
+        wztest::write_file(path, "another program's text\n!JournalMark!another:9\n");
         ASSERT_EQ(WZErrC_ok, db.add_note("edited")) << dbtest::take_error_text();
-        EXPECT_EQ(identity_model(bytes), starts_of(WZDatabase::partial_name(path)));
+        const std::string journal = WZDatabase::partial_name(path);
+        EXPECT_EQ(identity_model(bytes), header_of(journal, "Starts"));
+        EXPECT_EQ(opened, !mark_model(bytes).empty());
+        EXPECT_EQ(mark_model(bytes), header_of(journal, "StartMark"));
         ASSERT_EQ(WZErrC_ok, db.unload());
         get_wzerror()->clear_all();
     }
+}
+
+// Whether a journal goes on over the text a recovery puts back, told from
+// the damaged text and what the journal's header names: the text it started
+// from (its length and hash) and the mark that text ended with. A damage in
+// place (every byte where it was) leaves that mark where the start ended;
+// an edit that moved it, or a mark elsewhere, is another text.
+TEST(WZDatabaseLineage, ARecoveryFindsTheJournalsStartDamagedInPlace)
+{
+    // A start as a save writes one: the records, then its mark last.
+    std::string start = "WZDatabase:7685\n!Version!1\n";
+    for (int i = 0; i < 40; ++i)
+        start += "@O:\n{WZDBNote\n!t!n" + std::to_string(i) + "\n}\n";
+    start += "!JournalMark!before:7\n";
+    WZDBLineage::Journal journal;
+    journal.readable = true;
+    journal.histories = {"later"};
+    journal.starts = {WZDBFileSet::text_identity(start)};
+    journal.startMarks = {"before:7"};
+    const auto written_over = [&start](const std::string& what, char with) {
+        const size_t at = start.find(what);
+        return std::string(start).replace(at, what.size(), what.size(), with);
+    };
+    const std::string zeroed = written_over("!t!n3\n}\n@O:\n{WZDBNote\n!t!n4", '\0');
+    std::string edited = start;
+    edited.insert(edited.find("!t!n3") + 5, " changed");
+    struct Row
+    {
+        const char* name;
+        std::string damaged;
+        bool earlierBuild;
+        std::string indexToken;
+        std::string mark; // expected
+    };
+    const Row rows[] = {
+        {"a block zeroed", zeroed, false, "", "later:0"},
+        {"letters over a record", written_over("!t!n9\n", 'q'), false, "", "later:0"},
+        {"a block zeroed, a line appended", zeroed + "a line\n", false, "", "later:0"},
+        {"the start itself, a line appended", start + "a line\n", false, "", "later:0"},
+        {"a block zeroed, the undo index of its own history", zeroed, false, "index", "index:0"},
+        {"a block zeroed, saved in the journal's history since",
+         written_over("before:7", 'x') + "!JournalMark!later:3\n", false, "", "later:3"},
+        {"a record edited, the start's mark moved", edited, false, "", ""},
+        {"a byte cut out", std::string(start).erase(40, 1), false, "", ""},
+        {"another text with the start's mark", "WZDatabase:7685\n!JournalMark!before:7\n", false, "", ""},
+        {"a block zeroed, an earlier build's journal (no mark named)", zeroed, true, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDBLineage::Journal read = journal;
+        if (row.earlierBuild)
+            read.startMarks.clear();
+        EXPECT_EQ(row.mark, WZDBLineage::mark_over_restored(row.damaged, read, row.indexToken));
+    }
+    // The copy put back holds none of the journal's steps: every one replays.
+    EXPECT_EQ("later:0", WZDBLineage::mark_before_steps("later:3"));
+    EXPECT_EQ("", WZDBLineage::mark_before_steps(""));
 }
 
 TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)

@@ -13,11 +13,15 @@
 //                           reads and counts what each holds that the other
 //                           lacks, and Return opens every record of both;
 //                           the steps a later session journalled over the
-//                           damaged text come back over the text put back
+//                           damaged text come back over the text put back,
+//                           also over a damage inside the text (a block
+//                           zeroed, a record written over), once each,
+//                           and the first Undo takes back its step alone
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
+#include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/noterecords.h"
 #include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibGui/shownerrors.h"
@@ -54,6 +58,38 @@ void open_with_return_at_the_question(overlaytest::Window& win, overlaytest::Ans
                                                 out.failure(), out.cancellation()));
     ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
 }
+
+// A window opened at a damaged document with Auto-Saved at "Corrupt File"
+// and Return at the question that follows (or the button of that label):
+// what it opened, and every text it told.
+struct OpenedAtTheQuestion
+{
+    overlaytest::Window win;
+    guitest::ShownErrors errors;
+    overlaytest::Answers answers{std::vector<std::string>()};
+    overlaytest::Outcome out;
+
+    void open(const std::string& path, const std::string& atQuestion)
+    {
+        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path, atQuestion));
+        ASSERT_EQ(2u, answers.shown().size());
+        EXPECT_EQ("complete " + path, out.first());
+    }
+    // The notes of the document, sorted.
+    std::vector<std::string> notes() const
+    {
+        std::vector<std::string> notes = overlaytest::notes_of(win.db);
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    }
+    static std::string told()
+    {
+        std::string told;
+        for (const std::string& text : guitest::ShownErrors::texts())
+            told += text + "\n";
+        return told;
+    }
+};
 
 } // namespace
 
@@ -355,27 +391,18 @@ TEST(LoadWindowChangedText, TheStepsJournalledOverTheDamagedTextComeBackOverTheT
             wztest::write_file(path, other + "a line a sync program appended\n");
         }
 
-        overlaytest::Window win;
-        guitest::ShownErrors errors;
-        overlaytest::Answers answers({});
-        overlaytest::Outcome out;
-        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path, row.answer));
-        ASSERT_EQ(2u, answers.shown().size());
-        EXPECT_EQ("Damaged Text", answers.shown()[1].framed) << answers.shown()[1].message;
-        EXPECT_EQ("complete " + path, out.first());
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, row.answer));
+        EXPECT_EQ("Damaged Text", opened.answers.shown()[1].framed) << opened.answers.shown()[1].message;
         // The copy holds the first 20 notes; the damaged text all 60.
         std::vector<std::string> expected(saved.begin(), saved.begin() + (row.answer.empty() ? 60 : 20));
         if (row.journalOfThisText)
             expected.insert(expected.end(), journalled.begin(), journalled.end());
         else if (row.answer.empty())
             expected[3] = "c3 changed";
-        std::vector<std::string> opened = overlaytest::notes_of(win.db);
         std::sort(expected.begin(), expected.end());
-        std::sort(opened.begin(), opened.end());
-        EXPECT_EQ(expected, opened);
-        std::string told;
-        for (const std::string& text : guitest::ShownErrors::texts())
-            told += text + "\n";
+        EXPECT_EQ(expected, opened.notes());
+        const std::string told = OpenedAtTheQuestion::told();
         EXPECT_EQ(row.journalOfThisText, told.find("does not continue") == std::string::npos) << told;
         EXPECT_NE(std::string::npos, told.find(row.reason)) << told;
         if (!row.answer.empty())
@@ -419,4 +446,143 @@ TEST(LoadWindowChangedText, AKillAfterAnAutosaveOpensWithoutAQuestion)
     EXPECT_EQ("complete " + path, out.first());
     EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
     get_wzerror()->clear_all();
+}
+
+// A document closed cleanly (its copy from its first save), opened again by
+// a later session that makes K steps and is killed (in some rows after an
+// autosave that followed its first step, in others the changes journalled
+// unnamed, as a practice run's); then a damage inside the text: a
+// 4 KB block zeroed, or a record written over with letters. The bytes the
+// journal names as its start are gone, the mark that text ended with is
+// not: whichever answer, every step of the session is in the document
+// once, over what was put back, and the first Undo takes back its step and
+// nothing else (the state before it is worked out from the notes). A
+// journal of an earlier build, which names no mark of its start, is judged
+// as then: kept aside, and told so.
+TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheText)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    enum class Damage { Block, Letters };
+    struct Row
+    {
+        int steps;
+        Damage damage;
+        std::string answer; // empty: Return
+        bool autosaved;
+        bool earlierJournal = false;
+        // Changes journalled unnamed (as a practice run's): no step undoes them.
+        bool unnamed = false;
+    };
+    std::vector<Row> rows;
+    for (const int steps : {1, 10, 100})
+        for (const Damage damage : {Damage::Block, Damage::Letters})
+            for (const std::string answer : {"", "Auto-Saved"})
+                rows.push_back({steps, damage, answer, false});
+    for (const Damage damage : {Damage::Block, Damage::Letters})
+        for (const std::string answer : {"", "Auto-Saved"})
+            rows.push_back({10, damage, answer, true});
+    for (const std::string answer : {"", "Auto-Saved"})
+        rows.push_back({10, Damage::Block, answer, false, true});
+    for (const Damage damage : {Damage::Block, Damage::Letters})
+        for (const std::string answer : {"", "Auto-Saved"})
+            rows.push_back({3, damage, answer, false, false, true});
+    int made = 0;
+    for (const Row& row : rows) {
+        const std::string name = std::to_string(row.steps) + " steps"
+                                 + (row.autosaved ? ", an autosave after the first" : "")
+                                 + (row.damage == Damage::Block ? ", a 4 KB block zeroed" : ", letters over a record")
+                                 + (row.answer.empty() ? ", Return" : ", " + row.answer)
+                                 + (row.earlierJournal ? ", an earlier build's journal" : "")
+                                 + (row.unnamed ? ", journalled unnamed" : "");
+        SCOPED_TRACE(name);
+        const std::string path = wztest::temp_dir() + "/later" + std::to_string(++made) + ".zavozar";
+        std::vector<std::string> copy;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (int i = 0; i < 20; ++i) {
+                copy.push_back("c" + std::to_string(i));
+                ASSERT_GE(dbtest::add_note(db, copy.back(), "Add note"), 0);
+            }
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            clock.advance(600);
+            for (int i = 0; i < 60; ++i) {
+                ASSERT_GE(dbtest::add_note(db, "a" + std::to_string(i), "Add note"), 0);
+                if (i % 20 == 19)
+                    ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            }
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        clock.advance(600);
+        std::vector<std::string> journalled;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+            for (int i = 0; i < row.steps; ++i) {
+                journalled.push_back("j" + std::to_string(i));
+                ASSERT_GE(dbtest::add_note(db, journalled.back(), row.unnamed ? "" : "Add note"), 0);
+                if (row.unnamed)
+                    ASSERT_EQ(WZErrC_ok, db.save_partial(""));
+                if (row.autosaved && i == 0)
+                    ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            }
+        } // killed
+        if (row.earlierJournal) {
+            const std::string journal = WZDatabase::partial_name(path);
+            const std::string text = wztest::read_file(journal);
+            const size_t at = text.find("\n!StartMark!");
+            ASSERT_NE(std::string::npos, at) << text;
+            wztest::write_file(journal, text.substr(0, at + 1) + text.substr(text.find('\n', at + 1) + 1));
+        }
+        const std::string written = wztest::read_file(path);
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        ASSERT_EQ(row.autosaved ? 82u : 81u, found.records.size());
+        std::string damaged = written;
+        if (row.damage == Damage::Block) {
+            ASSERT_LT(2u * 4096, found.records.back().first) << "the block lies within the records";
+            damaged.replace(4096, 4096, 4096, '\0');
+        } else {
+            const auto record = found.records[40]; // a note of the later saves
+            const size_t from = record.first + 10;
+            damaged.replace(from, record.second - from, record.second - from, 'q');
+        }
+        wztest::write_file(path, damaged);
+
+        // Return opens what reads of the damaged text joined with the
+        // copy's notes; Auto-Saved the copy. The session's steps come back
+        // over either.
+        std::vector<std::string> expected = copy;
+        if (row.answer.empty()) {
+            const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+            ASSERT_TRUE(left.reads);
+            for (const std::string& note : left.notes)
+                if (std::find(expected.begin(), expected.end(), note) == expected.end())
+                    expected.push_back(note);
+        }
+        for (const std::string& note : row.earlierJournal ? std::vector<std::string>() : journalled)
+            if (std::find(expected.begin(), expected.end(), note) == expected.end())
+                expected.push_back(note);
+        std::sort(expected.begin(), expected.end());
+
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, row.answer));
+        EXPECT_EQ(expected, opened.notes());
+        const std::string told = OpenedAtTheQuestion::told();
+        EXPECT_EQ(row.earlierJournal, told.find("not replayed") != std::string::npos) << told;
+        if (row.earlierJournal || row.unnamed) {
+            EXPECT_FALSE(opened.win.db.can_undo());
+            get_wzerror()->clear_all();
+            continue;
+        }
+
+        // The first Undo takes back the last step alone.
+        WZDatabase& db = opened.win.db;
+        ASSERT_TRUE(db.can_undo());
+        EXPECT_EQ("Add note", db.get_undo_operation());
+        ASSERT_EQ(WZErrC_ok, db.undo()) << dbtest::take_error_text();
+        expected.erase(std::find(expected.begin(), expected.end(), journalled.back()));
+        EXPECT_EQ(expected, opened.notes());
+        get_wzerror()->clear_all();
+    }
 }
