@@ -1,5 +1,7 @@
 #include "tests/LibComms/cloudtest.h"
 
+#include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
@@ -100,14 +102,50 @@ ZoneGuard::~ZoneGuard()
     zone_changed("UTC");
 }
 
-void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told)
+ReferenceReset::ReferenceReset()
 {
-    EXPECT_EQ(WZReferenceClock::ahead(), holdSecs > 0);
-    EXPECT_EQ(WZReferenceClock::bound(now), now - WZDuration(holdSecs));
-    const std::string news = WZReferenceClock::take_news();
+    reset_references();
+    set_elapsed(0);
+}
+
+ReferenceReset::~ReferenceReset()
+{
+    reset_references();
+    WZReferenceClock::clear_test_elapsed();
+}
+
+void reset_references()
+{
+    drive_judge().reset();
+    share_judge().reset();
+}
+
+void set_elapsed(long seconds, const std::string& boot)
+{
+    WZReferenceClock::Elapsed elapsed;
+    elapsed.boot = boot;
+    elapsed.micros = seconds * 1000000LL;
+    WZReferenceClock::set_test_elapsed(elapsed);
+}
+
+WZReferenceClock& drive_judge()
+{
+    return WZGCloudService::instance()->reference_clock();
+}
+
+WZReferenceClock& share_judge()
+{
+    return WZLocalService::instance()->reference_clock();
+}
+
+void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told)
+{
+    EXPECT_EQ(judge.ahead(), holdSecs > 0);
+    EXPECT_EQ(judge.bound(now), now - WZDuration(holdSecs));
+    const std::string news = judge.take_news();
     EXPECT_EQ(news.empty(), told.empty()) << news;
     EXPECT_EQ(news.rfind(told, 0), 0u) << news;
-    EXPECT_EQ(WZReferenceClock::take_news(), "") << "told once";
+    EXPECT_EQ(judge.take_news(), "") << "told once";
 }
 
 } // namespace cloudtest

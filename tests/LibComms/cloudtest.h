@@ -37,23 +37,31 @@ public:
     ZoneGuard& operator=(const ZoneGuard&) = delete;
 };
 
-// The reference of this computer's clock (WZReferenceClock, one for the
-// process) forgotten as the guard is made and again as it goes, also when a
-// failed assertion leaves the test early: no test's reference reaches the
-// next.
+// The judges of this computer's clock (WZReferenceClock) of the web drive
+// and of the shared folder forgotten as the guard is made and again as it
+// goes, also when a failed assertion leaves the test early: no test's
+// reference reaches the next. While it lives, the time since the
+// computer's start is the tests' own (set_elapsed), from 0.
 class ReferenceReset
 {
 public:
-    ReferenceReset() { WZReferenceClock::reset(); }
-    ~ReferenceReset() { WZReferenceClock::reset(); }
+    ReferenceReset();
+    ~ReferenceReset();
     ReferenceReset(const ReferenceReset&) = delete;
     ReferenceReset& operator=(const ReferenceReset&) = delete;
 };
+void reset_references();
+// The time since the computer's start as WZReferenceClock reads it:
+// `seconds` of one boot of the tests, or of another (`boot`).
+void set_elapsed(long seconds, const std::string& boot = "test-boot");
+// The judges of the web drive and of the shared folder.
+WZReferenceClock& drive_judge();
+WZReferenceClock& share_judge();
 
-// What WZReferenceClock makes of this clock reading `now` after the
-// observations so far: its places held back `holdSecs` seconds (ahead()
-// when any), and a text told once that starts with `told` (nothing when
-// empty). Each difference fails the calling test.
-void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told);
+// What the judge makes of this clock reading `now` after the observations
+// so far: its places held back `holdSecs` seconds (ahead() when any), and
+// a text told once that starts with `told` (nothing when empty). Each
+// difference fails the calling test.
+void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told);
 
 } // namespace cloudtest
