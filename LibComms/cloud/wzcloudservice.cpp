@@ -284,6 +284,13 @@ void WZCloudService::judge_clock() const
     m_referenceClock->observe_devices(source, devices);
 }
 
+WZReferenceClock& WZCloudService::reference_clock()
+{
+    if (m_referenceClock->identity() != index_file_name())
+        restore_clock();
+    return *m_referenceClock;
+}
+
 void WZCloudService::restore_clock()
 {
     m_referenceClock->set_identity(index_file_name());

@@ -124,8 +124,10 @@ public:
     // The judge of this host's clock that the service's source of witnesses
     // makes (the folder's other hosts, or the web drive for its mirror
     // folder), which the documents with copies here are placed by; its
-    // own, never another source's.
-    WZReferenceClock& reference_clock() const { return *m_referenceClock; }
+    // own, never another source's. It follows the source as it is now (a
+    // folder set since, the application named since: restore_clock). On
+    // the thread that owns the settings.
+    WZReferenceClock& reference_clock();
     // The judge takes the verdict an earlier run kept with this source (the
     // folder, by its index's path): at the start, and when the folder
     // changes (WZReferenceClock::restore). On the thread that owns the

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -399,12 +400,37 @@ struct WZReferenceClock::Impl
     Observed state;
 };
 
+namespace {
+
+// Every judge there is (bound_any).
+struct Judges
+{
+    std::mutex mutex;
+    std::set<const WZReferenceClock*> all;
+};
+
+Judges& judges()
+{
+    static Judges* every = new Judges(); // never destroyed: judges of static services go after it
+    return *every;
+}
+
+} // namespace
+
 WZReferenceClock::WZReferenceClock()
     : impl(new Impl())
 {
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    every.all.insert(this);
 }
 
-WZReferenceClock::~WZReferenceClock() = default;
+WZReferenceClock::~WZReferenceClock()
+{
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    every.all.erase(this);
+}
 
 void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, const std::string& of)
 {
@@ -462,6 +488,19 @@ WZDate WZReferenceClock::bound(const std::vector<const WZReferenceClock*>& judge
     return clock - WZDuration(0, static_cast<long>(hold / C_Micros), static_cast<int>(hold % C_Micros));
 }
 
+WZDate WZReferenceClock::bound_any(const WZDate& clock)
+{
+    WZDate bounded = clock;
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    for (const WZReferenceClock* judge : every.all) {
+        const WZDate held = judge->bound(clock);
+        if (held < bounded)
+            bounded = held;
+    }
+    return bounded;
+}
+
 bool WZReferenceClock::ahead() const
 {
     Observed& state = impl->state;
@@ -502,6 +541,13 @@ void WZReferenceClock::set_identity(const std::string& identity)
         return;
     forget(state);
     state.identity = identity;
+}
+
+std::string WZReferenceClock::identity() const
+{
+    Observed& state = impl->state;
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.identity;
 }
 
 const std::string WZReferenceClock::C_KeptKey = "CloudClockVerdict";

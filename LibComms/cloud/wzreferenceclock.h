@@ -102,6 +102,11 @@ public:
     // the drive answered in this run (a clock every device trusts alike),
     // otherwise the judge that holds back furthest.
     static WZDate bound(const std::vector<const WZReferenceClock*>& judges, const WZDate& clock);
+    // The same for a change of no document yet (an object before it is
+    // added to one): as far back as any judge there is holds, so that its
+    // first stamp never lies past what the document it joins allows (an
+    // earlier one counts for less there).
+    static WZDate bound_any(const WZDate& clock);
     // Whether this clock is found more than the limit ahead (its places
     // held back).
     bool ahead() const;
@@ -120,6 +125,7 @@ public:
     // its verdict is kept under: a new one forgets what the old one found
     // (restore then reads the new one's). Empty: nothing is kept.
     void set_identity(const std::string& identity);
+    std::string identity() const;
     // The settings key of the verdict kept for a source: C_KeptKey, "-" and
     // a digest of the identity. Its text: "2 <finding> <how far off> <hold>
     // <this clock when kept, seconds since 1970> <this clock minus the

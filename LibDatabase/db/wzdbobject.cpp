@@ -1,5 +1,6 @@
 #include "LibDatabase/db/wzdbobject.h"
 
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerror.h"
@@ -677,12 +678,12 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
     }
     if (useNow) {
         // The database record is its own database; an object of none takes
-        // the clock (no document: no copies, nothing judges the clock;
-        // adding it to one makes its first version from the document's
-        // stamp).
+        // the clock, no further ahead than any judge of it allows (the stamp
+        // its first version is made from when it is added: at a clock found
+        // ahead it would place that version ahead of its own creation).
         WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
         if (database == nullptr) {
-            impl->m_modifyTime = WZDateUtils::now();
+            impl->m_modifyTime = WZReferenceClock::bound_any(WZDateUtils::now());
         } else {
             const WZDate before = impl->m_modifyTime;
             WZDate clock;

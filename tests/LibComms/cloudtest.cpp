@@ -1,7 +1,5 @@
 #include "tests/LibComms/cloudtest.h"
 
-#include "LibComms/cloud/wzgcloudservice.h"
-#include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/log/wzlog.h"
 #include "LibCore/param/wzparam.h"
@@ -100,42 +98,6 @@ ZoneGuard::ZoneGuard(const char* zone)
 ZoneGuard::~ZoneGuard()
 {
     zone_changed("UTC");
-}
-
-ReferenceReset::ReferenceReset()
-{
-    reset_references();
-    set_elapsed(0);
-}
-
-ReferenceReset::~ReferenceReset()
-{
-    reset_references();
-    WZReferenceClock::clear_test_elapsed();
-}
-
-void reset_references()
-{
-    drive_judge().reset();
-    share_judge().reset();
-}
-
-void set_elapsed(long seconds, const std::string& boot)
-{
-    WZReferenceClock::Elapsed elapsed;
-    elapsed.boot = boot;
-    elapsed.micros = seconds * 1000000LL;
-    WZReferenceClock::set_test_elapsed(elapsed);
-}
-
-WZReferenceClock& drive_judge()
-{
-    return WZGCloudService::instance()->reference_clock();
-}
-
-WZReferenceClock& share_judge()
-{
-    return WZLocalService::instance()->reference_clock();
 }
 
 void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told)

@@ -1138,7 +1138,7 @@ TEST_F(Copies, TheVerdictOfOneSourceNeverPlacesADocumentOfAnother)
     const long hour = WZReferenceClock::C_AheadLimitSecs;
     const long long micros = 1000000;
     cloudtest::share_judge().observe_devices(
-        "the shared folder", {WZReferenceClock::Device{"beta", true, 2 * hour * micros, (2 * hour + 60) * micros}});
+        "the test folder", {WZReferenceClock::Device{"beta", true, 2 * hour * micros, (2 * hour + 60) * micros}});
     const std::string shareKey = WZReferenceClock::kept_key(WZLocalService::instance()->index_file_name());
     const std::string driveKey = WZReferenceClock::kept_key(WZGCloudService::instance()->index_file_name());
     ASSERT_NE(shareKey, driveKey);
@@ -2508,15 +2508,13 @@ TEST_F(OneOrderHeldClock, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnus
         m_offset["alpha"] = 0;
         m_hold["alpha"] = 0;
         set("carol", 10, "carol's edit", /*away=*/true);
-        WZDatabase& alpha = *m_hosts["alpha"];
-        const std::string before = alpha.get_external_no(0)->get_details();
+        // What is told of a clock is logged too.
+        const int told = count_of(log_text(), "clock of this device");
         set("alpha", row.alphaLater, "alpha's edit", row.offline);
         EXPECT_FALSE(cloudtest::share_judge().ahead()) << "held after the edit";
-        EXPECT_EQ(alpha.get_external_no(0)->get_details(), before) << "told of its clock offline";
         sync("alpha");
         EXPECT_FALSE(cloudtest::share_judge().ahead()) << "held at the share";
-        EXPECT_EQ(alpha.get_external_no(0)->get_details().find("The clock of this device"), std::string::npos)
-            << alpha.get_external_no(0)->get_details();
+        EXPECT_EQ(count_of(log_text(), "clock of this device"), told) << "told of its clock";
         meet_in_every_order("carol's edit", "alpha's edit");
         ASSERT_EQ(m_made["carol's edit"] < m_made["alpha's edit"], true) << "the model: alpha's edit is later";
     }
