@@ -22,7 +22,7 @@ constexpr long long C_Micros = 1000000;
 constexpr long long C_LimitMicros = WZReferenceClock::C_AheadLimitSecs * C_Micros;
 // How far a clock must have moved apart from the time elapsed to count as
 // set (a clock nobody sets drifts by seconds a day).
-constexpr long long C_SetMicros = 60 * C_Micros;
+constexpr long long C_SetMicros = 5 * 60 * C_Micros;
 
 // How this clock is found, against what judges it.
 enum class Finding { Right, AheadOfDrive, BehindDrive, AheadOfEvery, BehindEvery, Differ };
@@ -252,28 +252,45 @@ bool differ_meaningfully(const Verdict& a, const Verdict& b)
            || std::llabs(a.offset - b.offset) >= C_MinuteMicros;
 }
 
-// The verdict a kept one makes of this clock reading `now` after the time
-// `since` elapsed since the start of the computer: as far off as it was
-// kept, moved by as much as this clock moved apart from the time elapsed
-// (a clock set right since is off no more). `how` tells whether it still
-// stands, or cannot be told (the computer started again, or the time
-// elapsed is not known): then it holds nothing.
-Verdict reassess(const Kept& kept, const WZDate& now, const WZReferenceClock::Elapsed& since, Restored& how,
-                 long long& moved)
+// How far this clock moved apart from the time elapsed since the kept
+// verdict's evidence was taken (false: not known, the computer started
+// again since or the time elapsed is not known).
+bool moved_since(const Kept& kept, const WZDate& now, const WZReferenceClock::Elapsed& since, long long& moved)
 {
-    moved = 0;
     const WZReferenceClock::Elapsed& then = kept.elapsed;
-    if (then.micros < 0 || then.boot.empty() || since.boot != then.boot || since.micros < then.micros) {
-        how = Restored::CannotTell;
-        Verdict told = kept.verdict;
-        told.hold = 0;
-        return told;
-    }
+    moved = 0;
+    if (then.micros < 0 || then.boot.empty() || since.boot != then.boot || since.micros < then.micros)
+        return false;
     WZDate keptAt;
     keptAt.set_time_t(kept.keptAt, WZDate::C_GMT);
     moved = WZReferenceClock::micros_between(now, keptAt) - (since.micros - then.micros);
+    return true;
+}
+
+// The verdict a kept one makes of this clock reading `now` after the time
+// `since` elapsed since the start of the computer: as far off as it was
+// kept, moved by as much as this clock moved apart from the time elapsed.
+// The kept offset explains the clock while it kept pace with the time
+// elapsed (no more than drift apart), and where it moved towards being
+// right (set right, or nearer): a clock set right since is off no more.
+// A clock that moved further off, by more than drift, was set, or its
+// time is made (by a program that fakes it for another day while the
+// computer's runs on): whether it is off cannot be told, as after a new
+// start of the computer. `how` tells whether it still stands, or cannot
+// be told: then it holds nothing.
+Verdict reassess(const Kept& kept, const WZDate& now, const WZReferenceClock::Elapsed& since, Restored& how,
+                 long long& moved)
+{
+    Verdict cannotTell = kept.verdict;
+    cannotTell.hold = 0;
+    how = Restored::CannotTell;
+    if (!moved_since(kept, now, since, moved))
+        return cannotTell;
     Verdict verdict;
     verdict.offset = kept.verdict.offset + moved;
+    if (std::llabs(moved) > C_SetMicros && std::llabs(verdict.offset) > C_LimitMicros
+        && std::llabs(verdict.offset) >= std::llabs(kept.verdict.offset))
+        return cannotTell;
     const Finding was = kept.verdict.finding;
     const bool drive = was == Finding::AheadOfDrive || was == Finding::BehindDrive;
     const bool every = was == Finding::AheadOfEvery || was == Finding::BehindEvery;
@@ -309,27 +326,27 @@ std::string news_of(const Verdict& verdict, const std::string& drive, Restored h
 {
     const std::string by = span_text(verdict.by);
     if (how == Restored::CannotTell) {
-        const bool aheadOf = verdict.offset > 0;
+        // Told without blaming the clock: it may well be right now.
+        const bool fast = verdict.offset > 0;
         std::string was;
         switch (verdict.finding) {
         case Finding::AheadOfDrive:
         case Finding::BehindDrive:
-            was = "the clock of this device was " + by + (aheadOf ? " ahead of" : " behind") + " the clock of " + drive;
+            was = "this device's clock was found " + by + (fast ? " fast" : " slow") + " against it";
             break;
         case Finding::AheadOfEvery:
         case Finding::BehindEvery:
-            was = "the clock of this device was " + by + (aheadOf ? " ahead of" : " behind")
-                  + " every other device's clock";
+            was = "this device's clock was found " + by + (fast ? " fast" : " slow") + " against every other device's";
             break;
         case Finding::Differ:
-            was = "the clocks of this device and of the other device differed by " + by;
+            was = "this device's clock and the other device's were found " + by + " apart";
             break;
         case Finding::Right:
             return std::string();
         }
         return "When " + drive + " was last reached, " + was + ". Whether that still is so cannot be told until "
-               + drive + " is reached again (this computer was started again since)"
-               + (aheadOf ? ", so changes made here are not held back meanwhile." : ".");
+               + drive + " is reached again (this computer was started again since, or its clock was changed)"
+               + (fast ? ", so changes made here are not held back meanwhile." : ".");
     }
     // A verdict kept by an earlier run that still stands says so: this run
     // reached nothing that judges the clock.
@@ -579,8 +596,13 @@ int WZReferenceClock::keep()
         if (state.judged) {
             // Kept again on a new start of the computer too: the elapsed
             // time of the earlier one tells nothing in a later run.
-            const bool newBoot = state.verdict.finding != Finding::Right && state.kept.elapsed.boot != since.boot;
-            if (!differ_meaningfully(state.verdict, state.kept.verdict) && !newBoot && !newSet)
+            // So is evidence this clock no longer keeps pace with (its time
+            // made for another day, say): the next run would find it set.
+            long long moved = 0;
+            const bool stale = state.verdict.finding != Finding::Right
+                               && (!moved_since(state.kept, WZDateUtils::now(), since, moved)
+                                   || std::llabs(moved) > C_SetMicros / 2);
+            if (!differ_meaningfully(state.verdict, state.kept.verdict) && !stale && !newSet)
                 return WZErrC_ok;
             now.verdict = state.verdict;
             now.keptAt = WZDateUtils::now().get_time_t();

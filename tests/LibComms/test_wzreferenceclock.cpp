@@ -242,27 +242,34 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
         bool folder;   // judged by a folder's devices (else the drive)
         long aheadNow; // how far ahead the next day
         bool rebooted; // the computer started again since
+        bool made;     // the day is made (the computer's time went on seconds)
         long hold;     // the next day's hold
         const char* told;
     } rows[] = {
-        {"two hours ahead, still", 2 * 3600, false, 2 * 3600, false, C_Hour,
+        {"two hours ahead, still", 2 * 3600, false, 2 * 3600, false, false, C_Hour,
          "The clock of this device is 2 hours ahead of the clock of the test drive. Until it is set right"},
-        {"two hours ahead, set right", 2 * 3600, false, 0, false, 0, ""},
-        {"five hours ahead, set right", 5 * 3600, false, 0, false, 0, ""},
-        {"five hours ahead, set to 90 minutes ahead", 5 * 3600, false, 5400, false, 1800,
+        {"two hours ahead, set right", 2 * 3600, false, 0, false, false, 0, ""},
+        {"five hours ahead, set right", 5 * 3600, false, 0, false, false, 0, ""},
+        {"five hours ahead, set to 90 minutes ahead", 5 * 3600, false, 5400, false, false, 1800,
          "The clock of this device is 90 minutes ahead of the clock of the test drive."},
-        {"five hours ahead, set to 50 minutes ahead", 5 * 3600, false, 3000, false, 0, ""},
-        {"three hours ahead of every device, still", 3 * 3600, true, 3 * 3600, false, 2 * 3600,
+        {"five hours ahead, set to 50 minutes ahead", 5 * 3600, false, 3000, false, false, 0, ""},
+        {"three hours ahead of every device, still", 3 * 3600, true, 3 * 3600, false, false, 2 * 3600,
          "The clock of this device is 3 hours ahead of every other device's clock."},
-        {"three hours ahead of every device, set right", 3 * 3600, true, 0, false, 0, ""},
-        {"two hours behind, set right", -2 * 3600, false, 0, false, 0, ""},
-        {"two hours behind, still", -2 * 3600, false, -2 * 3600, false, 0,
+        {"three hours ahead of every device, set right", 3 * 3600, true, 0, false, false, 0, ""},
+        {"two hours behind, set right", -2 * 3600, false, 0, false, false, 0, ""},
+        {"two hours behind, still", -2 * 3600, false, -2 * 3600, false, false, 0,
          "The clock of this device is 2 hours behind the clock of the test drive."},
-        {"two hours ahead, set right, restarted", 2 * 3600, false, 0, true, 0,
-         "When the test drive was last reached, the clock of this device was 2 hours ahead of the clock of the test "
-         "drive. Whether that still is so cannot be told until the test drive is reached again"},
-        {"two hours ahead, still, restarted", 2 * 3600, false, 2 * 3600, true, 0,
-         "When the test drive was last reached, the clock of this device was 2 hours ahead"},
+        {"two hours ahead, set right, restarted", 2 * 3600, false, 0, true, false, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast against it. Whether that "
+         "still is so cannot be told until the test drive is reached again"},
+        {"two hours ahead, still, restarted", 2 * 3600, false, 2 * 3600, true, false, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast"},
+        {"three hours ahead of every device, still, restarted", 3 * 3600, true, 3 * 3600, true, false, 0,
+         "When the shared folder was last reached, this device's clock was found 3 hours fast against every other"},
+        {"two hours ahead, set right, the day made", 2 * 3600, false, 0, false, true, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast"},
+        {"five hours ahead, still, the day made", 5 * 3600, false, 5 * 3600, false, true, 0,
+         "When the test drive was last reached, this device's clock was found 5 hours fast"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,7 +290,7 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
             ASSERT_NE(wzparam()->get_system_value(key), "");
         }
         // A day later by the true time, offline.
-        cloudtest::set_elapsed(1000 + day, row.rebooted ? "another-boot" : "test-boot");
+        cloudtest::set_elapsed(row.made ? 1010 : 1000 + day, row.rebooted ? "another-boot" : "test-boot");
         const WZDate next = C_Clock + WZDuration(day + row.aheadNow);
         WZDateUtils::set_test_now(next);
         WZReferenceClock judge;
@@ -305,7 +312,10 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
         EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
         // Found set since: that is kept, and the stamps this clock made
         // before judge it no more (set_since), in this run and the next.
-        const bool set = !row.rebooted && row.aheadNow != row.ahead;
+        const bool set = !row.rebooted && (row.aheadNow != row.ahead || row.made);
+        // Never blamed where it cannot be told.
+        if (row.rebooted || row.made)
+            EXPECT_EQ(news.find(" ahead"), std::string::npos) << news;
         EXPECT_EQ(judge.set_since(), set ? next : WZDate(WZDate::E_Blank));
         const std::string kept = wzparam()->get_system_value(key);
         ASSERT_EQ(judge.keep(), WZErrC_ok);
