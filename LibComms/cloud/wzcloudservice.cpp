@@ -66,6 +66,7 @@ bool on_gui_thread()
 
 WZCloudService::WZCloudService()
     : m_file(true)
+    , m_referenceClock(new WZReferenceClock())
     , m_indexTold(false)
     , m_clashTold(false)
 {
@@ -75,6 +76,7 @@ WZCloudService::WZCloudService()
 WZCloudService::WZCloudService(const WZCloudService& other)
     : WZThread()
     , m_file(true)
+    , m_referenceClock(new WZReferenceClock())
     , m_indexTold(false)
     , m_clashTold(false)
 {
@@ -229,6 +231,8 @@ void WZCloudService::judge_clock() const
     if (source.empty())
         return;
     const WZDate now = WZDateUtils::now();
+    // This clock's writes from before it was set show nothing of it now.
+    const WZDate setSince = m_referenceClock->set_since();
     // This host's newest write of each file, by its clock.
     std::map<std::string, WZDate> ours;
     for (int i = 0; i < m_file.size(); ++i)
@@ -261,7 +265,8 @@ void WZCloudService::judge_clock() const
         other.atMost = std::min(other.atMost, atMost);
         const auto own = ours.find(entry.get_filename());
         for (const auto& seen : entry.get_seen()) {
-            if (seen.first != m_host || own == ours.end() || own->second < seen.second || now < seen.second)
+            if (seen.first != m_host || own == ours.end() || own->second < seen.second || now < seen.second
+                || (setSince.is_ok() && seen.second < setSince))
                 continue;
             const long long atLeast = WZReferenceClock::micros_between(seen.second, written);
             other.atLeast = other.atLeastKnown ? std::max(other.atLeast, atLeast) : atLeast;
@@ -276,14 +281,27 @@ void WZCloudService::judge_clock() const
     // either): it judges only where it is the one other host there is.
     if (devices.size() == 1 && newest.size() > 1)
         devices.clear();
-    WZReferenceClock::observe_devices(source, devices);
+    m_referenceClock->observe_devices(source, devices);
+}
+
+WZReferenceClock& WZCloudService::reference_clock()
+{
+    if (m_referenceClock->identity() != index_file_name())
+        restore_clock();
+    return *m_referenceClock;
+}
+
+void WZCloudService::restore_clock()
+{
+    m_referenceClock->set_identity(index_file_name());
+    m_referenceClock->restore();
 }
 
 void WZCloudService::forget_clock() const
 {
     const std::string source = clock_source();
     if (!source.empty())
-        WZReferenceClock::observe_devices(source, std::vector<WZReferenceClock::Device>());
+        m_referenceClock->observe_devices(source, std::vector<WZReferenceClock::Device>());
 }
 
 int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& entries)
@@ -900,9 +918,6 @@ void WZCloudService::log(const std::string& text)
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
 {
-    // Until the drive or a folder judges this clock, it is held back as
-    // the last run found it.
-    WZReferenceClock::restore();
     // The web drive without a client identity reports itself unavailable;
     // a mirror folder that cannot be made is told, after the services are
     // made all the same.
@@ -914,8 +929,12 @@ int WZCloudService::start_services(const std::string& clientId, const std::strin
     WZiCloudService* icloud = WZiCloudService::instance();
     if (!icloud->is_running())
         (void)icloud->start(); // starting a thread reports nothing
-    WZGCloudService::instance();
-    WZLocalService::instance();
+    // Until the drive or a folder judges this clock, the documents it
+    // serves are held back as the last run found it there (as far as it is
+    // still off).
+    icloud->restore_clock();
+    WZGCloudService::instance()->restore_clock();
+    WZLocalService::instance()->restore_clock();
     return iswzwarn(ret) ? ret : WZErrC_ok;
 }
 

@@ -388,7 +388,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"two hours ahead of the one other host",
          -600,
          {{"beta", -540 - 2 * hour, -600}},
@@ -398,7 +398,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -600 - 5 * 365 * 86400L, -600}, {"carol", -590 - 5 * 365 * 86400L, -600}},
          5 * 365 * 86400L - 10 - hour,
-         "The clock of this device is 1824 days ahead of every other device's clock."},
+         "The clock of this device is 1825 days ahead of every other device's clock."},
         {"carol never saw a write of ours",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -540 - 2 * hour, 1}},
@@ -408,7 +408,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -60,
          {{"beta", 2 * hour, -60}, {"carol", 2 * hour - 30, -60}},
          0,
-         "The clock of this device is 119 minutes behind every other device's clock."},
+         "The clock of this device is 2 hours behind every other device's clock."},
         {"behind one, right against the other", -60, {{"beta", 2 * hour, -60}, {"carol", -30, -60}}, 0, ""},
         {"a write this clock has gone back past",
          3 * hour,
@@ -419,7 +419,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -510 - 2 * hour - 4 * day, 1}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"two hours ahead of both, erin quiet for a minute less than three days",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -450 - 2 * hour - 3 * day, 1}},
@@ -433,7 +433,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        WZReferenceClock::reset();
+        cloudtest::reset_references();
         m_dir = wztest::temp_dir();
         ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
         service()->override_host("alpha");
@@ -443,7 +443,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
                           other.sawOurs == 1 ? std::string() : seen("alpha", C_Start + other.sawOurs));
         put(C_Index, text, C_Start);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        cloudtest::expect_clock_judged(at(C_Start), row.hold, row.told);
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);
     }
 }
 
@@ -464,7 +464,7 @@ TEST_F(SharedFolder, ASlowHostsWritesAloneNeverMakeThisClockAheadWhileAnotherIsN
                 + block("carol", C_Start - 500, seen("alpha", C_Start - 600)),
             C_Start + look);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        cloudtest::expect_clock_judged(at(C_Start + look), 0, "");
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start + look), 0, "");
     }
 }
 
