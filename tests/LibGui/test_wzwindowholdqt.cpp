@@ -5,9 +5,10 @@
 //            window system, queued on the window, sent to a control) acts
 //            once the outermost hold has ended, in the order it came and
 //            before what comes after; a key goes where the keys are then,
-//            a click on a control that has gone to the one at its place; a
-//            step begun by kept input keeps the rest until it ends; the
-//            Quit's shortcut acts at once.
+//            a click on a control that has gone to the one at its place,
+//            each with the stamp it was made with; a step begun by kept
+//            input keeps the rest until it ends; the Quit's shortcut acts
+//            at once.
 //   Ends:    a Close or Quit under the step stops it and acts once the
 //            outermost hold has ended, from the event loop; the program's
 //            end stops every hold, also one made after it.
