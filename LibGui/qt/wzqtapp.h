@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LibDate/date/wzdate.h"
+#include "LibGui/base/wzinputclock.h"
+
 #include <QApplication>
 
 class WZApplicationQt;
@@ -22,6 +25,42 @@ public:
     // A file-open event names a file (load_file) or carries a URL
     // (url_scheme); either way it is reported as handled.
     bool event(QEvent* event) override;
+
+    // Every event of the program passes here first: an input event with a
+    // timestamp teaches the input clock (WZInputClock) as it reaches the
+    // program, before any filter keeps it, and while it (and what it runs)
+    // is handled it is the input being handled.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The input being handled now, as the input clock (WZInputClock)
+    // learned it when it reached the program; when no input is being
+    // handled (a timer's tick, a queued call), a moment without a stamp
+    // handled now.
+    static WZInputClock::Moment input_moment();
+    // When the moment was made, on the program's clock (WZDateUtils::unow),
+    // by what the input clock knows now: two moments placed together lie
+    // as far apart as their events' timestamps.
+    static WZDate made(const WZInputClock::Moment& moment);
+
+    // While it lives, the input events Qt makes as kept input is handed to
+    // a window again (qt_handleKeyEvent stamps them with the moment of the
+    // hand-over, qt_handleMouseEvent cuts the stamp to an int) carry
+    // `stamp`, the moment the input was made: a key's offer to the
+    // shortcuts, the key, a click's press, release and double click. Ends
+    // as it is destroyed, with a key at the window or a shortcut that took
+    // it, or as a loop nested under the hand-over begins its own work.
+    class InputStamp
+    {
+    public:
+        explicit InputStamp(unsigned long stamp);
+        ~InputStamp();
+        InputStamp(const InputStamp&) = delete;
+        InputStamp& operator=(const InputStamp&) = delete;
+
+    private:
+        bool m_before;
+        unsigned long m_stampBefore;
+    };
 
 protected:
     // Watches every object of the program: a window or dialog being shown

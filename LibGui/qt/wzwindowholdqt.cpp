@@ -1,6 +1,7 @@
 #include "LibGui/qt/wzwindowholdqt.h"
 
 #include "LibCore/application/wzendrequest.h"
+#include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
@@ -28,7 +29,10 @@
 // them over, at once (a key through the shortcuts, a press giving the keys
 // to its control, a second press making a double click). Declared by Qt's
 // test library, whose typing and clicks use them; Qt's public interface
-// has no way to hand over later input that came earlier.
+// has no way to hand over later input that came earlier. Neither keeps the
+// moment the input was made (a key is stamped with the hand-over, a
+// click's stamp cut to an int): the hand-over runs under
+// WZQtApp::InputStamp, which gives Qt's events the kept event's own.
 void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString& text,
                        bool autorep, ushort count);
 void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
@@ -336,13 +340,16 @@ private:
             QCoreApplication::sendEvent(window, &event);
             return;
         }
+        // Made when it was typed, not now.
         if (key) {
             const auto& typed = static_cast<const QKeyEvent&>(event);
+            const WZQtApp::InputStamp stamp(typed.timestamp());
             qt_handleKeyEvent(window, typed.type(), typed.key(), typed.modifiers(), typed.text(), typed.isAutoRepeat(),
                               typed.count());
             return;
         }
         if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event)) {
+            const WZQtApp::InputStamp stamp(mouse->timestamp());
             qt_handleMouseEvent(window, mouse->localPos(), mouse->screenPos(), mouse->buttons(), mouse->button(),
                                 mouse->type(), mouse->modifiers(), static_cast<int>(mouse->timestamp()));
             return;

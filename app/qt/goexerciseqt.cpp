@@ -6,6 +6,7 @@
 #include "LibCore/textstr/wznumber.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
 #include "LibGui/qt/wzlineeditqt.h"
+#include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "app/maths/mathsdb.h"
 
@@ -99,6 +100,9 @@ struct GoExerciseQt::Impl
     // The row whose answer is being typed: the first open one from here
     // on holds the keys while the run goes (see hand_keys).
     int m_answering;
+    // When the run's first judged answer was typed (refresh_answered).
+    WZInputClock::Moment m_firstAnswer;
+    bool m_firstAnswered = false;
     QIcon m_tick;
     QIcon m_cross;
     QIcon m_runner;
@@ -332,6 +336,26 @@ int GoExerciseQt::runner_row(const std::vector<double>& solutions, double elapse
 
 int GoExerciseQt::refresh(bool stamp)
 {
+    return WZ_PASS_ON(refresh_run(stamp, nullptr));
+}
+
+int GoExerciseQt::refresh_answered(const WZInputClock::Moment& typed)
+{
+    const Go* go = impl->go();
+    if (go == nullptr)
+        return WZ_PASS_ON(refresh_run(true, nullptr));
+    // The first judged answer starts the run's clock.
+    if (!go->is_started()) {
+        impl->m_firstAnswer = typed;
+        impl->m_firstAnswered = true;
+    }
+    const WZDate start = impl->m_firstAnswered ? WZQtApp::made(impl->m_firstAnswer) : go->get_time().get_start();
+    const WZDateSlot span(start, WZQtApp::made(typed), true);
+    return WZ_PASS_ON(refresh_run(true, &span));
+}
+
+int GoExerciseQt::refresh_run(bool stamp, const WZDateSlot* span)
+{
     Go* run = impl->go();
     if (run == nullptr)
         return WZ_PASS_ON(run_gone());
@@ -339,7 +363,12 @@ int GoExerciseQt::refresh(bool stamp)
     if (!impl->m_closing) {
         const bool wasComplete = go.is_complete();
         // Once complete the run keeps the time of its last right answer.
-        WZ_RETURN_ON_WARN(go.update(stamp && !wasComplete));
+        if (stamp && !wasComplete && span != nullptr) {
+            go.set_time(*span);
+            WZ_RETURN_ON_WARN(go.update(false));
+        } else {
+            WZ_RETURN_ON_WARN(go.update(stamp && !wasComplete));
+        }
         if (!wasComplete && go.is_complete())
             WZ_RETURN_ON_WARN(journal());
     }
@@ -659,12 +688,14 @@ int GoExerciseQt::handle_input(QLineEdit& field, bool force)
     // A question answered right is settled: more digits would judge it again.
     if (q->get_complete())
         return WZErrC_ok;
+    // The moment the key that made the answer was typed.
+    const WZInputClock::Moment typed = WZQtApp::input_moment();
     const int judged = q->set_answer(field.text().toStdString(), force);
     if (judged == WZErrC_okNotFinished)
         return WZErrC_ok;
     if (judged == WZErrC_okFinished) {
         field.setReadOnly(true);
-        WZ_RETURN_ON_WARN(refresh(true));
+        WZ_RETURN_ON_WARN(refresh_answered(typed));
         impl->m_answering = index + 1;
         hand_keys(true);
         go = impl->go();
@@ -678,7 +709,7 @@ int GoExerciseQt::handle_input(QLineEdit& field, bool force)
             field.clear();
         }
         beep();
-        WZ_RETURN_ON_WARN(refresh(true));
+        WZ_RETURN_ON_WARN(refresh_answered(typed));
         return WZErrC_ok;
     }
     return wzerror(WZErrC_InvalidValue, WZ_HERE, "Unknown response.");

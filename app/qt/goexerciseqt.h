@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibGui/base/wzinputclock.h"
 #include "LibGui/qt/wzdialogqt.h"
 
 #include <QLineF>
@@ -21,6 +22,7 @@ class QTimer;
 class QTreeWidget;
 class QVBoxLayout;
 class WZButtonBoxQt;
+class WZDateSlot;
 
 // One practice run: a row per question with an answer field that judges
 // every character as it is typed. The clock starts at the first judged
@@ -31,7 +33,8 @@ class WZButtonBoxQt;
 //
 // An answered question's field takes no more input, and once the run is
 // complete nothing stamps its time again: the recorded time is the time
-// of the last right answer.
+// of the last right answer. An answer's time is when its key was typed
+// (the key event's own timestamp), never when the window handled it.
 //
 // The keys have one holder, chosen from the run's state: the field of the
 // answer being typed while the run goes, Close once it is done. A click
@@ -60,6 +63,13 @@ public:
     // with stamp the run's time slot is widened to now (never once the run
     // was complete before this call).
     int refresh(bool stamp);
+    // The same after a judged answer typed at `typed` (its input moment,
+    // WZQtApp::input_moment): the run's slot becomes the span from when its
+    // first judged answer was typed to when this one was, both placed by
+    // the input clock as it knows them now (WZQtApp::made), never by when
+    // the window handled the keys: keys that waited (kept during a long
+    // step and replayed in a burst) time the typing, not the queue.
+    int refresh_answered(const WZInputClock::Moment& typed);
     // The run was taken away (by an undo of the step that planned it): the
     // window ends, with nothing of the run to keep or journal.
     int run_gone();
@@ -123,6 +133,8 @@ private:
     void hand_keys(bool give);
     // Brings the finished time into view in a run that scrolls.
     void show_finished_line();
+    // refresh, with the stamp a span when given (refresh_answered).
+    int refresh_run(bool stamp, const WZDateSlot* span);
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -5,9 +5,10 @@
 //            window system, queued on the window, sent to a control) acts
 //            once the outermost hold has ended, in the order it came and
 //            before what comes after; a key goes where the keys are then,
-//            a click on a control that has gone to the one at its place; a
-//            step begun by kept input keeps the rest until it ends; the
-//            Quit's shortcut acts at once.
+//            a click on a control that has gone to the one at its place,
+//            each with the stamp it was made with; a step begun by kept
+//            input keeps the rest until it ends; the Quit's shortcut acts
+//            at once.
 //   Ends:    a Close or Quit under the step stops it and acts once the
 //            outermost hold has ended, from the event loop; the program's
 //            end stops every hold, also one made after it.
@@ -23,6 +24,7 @@
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
 #include "tests/LibGui/guitestapp.h"
+#include "tests/LibGui/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,115 @@ TEST_F(HoldTest, KeptInputGoesToTheControlsTheStepMadeAnew)
         }
         drain();
         EXPECT_EQ(window.acted, (Acted{"new text 7", "new click"}));
+    }
+}
+
+namespace {
+
+// An input event made at `stamp` ms of the window system's clock, by the
+// way: typed, it reaches the window as the window system hands it over
+// (spontaneous, with its stamp); sent, it reaches the control so.
+void send_stamped(Window& window, Way way, QWidget& control, QInputEvent* event, unsigned long stamp)
+{
+    switch (way) {
+    case Way::Typed:
+        guitest::hand_over(*window.windowHandle(), *event, stamp);
+        delete event;
+        break;
+    case Way::Queued:
+        event->setTimestamp(stamp);
+        QCoreApplication::postEvent(window.windowHandle(), event);
+        break;
+    case Way::Sent:
+        guitest::hand_over(control, *event, stamp);
+        delete event;
+        break;
+    }
+}
+
+// The stamps of the keys and presses that reach the watched controls, in
+// order: "press 3000000100" for a key, "click 3000000200" for a button.
+class StampsSeen : public QObject
+{
+public:
+    explicit StampsSeen(const std::vector<QWidget*>& controls)
+    {
+        for (QWidget* control : controls)
+            control->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const char* what = nullptr;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            what = "press ";
+            break;
+        case QEvent::KeyRelease:
+            what = "release ";
+            break;
+        case QEvent::MouseButtonPress:
+            what = "click ";
+            break;
+        case QEvent::MouseButtonRelease:
+            what = "let go ";
+            break;
+        default:
+            return false;
+        }
+        seen.push_back(what + std::to_string(static_cast<QInputEvent*>(event)->timestamp()));
+        return false;
+    }
+    std::vector<std::string> seen;
+};
+
+} // namespace
+
+// Kept input is handed over again long after it was made. A key the window
+// system typed was handed over stamped with the moment of the hand-over,
+// and a click's stamp was cut to an int (an X server up for 25 days stamps
+// past 2^31 ms): the program's clock of the user's input then timed the
+// queue. Each key and click now reaches its control with the stamp it was
+// made with, whichever way it came.
+TEST_F(HoldTest, KeptInputReachesItsControlWithTheStampItWasMadeWith)
+{
+    const unsigned long made = 3'000'000'000UL;
+    for (Way way : {Way::Typed, Way::Queued, Way::Sent}) {
+        SCOPED_TRACE(way_name(way));
+        Window window;
+        StampsSeen stamps({&window.field(), &window.button()});
+        const QPoint local = window.button().rect().center();
+        const QPointF at = window.button().mapTo(&window, local);
+        const QPointF global = window.button().mapToGlobal(local);
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&] {
+                for (unsigned long k = 0; k < 2; ++k) {
+                    const QString text = QString::number(k + 1);
+                    const auto digit = static_cast<Qt::Key>(Qt::Key_1 + k);
+                    send_stamped(window, way, window.field(),
+                                 new QKeyEvent(QEvent::KeyPress, digit, Qt::NoModifier, text), made + 100 * k);
+                    send_stamped(window, way, window.field(),
+                                 new QKeyEvent(QEvent::KeyRelease, digit, Qt::NoModifier, text), made + 100 * k + 50);
+                }
+                const QPointF point = way == Way::Sent ? QPointF(local) : at;
+                send_stamped(window, way, window.button(),
+                             new QMouseEvent(QEvent::MouseButtonPress, point, point, global, Qt::LeftButton,
+                                             Qt::LeftButton, Qt::NoModifier),
+                             made + 200);
+                send_stamped(window, way, window.button(),
+                             new QMouseEvent(QEvent::MouseButtonRelease, point, point, global, Qt::LeftButton,
+                                             Qt::NoButton, Qt::NoModifier),
+                             made + 250);
+            });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+            EXPECT_EQ(stamps.seen, Acted()) << "kept during the step";
+        }
+        drain();
+        EXPECT_EQ(window.acted, (Acted{"text 1", "text 12", "click"}));
+        const auto at_ms = [made](unsigned long ms) { return std::to_string(made + ms); };
+        EXPECT_EQ(stamps.seen, (Acted{"press " + at_ms(0), "release " + at_ms(50), "press " + at_ms(100),
+                                      "release " + at_ms(150), "click " + at_ms(200), "let go " + at_ms(250)}));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "tests/LibGui/notifyfixture.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/LibGui/slideclock.h"
+#include "tests/LibGui/typing.h"
 #include "tests/app/mathswindowfixture.h"
 #include "tests/common/wzscaletest.h"
 
@@ -60,6 +61,7 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -2387,6 +2389,154 @@ TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndTheInputMeanwhileActsOnce
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
     EXPECT_EQ(0, triggered) << "no shortcut of the window ran";
 }
+
+namespace {
+
+// How the keys of a run reached the window.
+enum class Came {
+    KeptDuringAStep,      // typed during a step of the window, handed over once it ended
+    QueuedWhileBusy,      // typed while the program was busy, handled at once
+    AsTyped,              // handled as typed
+    AsTypedWithoutStamps, // handled as typed, with no timestamp of their own
+};
+
+// Space on Go and the answers of the 7 times tables, typed by a child at a
+// key every 100 ms, reaching the window as `GetParam()` says.
+class TypedRun : public QueuedInput, public ::testing::WithParamInterface<Came>
+{
+protected:
+    struct Key
+    {
+        Qt::Key key;
+        QString text;
+    };
+    static std::vector<Key> keys()
+    {
+        std::vector<Key> typed = {{Qt::Key_Space, " "}};
+        for (char digit : keys_of(sevens_answers()))
+            typed.push_back({static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')), QString(QChar::fromLatin1(digit))});
+        return typed;
+    }
+    // The window system's milliseconds of the key's press (or release, 50
+    // ms after); 0 when the keys have none.
+    unsigned long stamp_of(size_t index, bool release) const
+    {
+        if (GetParam() == Came::AsTypedWithoutStamps)
+            return 0;
+        return C_FirstStamp + C_KeyMs * index + (release ? C_KeyMs / 2 : 0);
+    }
+    // The key pressed and released as typed, the clock moving on with the
+    // child; typed, as the window system hands it over, else queued.
+    void type_key(size_t index, bool typed)
+    {
+        const Key key = keys()[index];
+        for (bool release : {false, true}) {
+            const QEvent::Type type = release ? QEvent::KeyRelease : QEvent::KeyPress;
+            if (typed) {
+                QKeyEvent event(type, key.key, Qt::NoModifier, key.text);
+                guitest::hand_over(*window->windowHandle(), event, stamp_of(index, release));
+            } else {
+                auto* event = new QKeyEvent(type, key.key, Qt::NoModifier, key.text);
+                event->setTimestamp(stamp_of(index, release));
+                queue(event);
+            }
+            if (GetParam() != Came::QueuedWhileBusy)
+                clock.advance(0, C_KeyMs / 2 * 1000);
+        }
+    }
+
+    static const unsigned long C_FirstStamp = 5'000'000;
+    static const unsigned long C_KeyMs = 100;
+};
+
+} // namespace
+
+// A run typed during a step of the window (the session list filled) was
+// handed over in one burst once the step was over, and timed by the
+// burst: "Finished in 0.0 seconds", stored as a few milliseconds and the
+// exercise's best for good. So too a run typed while the program was busy.
+// Its time is now the span the child typed it in, worked out here from the
+// keys' own timestamps: from the first judged answer's key (7) to the last
+// one's (the 4 of 84); keys without a timestamp take the moments they are
+// handled, here as typed.
+TEST_P(TypedRun, ARunTakesTheTimeItsAnswersWereTypedIn)
+{
+    start_sevens();
+    QPushButton* go = row_button();
+    ASSERT_NE(nullptr, go);
+    go->setFocus(Qt::TabFocusReason);
+    const size_t count = keys().size();
+    const double typedSeconds = static_cast<double>(C_KeyMs * (count - 2)) / 1000;
+    switch (GetParam()) {
+    case Came::KeptDuringAStep: {
+        {
+            const PassAtEveryLook passes;
+            WZWindowHoldQt hold(*window);
+            for (size_t index = 0; index < count; ++index) {
+                QMetaObject::invokeMethod(
+                    window.get(), [this, index] { type_key(index, true); }, Qt::QueuedConnection);
+                ASSERT_TRUE(hold.go_on());
+            }
+            ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "the keys were kept";
+        }
+        // The step ends well after the last key.
+        clock.advance(5);
+        drain();
+        end_slides();
+        drain();
+        break;
+    }
+    case Came::QueuedWhileBusy:
+        clock.advance(static_cast<long>(C_KeyMs * count / 1000) + 5);
+        for (size_t index = 0; index < count; ++index)
+            type_key(index, false);
+        drain();
+        end_slides();
+        drain();
+        break;
+    case Came::AsTyped:
+    case Came::AsTypedWithoutStamps:
+        for (size_t index = 0; index < count; ++index) {
+            type_key(index, true);
+            drain();
+            if (index == 0)
+                end_slides();
+        }
+        break;
+    }
+    GoExerciseQt* run = last_dialog<GoExerciseQt>();
+    ASSERT_NE(nullptr, run);
+    ASSERT_NE(nullptr, run->get_go());
+    expect_answered(*run, sevens_answers());
+    const Go& done = *run->get_go();
+    const double stored = (done.get_time().get_end() - done.get_time().get_start()).get_as_dseconds();
+    EXPECT_NEAR(typedSeconds, stored, typedSeconds * 0.02);
+    char finished[64];
+    std::snprintf(finished, sizeof finished, "\n    Finished in %.1f seconds.", typedSeconds);
+    EXPECT_EQ(finished, run->statusField->toPlainText().toStdString());
+    const int exercise = done.get_exercise();
+    run->close_pressed();
+    settle();
+    EXPECT_NEAR(typedSeconds, db->get_best_time(exercise, -1).get_as_dseconds(), typedSeconds * 0.02)
+        << "the exercise's best";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedRun,
+                         ::testing::Values(Came::KeptDuringAStep, Came::QueuedWhileBusy, Came::AsTyped,
+                                           Came::AsTypedWithoutStamps),
+                         [](const ::testing::TestParamInfo<Came>& info) {
+                             switch (info.param) {
+                             case Came::KeptDuringAStep:
+                                 return "KeptDuringAStep";
+                             case Came::QueuedWhileBusy:
+                                 return "QueuedWhileBusy";
+                             case Came::AsTyped:
+                                 return "AsTyped";
+                             case Came::AsTypedWithoutStamps:
+                                 return "AsTypedWithoutStamps";
+                             }
+                             return "";
+                         });
 
 namespace {
 
