@@ -1,6 +1,7 @@
 #include "LibGui/qt/wzwindowholdqt.h"
 
 #include "LibCore/application/wzendrequest.h"
+#include "LibGui/qt/wzquitshortcutqt.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
@@ -95,10 +96,8 @@ bool aimed_at(const QWidget& window, const QObject& target, const QEvent& event)
 // Whether the key is the shortcut of the window's Quit.
 bool is_quit_key(const QWidget& window, const QKeyEvent& key)
 {
-    const QKeySequence typed(key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier));
     for (const QAction* action : window.findChildren<QAction*>())
-        if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty()
-            && typed.matches(action->shortcut()) == QKeySequence::ExactMatch)
+        if (action->menuRole() == QAction::QuitRole && WZQuitShortcutQt::is_quit_key(*action, key))
             return true;
     return false;
 }
