@@ -2,6 +2,7 @@
 
 #include "LibCore/application/wzendrequest.h"
 #include "LibGui/qt/wzqtapp.h"
+#include "LibGui/qt/wzquitshortcutqt.h"
 #include "LibGui/qt/wzscreenqt.h"
 
 #include <QAction>
@@ -37,6 +38,10 @@ void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModif
                        bool autorep, ushort count);
 void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
                          Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+// A touch handed over the same way: Qt makes the click of a touch that no
+// control takes as it hands it over.
+void qt_handleTouchEvent(QWindow* window, QTouchDevice* device, const QList<QTouchEvent::TouchPoint>& points,
+                         Qt::KeyboardModifiers mods);
 // The same offer of a key to the shortcuts for a key sent to a control
 // (ShortcutOverride to it, then the shortcut map): true when one took it.
 bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
@@ -95,10 +100,8 @@ bool aimed_at(const QWidget& window, const QObject& target, const QEvent& event)
 // Whether the key is the shortcut of the window's Quit.
 bool is_quit_key(const QWidget& window, const QKeyEvent& key)
 {
-    const QKeySequence typed(key.key() | static_cast<int>(key.modifiers() & ~Qt::KeypadModifier));
     for (const QAction* action : window.findChildren<QAction*>())
-        if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty()
-            && typed.matches(action->shortcut()) == QKeySequence::ExactMatch)
+        if (action->menuRole() == QAction::QuitRole && WZQuitShortcutQt::is_quit_key(*action, key))
             return true;
     return false;
 }
@@ -265,9 +268,18 @@ private:
             kept.event = std::make_unique<QTouchEvent>(static_cast<const QTouchEvent&>(event));
             return true;
         case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-            kept.event = std::make_unique<QTabletEvent>(static_cast<const QTabletEvent&>(event));
+        case QEvent::TabletRelease: {
+            // Made anew from its parts: a copy shares the original's
+            // private part, which both then delete.
+            const auto& pen = static_cast<const QTabletEvent&>(event);
+            auto copied = std::make_unique<QTabletEvent>(pen.type(), pen.posF(), pen.globalPosF(), pen.deviceType(),
+                                                         pen.pointerType(), pen.pressure(), pen.xTilt(), pen.yTilt(),
+                                                         pen.tangentialPressure(), pen.rotation(), pen.z(),
+                                                         pen.modifiers(), pen.uniqueId(), pen.button(), pen.buttons());
+            copied->setTimestamp(pen.timestamp());
+            kept.event = std::move(copied);
             return true;
+        }
         case QEvent::Drop: {
             // The drag's data goes with the drag: copied.
             const auto& drop = static_cast<const QDropEvent&>(event);
@@ -352,6 +364,13 @@ private:
             const WZQtApp::InputStamp stamp(mouse->timestamp());
             qt_handleMouseEvent(window, mouse->localPos(), mouse->screenPos(), mouse->buttons(), mouse->button(),
                                 mouse->type(), mouse->modifiers(), static_cast<int>(mouse->timestamp()));
+            return;
+        }
+        // A tap: sent as it was kept, no button took it, and the click Qt
+        // makes of it was never made.
+        if (const auto* touch = dynamic_cast<const QTouchEvent*>(&event);
+            touch != nullptr && touch->device() != nullptr) {
+            qt_handleTouchEvent(window, touch->device(), touch->touchPoints(), touch->modifiers());
             return;
         }
         QCoreApplication::sendEvent(window, &event);

@@ -24,8 +24,9 @@ class QWidget;
 //     the event loop, one event at a time, as if it came then: a key to
 //     the control that has the keys then (offered to the shortcuts first,
 //     as a typed key is), a click to the control it was made on or, when
-//     that one has gone, to the one now at its place. Input that comes
-//     before the kept input is all delivered queues behind it. The
+//     that one has gone, to the one now at its place; a tap on a touch
+//     screen and a pen's press, as the clicks Qt makes of them. Input that
+//     comes before the kept input is all delivered queues behind it. The
 //     application's Quit (an action whose menu role is QAction::QuitRole)
 //     acts at once, by its shortcut and from an open menu. A loop begun
 //     under the step otherwise (the wait for document code, with its own

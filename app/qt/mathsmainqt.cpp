@@ -27,6 +27,7 @@
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
+#include "LibGui/qt/wzquitshortcutqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
 #include "LibImage/qt/wzimagecacheqt.h"
 #include "LibImage/qt/wzimageviewerqt.h"
@@ -604,9 +605,12 @@ void MathsMainQt::build_form()
     add_action(menuExport, "actionExport", "Data File", nullptr, &MathsMainQt::export_selected);
     add_action(menuExport, "actionExportBuffer", "Data Buffer", nullptr, nullptr);
     // The application's Quit: it acts while document code runs too (the
-    // script strip holds every other entry), ending the code first.
-    add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected)
-        ->setMenuRole(QAction::QuitRole);
+    // script strip holds every other entry), ending the code first; its
+    // shortcut is heard from every window and box of the program, whatever
+    // has the keys there (an answer field, the tour, a panel sliding out).
+    QAction* quit = add_action(m_menuFile, "actionQuit", "&Quit", "Ctrl+Q", &MathsMainQt::quit_selected);
+    quit->setMenuRole(QAction::QuitRole);
+    WZQuitShortcutQt::hear(*quit);
     QMenu* menuEdit = bar->addMenu("&Edit");
     menuEdit->setObjectName("menuEdit");
     m_actionUndo = add_action(menuEdit, "actionUndo", "&Undo", "Ctrl+Z", &MathsMainQt::undo_selected);

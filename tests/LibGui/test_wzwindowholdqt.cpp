@@ -37,14 +37,37 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
+#include <QTouchDevice>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// Qt's hand-over of a tablet's event, as the window system hands it over
+// (queued), and whether the window system makes a pen's clicks itself (X11
+// leaves them to Qt); Qt's test library has no pen of its own.
+class QWindowSystemInterface
+{
+public:
+    static bool handleTabletEvent(QWindow* window, ulong timestamp, const QPointF& local, const QPointF& global,
+                                  int device, int pointerType, Qt::MouseButtons buttons, qreal pressure, int xTilt,
+                                  int yTilt, qreal tangentialPressure, qreal rotation, int z, qint64 uid,
+                                  Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+};
+class QWindowSystemInterfacePrivate
+{
+public:
+    class TabletEvent
+    {
+    public:
+        static void setPlatformSynthesizesMouse(bool synthesizes);
+    };
+};
 
 namespace {
 
@@ -506,6 +529,73 @@ TEST_F(HoldTest, AStepBegunByKeptInputKeepsTheRestUntilItEnds)
         }
         drain();
         EXPECT_EQ(window.acted, (Acted{"click", "inner step", "text 1", "text 19"}));
+    }
+}
+
+namespace {
+
+// The touch screen of the tests, as the window system registers it.
+QTouchDevice& touch_screen()
+{
+    static QTouchDevice* device = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+    return *device;
+}
+
+// A tap on the control, as the window system hands a touch screen's over.
+void tap(Window& window, QWidget& control)
+{
+    const QPoint at = control.mapTo(&window, control.rect().center());
+    QTest::touchEvent(window.windowHandle(), &touch_screen()).press(0, at, window.windowHandle());
+    QTest::touchEvent(window.windowHandle(), &touch_screen()).release(0, at, window.windowHandle());
+}
+
+// A pen's press and lift on the control, as the window system hands a
+// tablet's over (queued, as it queues them).
+void pen_press(Window& window, QWidget& control)
+{
+    const QPointF at = control.mapTo(&window, control.rect().center());
+    const QPointF global = control.mapToGlobal(control.rect().center());
+    // As on X11: the click is Qt's to make of a press no control takes.
+    QWindowSystemInterfacePrivate::TabletEvent::setPlatformSynthesizesMouse(false);
+    static ulong stamp = 2000000;
+    for (Qt::MouseButtons buttons : {Qt::MouseButtons(Qt::LeftButton), Qt::MouseButtons(Qt::NoButton)})
+        QWindowSystemInterface::handleTabletEvent(window.windowHandle(), stamp += 50, at, global, QTabletEvent::Stylus,
+                                                  QTabletEvent::Pen, buttons, buttons ? 0.5 : 0, 0, 0, 0, 0, 0, 1);
+}
+
+} // namespace
+
+// A tap on a touch screen and a pen's press made while a step let the
+// events through were kept as they came and handed back as such, which no
+// button takes: lost. Each is the click it makes without a step: once the
+// step is over the button is clicked once, as it is without one.
+TEST_F(HoldTest, ATapOrAPenPressDuringAStepClicksTheButtonOnceItIsOver)
+{
+    struct Row
+    {
+        const char* name;
+        void (*touch)(Window&, QWidget&);
+    };
+    for (const Row& row : {Row{"a tap on a touch screen", &tap}, Row{"a pen's press", &pen_press}}) {
+        SCOPED_TRACE(row.name);
+        {
+            Window plain;
+            row.touch(plain, plain.button());
+            drain();
+            ASSERT_EQ(plain.clicks, 1) << "the button is clicked without a step";
+        }
+        Window window;
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&window, &row] { row.touch(window, window.button()); });
+            for (int pass = 0; pass < 2; ++pass) {
+                s_now += WZWindowHoldQt::C_PassMs;
+                EXPECT_TRUE(hold.go_on());
+            }
+            EXPECT_EQ(window.clicks, 0) << "nothing acts during the step";
+        }
+        drain();
+        EXPECT_EQ(window.clicks, 1);
     }
 }
 

@@ -3,6 +3,8 @@
 // Finished button and the practice reminders.
 
 #include "LibCore/fileutils/wzfileutils.h"
+#include "LibGui/qt/wzerrorqt.h"
+#include "LibCore/error/wzerrdetails.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -56,6 +58,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QCursor>
@@ -988,6 +991,19 @@ protected:
             QCoreApplication::processEvents();
         ASSERT_TRUE(reached) << "the queue was handled";
     }
+    // Space on the first run still to do opens it, slid in; null when no
+    // run opened.
+    GoExerciseQt* open_first_run()
+    {
+        QPushButton* go = row_button();
+        if (go == nullptr)
+            return nullptr;
+        go->setFocus(Qt::TabFocusReason);
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        return last_dialog<GoExerciseQt>();
+    }
     // Holds every running slide at `msec` of its course.
     void hold_slides_at(int msec)
     {
@@ -1401,13 +1417,7 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
         keys += std::to_string(7 * times);
     for (bool finish : {false, true}) {
         SCOPED_TRACE(finish ? "finished" : "unfinished");
-        QPushButton* go = row_button();
-        ASSERT_NE(nullptr, go);
-        go->setFocus(Qt::TabFocusReason);
-        queue_key(Qt::Key_Space, " ");
-        drain();
-        end_slides();
-        ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
+        ASSERT_NE(nullptr, open_first_run());
         ASSERT_NE(nullptr, last_dialog<GoExerciseQt>()->get_go());
         const int runId = last_dialog<GoExerciseQt>()->get_go()->get_id();
         queue_digits(finish ? keys : "7");
@@ -3336,6 +3346,170 @@ TEST_F(MathsMainFixture, CtrlQReachesQuitOnceTheDocumentIsLoaded)
     ASSERT_TRUE(window->get_guide_form()->isVisible());
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(1, quits);
+}
+
+namespace {
+
+// The window's File > Quit counted, not run (the test goes on after it),
+// with what stood around it as it acted.
+class QuitWatch
+{
+public:
+    explicit QuitWatch(MathsMainQt& window)
+        : m_quit(window.findChild<QAction*>("actionQuit"))
+    {
+        EXPECT_NE(nullptr, m_quit);
+        QObject::disconnect(m_quit, &QAction::triggered, &window, nullptr);
+        QObject::connect(m_quit, &QAction::triggered, &m_guard, [this] {
+            ++quits;
+            boxUp = boxUp || QApplication::activeModalWidget() != nullptr;
+            loopLevel = QThread::currentThread()->loopLevel();
+        });
+    }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+
+    int quits = 0;
+    bool boxUp = false; // a box that holds the program was up as it acted
+    int loopLevel = -1; // the loop it acted from
+
+private:
+    QAction* m_quit;
+    QObject m_guard;
+};
+
+// A key pressed and released as the window system hands it over, to the
+// window in front.
+void type_key(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString())
+{
+    qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, key, modifiers, text);
+}
+
+} // namespace
+
+// Ctrl+Q typed as a run closed by Esc before it was finished was lost: its
+// answer field keeps the keys while the run slides out, and takes every
+// key before the window's shortcuts. The run closed by Esc, or by Return
+// once finished, and the key typed at points of its slide out and once it
+// has slid out: the Quit acts at each, once.
+TEST_F(QueuedInput, QuitIsHeardWhileARunClosesAndOnceItHasClosed)
+{
+    start_sevens();
+    const std::string keys = keys_of(sevens_answers());
+    QuitWatch watch(*window);
+    // The slide's milliseconds as Ctrl+Q comes; after the slide: -1.
+    for (bool finish : {false, true}) {
+        for (int at : {0, WZAnimatedQt::C_SlideMsec / 2, WZAnimatedQt::C_SlideMsec - 1, -1}) {
+            SCOPED_TRACE(std::string(finish ? "Return closes a finished run" : "Esc closes an unfinished run")
+                         + ", Ctrl+Q " + (at >= 0 ? "at " + std::to_string(at) + " ms of the slide" : "after it"));
+            QPointer<GoExerciseQt> run(open_first_run());
+            ASSERT_FALSE(run.isNull());
+            queue_digits(finish ? keys : "7");
+            drain();
+            ASSERT_EQ(finish, run->get_go()->is_complete());
+            type_key(*window, finish ? Qt::Key_Return : Qt::Key_Escape);
+            // Its close button is clicked a moment after the key.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return run.isNull() || run->is_closing(); }, 5000)) << "the run closes";
+            if (at >= 0)
+                hold_slides_at(at);
+            else
+                end_slides();
+            const int before = watch.quits;
+            type_key(*window, Qt::Key_Q, Qt::ControlModifier);
+            drain();
+            EXPECT_EQ(before + 1, watch.quits);
+            end_slides();
+            ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+        }
+    }
+}
+
+// Ctrl+Q did nothing in a box or window of the program other than the
+// main window: a message box, the error dialog, About and Preferences
+// (each modal to the program), the manual beside the window, the quick tour
+// over it. Typed there as the window system hands it over, it closes a
+// modal box without an answer, and the window's Quit acts once the step
+// that ran the box has returned, from the loop it ran from, with no box
+// up, as from the menu; elsewhere it acts at once.
+TEST_F(QueuedInput, QuitIsHeardInEveryBoxAndWindowOfTheProgram)
+{
+    const auto modal_box = [] { return QApplication::activeModalWidget(); };
+    struct Row
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<QWidget*()> front; // what has the keys once open
+        bool modal;
+    };
+    const std::vector<Row> rows = {
+        {"a message box", [&] { WZMessageBoxQt::information("Export", "Export of database complete.", window.get()); },
+         modal_box, true},
+        {"the error dialog",
+         [&] {
+             WZErrDetails record;
+             record.set_code(WZErrC_Error);
+             record.set_severity(WZErrSeverityError);
+             record.set_details("No space left on the device.", WZErrAspectUser);
+             EXPECT_EQ(WZErrC_ok, WZErrorQt::start(record, WZErrSeverityFatal, window.get()));
+         },
+         modal_box, true},
+        {"About", [&] { window->findChild<QAction*>("actionAbout")->trigger(); }, modal_box, true},
+        {"Preferences", [&] { window->findChild<QAction*>("actionPreferences")->trigger(); }, modal_box, true},
+        {"the manual", [&] { window->findChild<QAction*>("actionUserManual")->trigger(); },
+         [] {
+             for (QWidget* shown : QApplication::topLevelWidgets())
+                 if (shown->isVisible() && shown->inherits("WZHelpViewerQt"))
+                     return shown;
+             return static_cast<QWidget*>(nullptr);
+         },
+         false},
+        {"the quick tour", [&] { QTest::keyClick(window.get(), Qt::Key_F1); },
+         [&] { return static_cast<QWidget*>(window->findChild<WZPageIntroQt*>()); }, false},
+    };
+    const int level = QThread::currentThread()->loopLevel();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuitWatch watch(*window);
+        // Typed once it shows; a modal box's step waits for its answer
+        // meanwhile.
+        QPointer<QWidget> front;
+        bool typed = false;
+        QTimer typing;
+        int ticksAfter = 0;
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            QWidget* shown = row.front();
+            // A box the key left up is closed by the test, many turns of
+            // the loop later: the test fails rather than waits.
+            if (typed && row.modal && shown != nullptr && ++ticksAfter > 20)
+                shown->close();
+            if (typed || shown == nullptr || !shown->isVisible())
+                return;
+            typed = true;
+            front = shown;
+            QApplication::setActiveWindow(shown->window());
+            type_key(*shown->window(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        typing.start(0);
+        row.open();
+        for (int round = 0; round < 100 && !typed; ++round)
+            QCoreApplication::processEvents();
+        typing.stop();
+        ASSERT_TRUE(typed) << "it showed";
+        if (row.modal) {
+            EXPECT_TRUE(front.isNull() || !front->isVisible()) << "the box closed";
+            EXPECT_EQ(0, watch.quits) << "not before its step has returned";
+        }
+        drain();
+        EXPECT_EQ(1, watch.quits);
+        EXPECT_FALSE(watch.boxUp);
+        EXPECT_EQ(level, watch.loopLevel);
+        if (front)
+            front->close();
+        settle();
+        QApplication::setActiveWindow(window.get());
+    }
 }
 
 // A window larger than its screen (895 x 706 at 200 % on a 1600 x 1200
