@@ -582,13 +582,12 @@ std::string WZDBSalvage::told() const
     return std::to_string(m_read) + " of the " + salvage_records(m_writtenWith) + " it was written with" + verb;
 }
 
-std::string WZDBSalvage::named(const std::vector<Record>& records)
+std::string WZDBSalvage::named(const std::vector<Record>& records, size_t most)
 {
-    const size_t C_Named = 10;
     std::string told;
-    for (size_t k = 0; k < records.size() && k < C_Named; ++k)
+    for (size_t k = 0; k < records.size() && k < most; ++k)
         told += (k == 0 ? "" : ", ") + records[k].name + " (number " + std::to_string(records[k].id) + ")";
-    if (records.size() > C_Named)
-        told += ", and " + std::to_string(records.size() - C_Named) + " more";
+    if (records.size() > most && most > 0)
+        told += ", and " + std::to_string(records.size() - most) + " more";
     return told;
 }

@@ -185,8 +185,10 @@ public:
     // written with, is damaged, with its own record".
     std::string told() const;
     // Records named as the user knows them (`exercise "Adding to 10"
-    // (number 12)`), the first ten, then "and k more".
-    static std::string named(const std::vector<Record>& records);
+    // (number 12)`), the first ten (or `most`), then "and k more"; empty
+    // for none or most 0.
+    static const size_t C_Named = 10;
+    static std::string named(const std::vector<Record>& records, size_t most = C_Named);
     // The write the text records, its host and its time (a stamp of that
     // host's clock): blank and empty when it records none, or its own
     // database record did not read.

@@ -894,6 +894,7 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
         return;
     m_restoreCopy = copy;
     m_salvaged = std::move(join.text);
+    m_copyJoined = join.sameDocument;
     // Told once the answer is carried out: what the text opened left out,
     // by whose text held it, and what the copy alone lacks.
     m_leftOut = join.leftOutOfOther.empty() ? std::string() : WZDBSalvage::named(join.leftOutOfOther);
@@ -947,33 +948,39 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
             WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/true, false, "", ""), C_QuitOnEsc, "", "");
         return;
     }
+    // At most ten records are named in all, the first of each list while
+    // names are left; the rest are counted.
+    size_t names = WZDBSalvage::C_Named;
+    const auto name_some = [&names](const std::vector<WZDBSalvage::Record>& records, const std::string& before) {
+        const std::string told = WZDBSalvage::named(records, names);
+        names -= std::min(names, records.size());
+        return told.empty() ? std::string() : before + told;
+    };
     message += "\nThe damaged text holds " + records_counted(join.onlyInBase.size())
                + " the copy lacks; the copy holds " + std::to_string(lacked.size()) + " the text lacks"
-               + (lacked.empty() ? std::string(".") : ": " + WZDBSalvage::named(lacked) + ".");
+               + name_some(lacked, ": ") + ".";
     if (!join.deletedAfter.empty())
         message += "\nOf those, the damaged text was written without " + records_counted(join.deletedAfter.size())
-                   + " where nothing of it is lost: they were deleted after the copy, and stay deleted: "
-                   + WZDBSalvage::named(join.deletedAfter) + ".";
-    if (!join.laterInBase.empty() || !join.deletedInBase.empty())
+                   + " where nothing of it is lost: they were deleted after the copy, and stay deleted"
+                   + name_some(join.deletedAfter, ": ") + ".";
+    if (!join.laterInBase.empty())
         message += "\nOf the records both hold, the damaged text holds a later version of "
-                   + records_counted(join.laterInBase.size() + join.deletedInBase.size()) + " (changed"
-                   + (join.deletedInBase.empty() ? std::string() : " or deleted") + " after the copy): "
-                   + WZDBSalvage::named(join.laterInBase.empty() ? join.deletedInBase : join.laterInBase)
-                   + (join.laterInBase.empty() || join.deletedInBase.empty()
-                          ? std::string()
-                          : "; deleted: " + WZDBSalvage::named(join.deletedInBase))
-                   + ".";
+                   + records_counted(join.laterInBase.size()) + " (changed after the copy)"
+                   + name_some(join.laterInBase, ": ") + ".";
+    if (!join.deletedInBase.empty())
+        message += "\nOf the records both hold, the damaged text holds " + records_counted(join.deletedInBase.size())
+                   + " deleted after the copy" + name_some(join.deletedInBase, ": ") + ".";
     if (!join.laterInOther.empty())
-        message += "\nThe copy holds a later version of " + records_counted(join.laterInOther.size()) + ": "
-                   + WZDBSalvage::named(join.laterInOther) + ".";
+        message += "\nThe copy holds a later version of " + records_counted(join.laterInOther.size())
+                   + name_some(join.laterInOther, ": ") + ".";
     if (!join.leftOutOfOther.empty())
         message += "\nOf the copy, " + records_counted(join.leftOutOfOther.size())
                    + " cannot be put beside the damaged text's (another record has its number, or it does not read "
-                     "with them) and would be left out: "
-                   + m_leftOut + ".";
+                     "with them) and would be left out"
+                   + name_some(join.leftOutOfOther, ": ") + ".";
     if (!join.leftOutOfBase.empty())
         message += "\nOf the damaged text, " + records_counted(join.leftOutOfBase.size())
-                   + " do not read beside the copy's and would be left out: " + m_leftOutOfText + ".";
+                   + " do not read beside the copy's and would be left out" + name_some(join.leftOutOfBase, ": ") + ".";
     // What each answer keeps, the journal's steps included: both replay
     // them when they continue either text.
     const bool steps = over.steps != WZDBLineage::C_NoNamedStep;
@@ -1065,7 +1072,8 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
         // from, or of a save of its history) is opened as it is; any other
         // text put back takes the mark of the damaged text the journal was
         // written over. Else the journal is kept aside, and told why.
-        const std::string mark = salvaged != nullptr && over.textMark.empty() ? over.copyMark : over.textMark;
+        const std::string mark = salvaged != nullptr && m_copyJoined && over.textMark.empty() ? over.copyMark
+                                                                                              : over.textMark;
         const bool copyContinued = salvaged == nullptr && over.copyContinued;
         if (!copyContinued && !mark.empty())
             text = WZDBLineage::with_mark(text, mark);

@@ -246,12 +246,14 @@ private:
     // The overlay has completed (complete()).
     bool m_completed = false;
     int m_loadError;
-    // While the question about a newer refused text is asked: the copy
-    // Auto-Saved would put back, the part of the refused text that reads,
-    // and what was read of it.
+    // While the question about a damaged text is asked: the copy Auto-Saved
+    // would put back, the text Damaged Text would (the join), and what was
+    // read of the damaged text.
     std::string m_restoreCopy;
     std::string m_salvaged;
     std::string m_salvageTold;
+    // The copy is of the refused text's document, and joined with it.
+    bool m_copyJoined = false;
     // Named: the records of the copy and of the refused text the joined
     // text could not take, and what Auto-Saved leaves in .bak: the records
     // only the refused text holds, those it holds at a later version, and

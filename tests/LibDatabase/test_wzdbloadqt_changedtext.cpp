@@ -624,3 +624,47 @@ TEST(LoadWindowChangedText, ReturnOpensTheJoinWhicheverRecordIsDamagedAndWhateve
         get_wzerror()->clear_all();
     }
 }
+
+// The auto-saved copy found under the document's name is another
+// document's (one of the same name elsewhere, made at another time): the
+// question says so and offers no Auto-Saved, and Return opens the damaged
+// text as far as it reads, alone: nothing of the other document is joined.
+TEST(LoadWindowChangedText, ACopyOfAnotherDocumentIsJoinedWithNothing)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/named alike.zavozar";
+    const std::string elsewhere = wztest::temp_dir() + "/elsewhere/named alike.zavozar";
+    const auto make = [&clock](const std::string& file, const std::string& prefix) {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(file, true));
+        for (int i = 0; i < 30; ++i)
+            dbtest::add_note(db, prefix + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        clock.advance(600);
+    };
+    ASSERT_NO_FATAL_FAILURE(make(elsewhere, "o"));
+    const std::string otherCopy = wztest::read_file(WZDatabase::get_scratch_name(elsewhere) + ".lkg");
+    ASSERT_NO_FATAL_FAILURE(make(path, "n"));
+    const std::string copy = WZDatabase::get_scratch_name(path) + ".lkg";
+    ASSERT_NE(otherCopy, wztest::read_file(copy));
+    wztest::write_file(copy, otherCopy);
+    const std::string written = wztest::read_file(path);
+    const std::string damaged = written.substr(0, written.size() * 6 / 10);
+    wztest::write_file(path, damaged);
+    const dbtest::LeftWhole left = dbtest::left_whole(written, dbtest::note_records(written), damaged);
+    ASSERT_TRUE(left.reads);
+
+    overlaytest::Window win;
+    guitest::ShownErrors errors;
+    overlaytest::Answers answers({});
+    overlaytest::Outcome out;
+    overlaytest::Shown asked;
+    ASSERT_NO_FATAL_FAILURE(open_with_damaged_text_framed(win, answers, out, path, asked));
+    EXPECT_EQ((std::vector<std::string>{"Damaged Text", "Quit"}), asked.buttons) << asked.message;
+    EXPECT_NE(std::string::npos, asked.message.find("is of another document")) << asked.message;
+    EXPECT_EQ("complete " + path, out.first());
+    EXPECT_EQ(left.notes, overlaytest::notes_of(win.db));
+    get_wzerror()->clear_all();
+}
