@@ -90,12 +90,6 @@ std::string_view record_block(std::string_view record)
     return record;
 }
 
-// The count of records in words: "1 record", "12 records".
-std::string salvage_records(long count)
-{
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 } // namespace
 
 // One salvage: the text cut into its parts, and the reads that choose the
@@ -571,15 +565,22 @@ std::string WZDBSalvage::told() const
 {
     const std::string verb = m_read == 1 ? " was read" : " were read";
     if (m_writtenWith < 0 && !m_own)
-        return salvage_records(m_read) + verb
+        return counted(static_cast<size_t>(m_read)) + verb
                + "; its start, which says how many it was written with, is damaged, with its own record";
     if (m_writtenWith < 0)
-        return std::to_string(m_read) + " of the " + salvage_records(m_records) + " found in it" + verb
+        return std::to_string(m_read) + " of the " + counted(static_cast<size_t>(m_records)) + " found in it" + verb
                + "; it does not say how many it was written with (a text of an earlier build does not)";
     if (whole())
-        return m_writtenWith == 1 ? "the 1 record it was written with was read"
-                                  : "all " + salvage_records(m_writtenWith) + " it was written with were read";
-    return std::to_string(m_read) + " of the " + salvage_records(m_writtenWith) + " it was written with" + verb;
+        return m_writtenWith == 1
+                   ? "the 1 record it was written with was read"
+                   : "all " + counted(static_cast<size_t>(m_writtenWith)) + " it was written with were read";
+    return std::to_string(m_read) + " of the " + counted(static_cast<size_t>(m_writtenWith)) + " it was written with"
+           + verb;
+}
+
+std::string WZDBSalvage::counted(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
 std::string WZDBSalvage::named(const std::vector<Record>& records, size_t most)

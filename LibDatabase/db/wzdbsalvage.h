@@ -2,6 +2,7 @@
 
 #include "LibDate/date/wzdate.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +43,11 @@ class WZDBObject;
 // same number, made by the same maker at the same time) than numbers the
 // copy holds for other objects; or, holding none of the copy's numbers, the
 // text ends with the mark of the copy's history of steps (see WZDBLineage).
-// The writer and time are then not known. The
-// other records are kept when they read: all at once
-// when they do, else in halves down to each on its own (beside the
-// database record), so that one damaged record costs a few reads, not one a
-// record. A record cut by zeros is tried on its own first, never beside
+// The writer and time are then not known.
+//
+// The other records are kept when they read: all at once when they do,
+// else in halves down to each on its own (beside the database record), so
+// that one damaged record costs a few reads, not one a record. A record cut by zeros is tried on its own first, never beside
 // another it could join. A part reads when its read succeeds and gives
 // one object a record (no record swallowed by another); when the records
 // that read on their own do not read together, the longest run of them
@@ -184,6 +185,8 @@ public:
     // damaged, "24 records were read; its start, which says how many it was
     // written with, is damaged, with its own record".
     std::string told() const;
+    // A count of records in words: "1 record", "12 records".
+    static std::string counted(size_t count);
     // Records named as the user knows them (`exercise "Adding to 10"
     // (number 12)`), the first ten (or `most`), then "and k more"; empty
     // for none or most 0.

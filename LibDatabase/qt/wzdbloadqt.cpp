@@ -849,16 +849,6 @@ void WZDBLoadQt::handle_load_fail(string option)
     restore(copy, nullptr);
 }
 
-namespace {
-
-// "1 record", "12 records".
-std::string records_counted(size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
-} // namespace
-
 bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over)
 {
     const WZDBNames names = WZDBNames::of(found_file());
@@ -908,7 +898,7 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
                                             : " (its own record, the document's, is damaged: it was taken from the "
                                               "auto-saved copy)")
                     + (join.added.empty() ? std::string()
-                                          : ", and the " + records_counted(join.added.size())
+                                          : ", and the " + WZDBSalvage::counted(join.added.size())
                                                 + " of its auto-saved copy it lacked were added");
     const std::string here = WZApplication::get_hostname();
     const auto written = [&here](const WZDBSalvage& text) {
@@ -956,30 +946,31 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
         names -= std::min(names, records.size());
         return told.empty() ? std::string() : before + told;
     };
-    message += "\nThe damaged text holds " + records_counted(join.onlyInBase.size())
+    message += "\nThe damaged text holds " + WZDBSalvage::counted(join.onlyInBase.size())
                + " the copy lacks; the copy holds " + std::to_string(lacked.size()) + " the text lacks"
                + name_some(lacked, ": ") + ".";
     if (!join.deletedAfter.empty())
-        message += "\nOf those, the damaged text was written without " + records_counted(join.deletedAfter.size())
+        message += "\nOf those, the damaged text was written without " + WZDBSalvage::counted(join.deletedAfter.size())
                    + " where nothing of it is lost: they were deleted after the copy, and stay deleted"
                    + name_some(join.deletedAfter, ": ") + ".";
     if (!join.laterInBase.empty())
         message += "\nOf the records both hold, the damaged text holds a later version of "
-                   + records_counted(join.laterInBase.size()) + " (changed after the copy)"
+                   + WZDBSalvage::counted(join.laterInBase.size()) + " (changed after the copy)"
                    + name_some(join.laterInBase, ": ") + ".";
     if (!join.deletedInBase.empty())
-        message += "\nOf the records both hold, the damaged text holds " + records_counted(join.deletedInBase.size())
-                   + " deleted after the copy" + name_some(join.deletedInBase, ": ") + ".";
+        message += "\nOf the records both hold, the damaged text holds "
+                   + WZDBSalvage::counted(join.deletedInBase.size()) + " deleted after the copy"
+                   + name_some(join.deletedInBase, ": ") + ".";
     if (!join.laterInOther.empty())
-        message += "\nThe copy holds a later version of " + records_counted(join.laterInOther.size())
+        message += "\nThe copy holds a later version of " + WZDBSalvage::counted(join.laterInOther.size())
                    + name_some(join.laterInOther, ": ") + ".";
     if (!join.leftOutOfOther.empty())
-        message += "\nOf the copy, " + records_counted(join.leftOutOfOther.size())
+        message += "\nOf the copy, " + WZDBSalvage::counted(join.leftOutOfOther.size())
                    + " cannot be put beside the damaged text's (another record has its number, or it does not read "
                      "with them) and would be left out"
                    + name_some(join.leftOutOfOther, ": ") + ".";
     if (!join.leftOutOfBase.empty())
-        message += "\nOf the damaged text, " + records_counted(join.leftOutOfBase.size())
+        message += "\nOf the damaged text, " + WZDBSalvage::counted(join.leftOutOfBase.size())
                    + " do not read beside the copy's and would be left out" + name_some(join.leftOutOfBase, ": ") + ".";
     // What each answer keeps, the journal's steps included: both replay
     // them when they continue either text.
@@ -995,7 +986,7 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
     std::string lost;
     const auto lose = [&lost](size_t count, const std::string& what) {
         if (count > 0)
-            lost += (lost.empty() ? " without " : ", ") + records_counted(count) + what;
+            lost += (lost.empty() ? " without " : ", ") + WZDBSalvage::counted(count) + what;
     };
     lose(join.onlyInBase.size(), " only the damaged text holds");
     lose(join.laterInBase.size(), " as changed after the copy");
