@@ -111,32 +111,31 @@ bool same_version(const WZDBObject& a, const WZDBObject& b)
 // share far larger than a family's.
 const int C_MaxPullsPerCycle = 256;
 
-// Which of two versions of one object a merge keeps.
-enum class Keep { Either, Ours, Theirs };
-
-struct Order
+// Whether keeping their version overwrites a change made here that the
+// copy had not seen, which the user is then told of (unless it is the
+// program's own planning or they hold the same). Of unknown makers, a
+// change later than the write of ours the copy merged (theirMerge) and
+// than the copy host's write merged here (ourMerge) counts as made here.
+bool overwrites_ours(const WZDBObject& ours, const WZDBObject& theirs, const Order& order, const std::string& here,
+                     const WZDate& theirMerge, const WZDate& ourMerge, int flags)
 {
-    Keep keep;
-    // Made apart: neither was made after seeing the other.
-    bool apart;
-    // Both makers known; otherwise the versions are ordered by their stamps
-    // alone, as older documents were.
-    bool known;
-};
+    if (order.keep != Keep::Theirs || ours.is_planning())
+        return false;
+    if (order.known) {
+        if (!order.apart || ours.get_modify_host() != here)
+            return false;
+    } else {
+        const WZDate& changed = ours.get_modify_time();
+        if (!(ours.get_create_time() < changed) || (theirMerge.is_ok() && !(theirMerge < changed))
+            || (ourMerge.is_ok() && !(ourMerge < changed)))
+            return false;
+    }
+    return !ours.same_content(theirs, flags);
+}
 
-// Orders our version of an object against theirs. Versions that have a
-// place in the one order of versions are ordered by it, the same on every
-// host whatever copies it met first; the one replaced was made apart when
-// the other does not include it (or claims a change here never made).
-// Versions of older programs are ordered as they were: the one made after
-// seeing the other wins; two made apart, by when each was made by its
-// maker's clock, then by the stamps, then by the makers' names, so that
-// every host keeps the same one. A stamp, which a clock that ran ahead
-// carries on to every later change, so decides only what the clocks do not.
-// Made after seeing is known through the whole chain of versions between
-// (WZDBObject::follows), so an edit built upon is never undone by an older
-// version that a host away meanwhile still holds.
-Order order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::string& here)
+} // namespace
+
+Order wzdb_impl::order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::string& here)
 {
     const WZDate& ourStamp = ours.get_modify_time();
     const WZDate& theirStamp = theirs.get_modify_time();
@@ -178,30 +177,6 @@ Order order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::stri
         keep = ourHost < theirHost ? Keep::Theirs : Keep::Ours;
     return Order{keep, true, true};
 }
-
-// Whether keeping their version overwrites a change made here that the
-// copy had not seen, which the user is then told of (unless it is the
-// program's own planning or they hold the same). Of unknown makers, a
-// change later than the write of ours the copy merged (theirMerge) and
-// than the copy host's write merged here (ourMerge) counts as made here.
-bool overwrites_ours(const WZDBObject& ours, const WZDBObject& theirs, const Order& order, const std::string& here,
-                     const WZDate& theirMerge, const WZDate& ourMerge, int flags)
-{
-    if (order.keep != Keep::Theirs || ours.is_planning())
-        return false;
-    if (order.known) {
-        if (!order.apart || ours.get_modify_host() != here)
-            return false;
-    } else {
-        const WZDate& changed = ours.get_modify_time();
-        if (!(ours.get_create_time() < changed) || (theirMerge.is_ok() && !(theirMerge < changed))
-            || (ourMerge.is_ok() && !(ourMerge < changed)))
-            return false;
-    }
-    return !ours.same_content(theirs, flags);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- look-ups
 

@@ -123,6 +123,36 @@ struct ResolveLater
 // document session: opening (or closing) a document forgets them.
 void forget_stopped_scripts(const WZDatabase& db);
 
+// Which of two versions of one object to keep: a merge of a copy, and the
+// join of a damaged text with its auto-saved copy, keep the later in one
+// order of versions.
+enum class Keep { Either, Ours, Theirs };
+
+struct Order
+{
+    Keep keep;
+    // Made apart: neither was made after seeing the other.
+    bool apart;
+    // Both makers known; otherwise the versions are ordered by their stamps
+    // alone, as older documents were.
+    bool known;
+};
+
+// Orders our version of an object against theirs. Versions that have a
+// place in the one order of versions are ordered by it, the same on every
+// host whatever copies it met first; the one replaced was made apart when
+// the other does not include it (or claims a change here never made).
+// Versions of older programs are ordered as they were: the one made after
+// seeing the other wins; two made apart, by when each was made by its
+// maker's clock, then by the stamps, then by the makers' names, so that
+// every host keeps the same one. A stamp, which a clock that ran ahead
+// carries on to every later change, so decides only what the clocks do not.
+// Made after seeing is known through the whole chain of versions between
+// (WZDBObject::follows), so an edit built upon is never undone by an older
+// version that a host away meanwhile still holds. A deletion is a version
+// like any other. `here` is this host's name.
+Order order_of(const WZDBObject& ours, const WZDBObject& theirs, const std::string& here);
+
 // A number that no document session of this program has had before (see
 // WZDatabase::code_owner).
 long long new_code_owner();

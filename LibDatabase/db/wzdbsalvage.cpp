@@ -1,10 +1,12 @@
 #include "LibDatabase/db/wzdbsalvage.h"
 
+#include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
+#include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibObject/object/wzserialisationentry.h"
@@ -51,39 +53,6 @@ std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::stri
     return scratch;
 }
 
-// The number of the object a record's bytes hold: the first field of its
-// own block (not of a block within it) named "I" under any prefix, as the
-// reader takes it; -1 when it holds none.
-int record_id(std::string_view record)
-{
-    int depth = 0;
-    for (size_t at = 0; at < record.size();) {
-        const size_t end = std::min(record.find('\n', at), record.size());
-        const std::string_view line = record.substr(at, end - at);
-        at = end + 1;
-        if (line.empty())
-            continue;
-        if (line[0] == '{') {
-            ++depth;
-        } else if (line[0] == '}') {
-            --depth;
-        } else if (depth == 1 && line[0] == WZSerialisationEntry::C_MarkTagValue) {
-            const size_t close = line.find(WZSerialisationEntry::C_MarkTagValue, 1);
-            if (close == std::string_view::npos)
-                continue;
-            const std::string_view tag = line.substr(1, close - 1);
-            if (tag != "I" && (tag.size() < 2 || tag.back() != 'I' || tag[tag.size() - 2] != WZObject::C_PrefixSep))
-                continue;
-            const std::string_view value = line.substr(close + 1);
-            if (value.empty() || value.size() > 9
-                || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return -1;
-            return std::stoi(std::string(value));
-        }
-    }
-    return -1;
-}
-
 // Where records begin: each line that opens one (WZDBTextSum::
 // record_starts), and after a hole written with other bytes than zeros,
 // an opening line followed by a class line wherever it lies. A text as
@@ -121,12 +90,6 @@ std::string_view record_block(std::string_view record)
     return record;
 }
 
-// The count of records in words: "1 record", "12 records".
-std::string salvage_records(long count)
-{
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
 } // namespace
 
 // One salvage: the text cut into its parts, and the reads that choose the
@@ -134,9 +97,10 @@ std::string salvage_records(long count)
 class WZDBSalvage::Reading
 {
 public:
-    Reading(const WZDatabase& like, std::string text)
+    Reading(const WZDatabase& like, std::string text, const WZDBSalvage* copy)
         : m_like(like)
         , m_text(std::move(text))
+        , m_copy(copy)
     {
     }
     void run(WZDBSalvage& salvage);
@@ -151,32 +115,54 @@ private:
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
-    void take(WZDBSalvage& salvage, const WZDatabase& read, const std::vector<size_t>& chosen) const;
+    void take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase> read, const std::vector<size_t>& chosen) const;
 
     static bool ends_line(std::string_view record) { return !record.empty() && record.back() == '\n'; }
 
     const WZDatabase& m_like;
     const std::string m_text;
-    // What comes before the first record, the bytes of each record (the
-    // database record first), whether a NUL ended them, and the journal
-    // mark that ends the text.
+    const WZDBSalvage* m_copy;
+    // What comes before the first record, the bytes of each record found
+    // (the text's own database record first, when its start is there),
+    // whether a NUL ended them, whether they are all the bytes up to the
+    // next record, and the journal mark that ends the text.
     std::string_view m_head;
     std::vector<std::string_view> m_records;
     std::vector<bool> m_cutByZeros;
+    std::vector<bool> m_full;
     std::string_view m_end;
+    // The database record the records are read with: the text's own (its
+    // first record), or the copy's, with the copy's head.
+    std::string_view m_database;
+    bool m_own = false;
 };
 
 void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
 {
     split();
     salvage.m_records = static_cast<int>(m_records.size());
-    if (m_records.empty() || !ends_line(m_records[0]))
+    // The text's own database record, when it reads alone; else the copy's,
+    // and every record found is an object's.
+    size_t first = 0;
+    if (!m_records.empty() && ends_line(m_records[0])) {
+        m_database = m_records[0];
+        m_own = static_cast<bool>(read({}, /*withEnd=*/false));
+    }
+    if (m_own) {
+        first = 1;
+    } else if (m_copy != nullptr && m_copy->reads()) {
+        m_head = m_copy->m_head;
+        m_database = m_copy->m_database;
+        if (!read({}, /*withEnd=*/false))
+            return;
+    } else {
         return;
+    }
     // The records the zeros cut off, each on its own: beside another it
     // could take the other's lines for its own.
     std::vector<size_t> kept;
     std::vector<size_t> others;
-    for (size_t k = 1; k < m_records.size(); ++k) {
+    for (size_t k = first; k < m_records.size(); ++k) {
         if (!ends_line(m_records[k]))
             continue;
         if (!m_cutByZeros[k])
@@ -189,9 +175,6 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
     std::sort(chosen.begin(), chosen.end());
     std::unique_ptr<WZDatabase> best = read(chosen, /*withEnd=*/true);
     if (!best) {
-        // Nothing reads without the database record.
-        if (!read({}, /*withEnd=*/false))
-            return;
         // All of them were tried together just now when no record the
         // zeros cut off was kept beside them.
         keep_reading(others, 0, others.size(), /*tried=*/kept.empty(), kept);
@@ -203,7 +186,7 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
         if (!best)
             return;
     }
-    take(salvage, *best, chosen);
+    take(salvage, std::move(best), chosen);
 }
 
 void WZDBSalvage::Reading::split()
@@ -224,11 +207,12 @@ void WZDBSalvage::Reading::split()
     const std::vector<size_t> starts = salvage_starts(text);
     m_head = text.substr(0, starts.empty() ? text.size() : starts.front());
     for (size_t k = 0; k < starts.size(); ++k) {
-        std::string_view record = text.substr(starts[k],
-                                              (k + 1 < starts.size() ? starts[k + 1] : text.size()) - starts[k]);
+        const std::string_view record = text.substr(starts[k],
+                                                    (k + 1 < starts.size() ? starts[k + 1] : text.size()) - starts[k]);
         const size_t zero = record.find('\0');
         m_cutByZeros.push_back(zero != std::string_view::npos);
         m_records.push_back(record_block(record.substr(0, zero)));
+        m_full.push_back(m_records.back().size() == record.size());
     }
 }
 
@@ -237,7 +221,7 @@ void WZDBSalvage::Reading::split()
 std::string WZDBSalvage::Reading::assembled(const std::vector<size_t>& chosen, bool withEnd) const
 {
     std::string text(m_head);
-    text += m_records[0];
+    text += m_database;
     for (const size_t k : chosen)
         text += m_records[k];
     if (withEnd)
@@ -290,24 +274,43 @@ std::unique_ptr<WZDatabase> WZDBSalvage::Reading::longest_run(std::vector<size_t
     return best ? std::move(best) : read(chosen, /*withEnd=*/true);
 }
 
-void WZDBSalvage::Reading::take(WZDBSalvage& salvage, const WZDatabase& read, const std::vector<size_t>& chosen) const
+void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase> read,
+                                const std::vector<size_t>& chosen) const
 {
     salvage.m_text = assembled(chosen, /*withEnd=*/true);
-    salvage.m_read = static_cast<int>(chosen.size()) + 1;
-    salvage.m_writer = read.get_write_host();
-    salvage.m_written = read.get_last_write();
+    salvage.m_databaseRead = true;
+    salvage.m_own = m_own;
+    salvage.m_read = static_cast<int>(chosen.size()) + (m_own ? 1 : 0);
     salvage.m_head = std::string(m_head);
-    salvage.m_database = std::string(m_records[0]);
+    salvage.m_database = std::string(m_database);
     salvage.m_end = std::string(m_end);
-    // Each record's bytes by the number they hold, when every record read
-    // holds its own: else none is told apart.
-    std::map<int, std::string_view> bytes;
-    bool apart = true;
+    if (m_own) {
+        salvage.m_writer = read->get_write_host();
+        salvage.m_written = read->get_last_write();
+        salvage.m_nextId = read->get_unique_id();
+        const WZDate& created = read->get_create_time();
+        if (created.is_ok())
+            salvage.m_identity = std::to_string(created.get_time_t()) + "." + std::to_string(created.get_microsecond())
+                                 + " " + read->get_create_host();
+    } else {
+        salvage.m_identity = m_copy->m_identity;
+    }
+    // What was read whole, with nothing lost after it.
+    salvage.m_sound.assign(m_records.size(), false);
+    if (m_own)
+        salvage.m_sound[0] = m_full[0];
     for (const size_t k : chosen)
-        apart = apart && bytes.emplace(record_id(m_records[k]), m_records[k]).second;
-    const std::vector<const WZDBObject*> objects = salvage_objects(read);
-    apart = apart && bytes.size() == objects.size() && bytes.count(-1) == 0;
-    for (const WZDBObject* object : objects) {
+        salvage.m_sound[k] = m_full[k];
+    salvage.m_unsoundBefore.assign(1, 0);
+    for (const bool sound : salvage.m_sound)
+        salvage.m_unsoundBefore.push_back(salvage.m_unsoundBefore.back() + (sound ? 0 : 1));
+    salvage.m_soundStart = m_own && m_full[0];
+    salvage.m_soundEnd = !m_end.empty();
+    // The read holds one object a record (salvage_read), made in the order
+    // of the records: the k-th object is the k-th record chosen.
+    const std::vector<const WZDBObject*> objects = salvage_objects(*read);
+    for (size_t k = 0; k < objects.size() && k < chosen.size(); ++k) {
+        const WZDBObject* object = objects[k];
         const std::string summary = object->get_summary();
         Record record;
         record.id = object->get_id();
@@ -316,19 +319,14 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, const WZDatabase& read, co
         record.madeAt = object->get_create_time();
         record.madeBy = object->get_create_host();
         record.changed = object->get_modify_time();
-        const auto held = bytes.find(record.id);
-        if (held == bytes.end())
-            apart = false;
-        else
-            record.text = std::string(held->second);
+        record.text = std::string(m_records[chosen[k]]);
+        record.at = static_cast<int>(chosen[k]);
         salvage.m_held.push_back(std::move(record));
     }
-    if (!apart)
-        for (Record& record : salvage.m_held)
-            record.text.clear();
+    salvage.m_objects = std::move(read);
 }
 
-WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path)
+WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path, const WZDBSalvage* copy)
 {
     std::string text;
     unsigned int mode = 0;
@@ -338,10 +336,10 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
         unread.m_failure = cause != 0 ? cause : EIO;
         return unread;
     }
-    return of_text(like, text);
+    return of_text(like, text, copy);
 }
 
-WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& written)
+WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& written, const WZDBSalvage* copy)
 {
     WZDBSalvage salvage;
     size_t begin = 0;
@@ -351,13 +349,21 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& writ
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
     std::string text = WZDBTextSum::unsealed(written);
-    Reading(like, std::move(text)).run(salvage);
+    Reading(like, std::move(text), copy).run(salvage);
+    // Read with the copy's database record, the records must show the text
+    // to be of the copy's document.
+    if (salvage.reads() && !salvage.own_record() && !salvage.objects_agree(*copy)) {
+        WZDBSalvage unread;
+        unread.m_records = salvage.m_records;
+        unread.m_writtenWith = salvage.m_writtenWith;
+        return unread;
+    }
     return salvage;
 }
 
 bool WZDBSalvage::whole() const
 {
-    return m_read > 0 && m_read >= (m_writtenWith >= 0 ? m_writtenWith : m_records);
+    return m_own && m_read >= (m_writtenWith >= 0 ? m_writtenWith : m_records);
 }
 
 std::vector<WZDBSalvage::Record> WZDBSalvage::lacks(const WZDBSalvage& other) const
@@ -372,88 +378,217 @@ std::vector<WZDBSalvage::Record> WZDBSalvage::lacks(const WZDBSalvage& other) co
     return lacked;
 }
 
-std::string WZDBSalvage::joined(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other,
-                                std::vector<Record>& leftOut)
+namespace {
+
+// One object: made by the same maker at the same time.
+bool same_object(const WZDBSalvage::Record& a, const WZDBSalvage::Record& b)
 {
-    leftOut.clear();
-    if (!base.reads())
+    return a.madeAt == b.madeAt && a.madeBy == b.madeBy;
+}
+
+} // namespace
+
+namespace {
+
+// The value of a journal mark line; empty for none.
+std::string mark_of(const std::string& line)
+{
+    const std::string tag = "!" + wzdb_impl::C_DlmtJournalMark + "!";
+    if (line.compare(0, tag.size(), tag) != 0)
         return std::string();
+    const size_t end = line.find('\n');
+    return line.substr(tag.size(), end == std::string::npos ? std::string::npos : end - tag.size());
+}
+
+} // namespace
+
+const WZDBObject* WZDBSalvage::object(int id) const
+{
+    return m_objects ? m_objects->get_object_by_id(id) : nullptr;
+}
+
+bool WZDBSalvage::objects_agree(const WZDBSalvage& other) const
+{
     std::map<int, const Record*> theirs;
     for (const Record& record : other.m_held)
         theirs.emplace(record.id, &record);
-    const auto same_object = [](const Record& a, const Record& b) {
-        return a.madeAt == b.madeAt && a.madeBy == b.madeBy;
-    };
-    const bool ownKnown = std::all_of(base.m_held.begin(), base.m_held.end(),
-                                      [](const Record& record) { return !record.text.empty(); });
-    // Base's records, each in the version changed last; as read, when
-    // their bytes are not told apart.
-    std::string text;
-    std::map<int, const Record*> taken;
-    if (ownKnown) {
-        text = base.m_head + base.m_database;
-        for (const Record& record : base.m_held) {
-            const auto found = theirs.find(record.id);
-            const Record* kept = &record;
-            if (found != theirs.end() && same_object(record, *found->second) && !found->second->text.empty()
-                && record.changed < found->second->changed)
-                kept = found->second;
-            text += kept->text;
-            taken.emplace(record.id, kept);
-        }
-    } else {
-        text = base.m_text.substr(0, base.m_text.size() - base.m_end.size());
-        for (const Record& record : base.m_held)
-            taken.emplace(record.id, &record);
+    int same = 0;
+    int others = 0;
+    for (const Record& record : m_held) {
+        const auto found = theirs.find(record.id);
+        if (found != theirs.end())
+            ++(same_object(record, *found->second) ? same : others);
     }
-    for (const Record& record : other.m_held) {
-        const auto held = taken.find(record.id);
-        if (held != taken.end()) {
-            if (!same_object(*held->second, record) && !record.deleted)
-                leftOut.push_back(record);
-        } else if (record.text.empty()) {
+    if (same > 0 || others > 0)
+        return same > others;
+    // None of the other's numbers among them: of its document when the text
+    // ends with the mark of the other's history of steps.
+    const std::string history = WZDBLineage::mark_history(mark_of(m_end));
+    return !m_held.empty() && !history.empty() && history == WZDBLineage::mark_history(mark_of(other.m_end));
+}
+
+bool WZDBSalvage::same_document(const WZDBSalvage& other) const
+{
+    if (!reads() || !other.reads())
+        return false;
+    if (m_own && other.m_own && !m_identity.empty() && !other.m_identity.empty())
+        return m_identity == other.m_identity;
+    return objects_agree(other);
+}
+
+bool WZDBSalvage::lost_nothing(int from, int to) const
+{
+    if (whole())
+        return true;
+    if ((from < 0 && !m_soundStart) || (to < 0 && !m_soundEnd))
+        return false;
+    const size_t begin = from < 0 ? 0 : static_cast<size_t>(from);
+    const size_t end = to < 0 ? m_sound.size() : static_cast<size_t>(to);
+    return begin <= end && m_unsoundBefore[end] == m_unsoundBefore[begin];
+}
+
+bool WZDBSalvage::written_without(int before, int after, int id) const
+{
+    // A record past the last the base holds is known to have been made
+    // before the base was written only by its number.
+    if (after < 0 && (m_nextId < 0 || id >= m_nextId))
+        return false;
+    return lost_nothing(before, after);
+}
+
+WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other)
+{
+    Join join;
+    if (!base.reads())
+        return join;
+    join.sameDocument = base.same_document(other);
+    const std::string here = WZApplication::get_hostname();
+    std::map<int, const Record*> theirs;
+    if (join.sameDocument)
+        for (const Record& record : other.m_held)
+            theirs.emplace(record.id, &record);
+    // Each record taken, and whether it is the base's.
+    std::map<int, std::pair<const Record*, bool>> taken;
+    std::string text = base.m_head + base.m_database;
+    for (const Record& record : base.m_held) {
+        const Record* kept = &record;
+        const auto found = theirs.find(record.id);
+        if (found == theirs.end() || !same_object(record, *found->second)) {
             if (!record.deleted)
-                leftOut.push_back(record);
+                join.onlyInBase.push_back(record);
         } else {
-            text += record.text;
-            taken.emplace(record.id, &record);
+            const Record& copy = *found->second;
+            const WZDBObject* oursObject = base.object(record.id);
+            const WZDBObject* theirsObject = other.object(record.id);
+            const wzdb_impl::Keep keep = oursObject != nullptr && theirsObject != nullptr
+                                             ? wzdb_impl::order_of(*oursObject, *theirsObject, here).keep
+                                             : wzdb_impl::Keep::Ours;
+            // Two versions that the order leaves equal (stamped in one
+            // second, which is all a stamp holds) and that differ: the
+            // base's is taken, and told as the base's change.
+            const bool baseChanged = keep == wzdb_impl::Keep::Ours
+                                     || (keep == wzdb_impl::Keep::Either && record.text != copy.text);
+            if (keep == wzdb_impl::Keep::Theirs) {
+                kept = &copy;
+                join.laterInOther.push_back(copy);
+            } else if (baseChanged && record.deleted && !copy.deleted) {
+                join.deletedInBase.push_back(record);
+            } else if (baseChanged && !record.deleted) {
+                join.laterInBase.push_back(record);
+            }
+        }
+        text += kept->text;
+        taken.emplace(record.id, std::make_pair(kept, kept == &record));
+    }
+    if (join.sameDocument) {
+        // Where the base holds each of the other's records (-1: it does
+        // not), and the nearest it holds before and after each.
+        std::map<int, const Record*> mine;
+        for (const Record& record : base.m_held)
+            mine.emplace(record.id, &record);
+        const size_t count = other.m_held.size();
+        std::vector<int> at(count, -1);
+        for (size_t k = 0; k < count; ++k) {
+            const auto held = mine.find(other.m_held[k].id);
+            if (held != mine.end() && same_object(*held->second, other.m_held[k]))
+                at[k] = held->second->at;
+        }
+        std::vector<int> before(count, -1);
+        std::vector<int> after(count, -1);
+        for (size_t k = 1; k < count; ++k)
+            before[k] = at[k - 1] >= 0 ? at[k - 1] : before[k - 1];
+        for (size_t k = count; k-- > 1;)
+            after[k - 1] = at[k] >= 0 ? at[k] : after[k];
+        for (size_t k = 0; k < count; ++k) {
+            const Record& record = other.m_held[k];
+            const auto held = taken.find(record.id);
+            if (held != taken.end()) {
+                if (!same_object(*held->second.first, record) && !record.deleted)
+                    join.leftOutOfOther.push_back(record);
+            } else if (base.written_without(before[k], after[k], record.id)) {
+                if (!record.deleted)
+                    join.deletedAfter.push_back(record);
+            } else {
+                text += record.text;
+                taken.emplace(record.id, std::make_pair(&record, false));
+                if (!record.deleted)
+                    join.added.push_back(record);
+            }
         }
     }
     text += base.m_end;
     // What does not read beside the rest is left out as well.
     const WZDBSalvage read = of_text(like, text);
     if (!read.reads()) {
-        leftOut = base.lacks(other);
-        return base.m_text;
+        // Only the base reads: nothing of the other is in it.
+        join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.added.begin(), join.added.end());
+        join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.laterInOther.begin(), join.laterInOther.end());
+        join.added.clear();
+        join.laterInOther.clear();
+        join.text = base.m_text;
+        return join;
     }
     std::set<int> held;
     for (const Record& record : read.m_held)
         held.insert(record.id);
     for (const auto& record : taken)
-        if (held.count(record.first) == 0 && !record.second->deleted)
-            leftOut.push_back(*record.second);
-    return read.m_text;
+        if (held.count(record.first) == 0 && !record.second.first->deleted)
+            (record.second.second ? join.leftOutOfBase : join.leftOutOfOther).push_back(*record.second.first);
+    join.added.erase(std::remove_if(join.added.begin(), join.added.end(),
+                                    [&held](const Record& record) { return held.count(record.id) == 0; }),
+                     join.added.end());
+    join.text = read.m_text;
+    return join;
 }
 
 std::string WZDBSalvage::told() const
 {
     const std::string verb = m_read == 1 ? " was read" : " were read";
+    if (m_writtenWith < 0 && !m_own)
+        return counted(static_cast<size_t>(m_read)) + verb
+               + "; its start, which says how many it was written with, is damaged, with its own record";
     if (m_writtenWith < 0)
-        return std::to_string(m_read) + " of the " + salvage_records(m_records) + " found in it" + verb
+        return std::to_string(m_read) + " of the " + counted(static_cast<size_t>(m_records)) + " found in it" + verb
                + "; it does not say how many it was written with (a text of an earlier build does not)";
     if (whole())
-        return m_writtenWith == 1 ? "the 1 record it was written with was read"
-                                  : "all " + salvage_records(m_writtenWith) + " it was written with were read";
-    return std::to_string(m_read) + " of the " + salvage_records(m_writtenWith) + " it was written with" + verb;
+        return m_writtenWith == 1
+                   ? "the 1 record it was written with was read"
+                   : "all " + counted(static_cast<size_t>(m_writtenWith)) + " it was written with were read";
+    return std::to_string(m_read) + " of the " + counted(static_cast<size_t>(m_writtenWith)) + " it was written with"
+           + verb;
 }
 
-std::string WZDBSalvage::named(const std::vector<Record>& records)
+std::string WZDBSalvage::counted(size_t count)
 {
-    const size_t C_Named = 10;
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+std::string WZDBSalvage::named(const std::vector<Record>& records, size_t most)
+{
     std::string told;
-    for (size_t k = 0; k < records.size() && k < C_Named; ++k)
+    for (size_t k = 0; k < records.size() && k < most; ++k)
         told += (k == 0 ? "" : ", ") + records[k].name + " (number " + std::to_string(records[k].id) + ")";
-    if (records.size() > C_Named)
-        told += ", and " + std::to_string(records.size() - C_Named) + " more";
+    if (records.size() > most && most > 0)
+        told += ", and " + std::to_string(records.size() - most) + " more";
     return told;
 }

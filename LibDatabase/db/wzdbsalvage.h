@@ -2,10 +2,13 @@
 
 #include "LibDate/date/wzdate.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 class WZDatabase;
+class WZDBObject;
 
 // What a document text that does not read still holds: every record of it
 // that reads as a record of a document of the database's type, and who
@@ -32,23 +35,33 @@ class WZDatabase;
 // the last record stays the text's end; lines added after it (by a sync
 // program) are no record and are left out.
 //
-// The first record, the database's, must read: it carries the writer and
-// the time of the write. The others are kept when they read: all at once
-// when they do, else in halves down to each on its own (beside the
-// database record), so that one damaged record costs a few reads, not one a
-// record. A record cut by zeros is tried on its own first, never beside
+// The first record, the database's, carries the writer and the time of
+// the write. When it does not read (zeroed, overwritten, its start gone),
+// the text is read with the database record (and what comes before it) of
+// its auto-saved copy, when one is given and the records read show the text
+// to be of the copy's document: they hold more objects the copy holds (the
+// same number, made by the same maker at the same time) than numbers the
+// copy holds for other objects; or, holding none of the copy's numbers, the
+// text ends with the mark of the copy's history of steps (see WZDBLineage).
+// The writer and time are then not known.
+//
+// The other records are kept when they read: all at once when they do,
+// else in halves down to each on its own (beside the database record), so
+// that one damaged record costs a few reads, not one a record. A record cut by zeros is tried on its own first, never beside
 // another it could join. A part reads when its read succeeds and gives
 // one object a record (no record swallowed by another); when the records
 // that read on their own do not read together, the longest run of them
 // from the start that does is kept. Each try is a read into a separate
-// database of the database's type: nothing is written, and nothing of the
-// database changes.
+// database of the database's type (the database's own reader): nothing is
+// written, and nothing of the database changes. The objects of that read
+// are the records kept, in the text's order.
 //
 // How many records the text was written with is its count
 // (WZDBTextSum::locate_count): a text of an earlier build carries none,
 // and then what it lost of whole records or at its end is not known.
 //
-//   const WZDBSalvage salvage = WZDBSalvage::of_file(db, path);
+//   const WZDBSalvage copy = WZDBSalvage::of_file(db, copyPath);
+//   const WZDBSalvage salvage = WZDBSalvage::of_file(db, path, &copy);
 //   if (salvage.reads()) ... salvage.text(), salvage.told()
 class WZDBSalvage
 {
@@ -66,26 +79,70 @@ public:
         WZDate madeAt = WZDate(WZDate::E_Blank);
         std::string madeBy;
         WZDate changed = WZDate(WZDate::E_Blank);
-        // The record's bytes as the text holds them; empty when they could
-        // not be told apart from the others' (see joined).
+        // The record's bytes as the text holds them, and which of the
+        // records found in the text it is (counted from 0, the text's own
+        // database record first when found).
         std::string text;
+        int at = -1;
+    };
+
+    // Two texts of one document joined (join): what the joined text holds,
+    // and what each text holds that the other lacks, as the user is told.
+    struct Join
+    {
+        // The joined text; empty when the base does not read.
+        std::string text;
+        // The other text is of the base's document (same_document):
+        // nothing of it is joined otherwise.
+        bool sameDocument = false;
+        // Living records of the base that the other lacks.
+        std::vector<Record> onlyInBase;
+        // Of the records both hold: the base's version is later (changed
+        // after the other), the base's version is a deletion of a record
+        // the other holds living, the other's version is later (taken).
+        std::vector<Record> laterInBase;
+        std::vector<Record> deletedInBase;
+        std::vector<Record> laterInOther;
+        // Living records of the other that the base lacks: taken, or known
+        // to have been deleted after the other was written (the base lost
+        // nothing where they would be) and left out.
+        std::vector<Record> added;
+        std::vector<Record> deletedAfter;
+        // Records that cannot be put beside the rest (another record has
+        // their number, or they do not read with the rest), by whose text
+        // held them.
+        std::vector<Record> leftOutOfBase;
+        std::vector<Record> leftOutOfOther;
+
+        // The two texts differ in what they hold: either holds a record, a
+        // later version or a deletion the other lacks, or they are of two
+        // documents.
+        bool differ() const
+        {
+            return !sameDocument || !onlyInBase.empty() || !laterInBase.empty() || !deletedInBase.empty()
+                   || !deletedAfter.empty() || !laterInOther.empty() || !added.empty() || !leftOutOfOther.empty();
+        }
     };
 
     // The text of the file at path, read as `like`'s type; nothing read
-    // when the file cannot be read (read_failure then says why).
-    static WZDBSalvage of_file(const WZDatabase& like, const std::string& path);
-    static WZDBSalvage of_text(const WZDatabase& like, const std::string& text);
+    // when the file cannot be read (read_failure then says why). With
+    // `copy`, a text whose own database record does not read is read with
+    // the copy's (see above).
+    static WZDBSalvage of_file(const WZDatabase& like, const std::string& path, const WZDBSalvage* copy = nullptr);
+    static WZDBSalvage of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy = nullptr);
 
     // Some part reads: the database record at least.
-    bool reads() const { return m_read > 0; }
+    bool reads() const { return m_databaseRead; }
+    // The text's own database record read (not the copy's in its place).
+    bool own_record() const { return m_own; }
     // Nothing is missing: every record the text was written with reads
     // (every record found in it, when it does not say how many).
     bool whole() const;
     // The part that reads, without the sum lines; empty when none does.
     const std::string& text() const { return m_text; }
-    // The records read, the records found in the text, and the count it
-    // was written with (-1 when it carries none), the database record
-    // counted in each.
+    // The records of the text read, the records found in it, and the count
+    // it was written with (-1 when it carries none), the database record
+    // counted in each (in the first only when it is the text's own).
     int records_read() const { return m_read; }
     int records() const { return m_records; }
     long records_written() const { return m_writtenWith; }
@@ -95,30 +152,49 @@ public:
     // all (told by their number), in other's order; deleted ones are no
     // loss and are left out.
     std::vector<Record> lacks(const WZDBSalvage& other) const;
-    // A text that holds every record of `base` and every record of `other`
-    // that base lacks (by its number): base's text as far as it reads,
-    // with the other's records after its own. Of an object both hold, the
-    // version changed last is taken (base's when both were changed at the
-    // same time): each text may hold changes the other lacks, and a record
-    // carries the time of its own last change. A record of the other whose
-    // number base holds for another object (made by another maker or at
-    // another time) cannot be taken beside it, nor can a record whose bytes
-    // could not be told apart: those are left out, in `leftOut`. The text
-    // joined is read again as `like`'s type, and what does not read with
-    // the rest is left out too. Empty when base does not read.
-    static std::string joined(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other,
-                              std::vector<Record>& leftOut);
+    // Whether two texts are of one document: the creation of the document
+    // their database records carry, when both carry their own; else their
+    // objects (see above).
+    bool same_document(const WZDBSalvage& other) const;
+    // The base's text as far as it reads joined with the other's, when the
+    // other is of the same document (else the base's alone):
+    //  - of a record both hold, the later version in the one order of
+    //    versions (wzdb_impl::order_of; the base's when neither is later,
+    //    told as the base's change when the two differ), a deletion being a
+    //    version like any other;
+    //  - every record of the other the base lacks, after the base's own,
+    //    but for one the base was written without: a text lists its
+    //    records in the order their objects were made, so a record the
+    //    other holds between two records that the base holds (or between
+    //    the base's start and one), with nothing of the base lost between
+    //    them, was no longer in the base when it was written; so was one
+    //    after the last the base holds, with nothing of the base lost up to
+    //    its end, when its number is below the next number the base's own
+    //    database record gives (it was made before the base was written).
+    //    It was deleted and dropped with its deletion (a deletion is kept a
+    //    week as a deleted record), and stays out;
+    //  - a record of the other whose number the base holds for another
+    //    object is left out, and so is what does not read with the rest.
+    // `like` reads the joined text again.
+    static Join join(const WZDatabase& like, const WZDBSalvage& base, const WZDBSalvage& other);
     // How much of the text was read, in words: "all 60 records it was
     // written with were read", "44 of the 60 records it was written with
     // were read", or for a text without its count "45 of the 45 records
     // found in it were read; it does not say how many it was written with
-    // (a text of an earlier build does not)".
+    // (a text of an earlier build does not)"; for a text whose start is
+    // damaged, "24 records were read; its start, which says how many it was
+    // written with, is damaged, with its own record".
     std::string told() const;
+    // A count of records in words: "1 record", "12 records".
+    static std::string counted(size_t count);
     // Records named as the user knows them (`exercise "Adding to 10"
-    // (number 12)`), the first ten, then "and k more".
-    static std::string named(const std::vector<Record>& records);
+    // (number 12)`), the first ten (or `most`), then "and k more"; empty
+    // for none or most 0.
+    static const size_t C_Named = 10;
+    static std::string named(const std::vector<Record>& records, size_t most = C_Named);
     // The write the text records, its host and its time (a stamp of that
-    // host's clock): blank and empty when it records none.
+    // host's clock): blank and empty when it records none, or its own
+    // database record did not read.
     const std::string& writer() const { return m_writer; }
     const WZDate& written() const { return m_written; }
     // The cause (an errno) of a read of the file that failed, 0 when it was
@@ -129,7 +205,22 @@ public:
 private:
     class Reading;
 
+    // The object of a record read; null for none.
+    const WZDBObject* object(int id) const;
+    // The records read show the text to be of the other's document (see
+    // above).
+    bool objects_agree(const WZDBSalvage& other) const;
+    // Nothing of the text was lost between the records found at `from`
+    // and `to` (-1: the text's start, or its end).
+    bool lost_nothing(int from, int to) const;
+    // The base was written without a record of the other numbered `id`,
+    // whose nearest records the base holds before and after it in the
+    // other's order are found at `before` and `after` (-1: none; see join).
+    bool written_without(int before, int after, int id) const;
+
     std::string m_text;
+    bool m_databaseRead = false;
+    bool m_own = false;
     int m_records = 0;
     int m_read = 0;
     long m_writtenWith = -1;
@@ -139,7 +230,24 @@ private:
     std::string m_head;
     std::string m_database;
     std::string m_end;
+    // Per record found in the text: it was read whole, with nothing lost
+    // after it up to the next; the start (up to and with the text's own
+    // database record) and the end (the journal mark) came through.
+    std::vector<bool> m_sound;
+    // How many records before the k-th found were not sound.
+    std::vector<int> m_unsoundBefore;
+    bool m_soundStart = false;
+    bool m_soundEnd = false;
+    // The number its own database record gives the next object made: every
+    // object made before the text was written has a lower one; -1 when its
+    // own record did not read.
+    int m_nextId = -1;
+    // The creation of the document its database record carries; empty
+    // when it carries none.
+    std::string m_identity;
     std::string m_writer;
     WZDate m_written = WZDate(WZDate::E_Blank);
+    // The read that holds the objects of the records kept.
+    std::shared_ptr<const WZDatabase> m_objects;
     int m_failure = 0;
 };

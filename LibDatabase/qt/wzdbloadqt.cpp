@@ -771,7 +771,10 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
     clear_answered_error();
     m_leftOut.clear();
+    m_leftOutOfText.clear();
     m_onlyInText.clear();
+    m_laterInText.clear();
+    m_deletedInText.clear();
     if (stops(WZ_CATCH_VALUE(m_window.do_unload()))) {
         failed();
         return;
@@ -818,12 +821,15 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
     if (!relock())
         return;
-    // The copy is never put back over a newer text untold: the refused text
-    // may hold saves the copy lacks, made later here or on another computer
-    // (a shared folder), whose clock orders nothing here. The user reads
-    // which is newer and chooses it, or the copy.
-    const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file);
+    // The copy is never put back untold over a text that differs from it:
+    // the refused text may hold saves the copy lacks, made later here or on
+    // another computer (a shared folder), whose clock orders nothing here,
+    // and two saves may fall in one second. Whatever the times, the user is
+    // asked whenever either holds a record, a later version or a deletion
+    // the other lacks. The text is read with the copy's database record
+    // when its own is damaged.
     const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file, &kept);
     // A text that cannot be read now is neither weighed nor set aside: the
     // restore stops, every file as it is, and says why.
     for (const auto* read : {&refused, &kept})
@@ -833,33 +839,67 @@ void WZDBLoadQt::handle_load_fail(string option)
             failed();
             return;
         }
-    const bool elsewhere = !refused.writer().empty() && refused.writer() != kept.writer();
-    const bool later = refused.written().is_ok() && kept.written().is_ok() && kept.written() < refused.written();
-    if (refused.reads() && (elsewhere || later)) {
-        ask_about_newer_text(refused, kept, copy);
-        return;
+    if (refused.reads()) {
+        WZDBSalvage::Join join = WZDBSalvage::join(m_db, refused, kept);
+        if (join.differ()) {
+            ask_about_damaged_text(refused, kept, std::move(join), copy);
+            return;
+        }
     }
     restore(copy, nullptr);
 }
 
-void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy)
+bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over)
 {
+    const WZDBNames names = WZDBNames::of(found_file());
+    const WZDBLineage::Journal journal = WZDBLineage::read_journal(names.journal);
+    int failure = journal.failure;
+    const std::string token = failure != 0 ? std::string() : WZDBLineage::index_token(names.index, &failure);
+    if (failure != 0) {
+        (void)stops(wz_read_failure(journal.failure != 0 ? names.journal : names.index, failure, WZErrSeverityWarnUser,
+                                    WZ_HERE));
+        failed();
+        return false;
+    }
+    over.steps = journal.readable ? WZDBLineage::steps_told(journal, names.index) : WZDBLineage::C_NoNamedStep;
+    over.textMark = WZDBLineage::mark_over_restored(damaged, journal, token);
+    over.copyContinued = WZDBLineage::continues_text(copyText, journal, token);
+    over.copyMark = WZDBLineage::mark_over_restored(copyText, journal, token);
+    return true;
+}
+
+void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
+                                        const std::string& copy)
+{
+    const std::string file = found_file();
+    std::string damaged;
+    std::string copyText;
+    if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))
+        || stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
+        failed();
+        return;
+    }
+    JournalOver over;
+    if (!journal_over(damaged, copyText, over))
+        return;
     m_restoreCopy = copy;
-    // What each holds that the other does not, counted both ways. Damaged
-    // Text opens every record of both: the text as far as it reads and
-    // every record of the copy it lacks (WZDBSalvage::joined); Auto-Saved
-    // opens the copy alone, what only the text holds kept in its .bak.
+    m_salvaged = std::move(join.text);
+    m_copyJoined = join.sameDocument;
+    // Told once the answer is carried out: what the text opened left out,
+    // by whose text held it, and what the copy alone lacks.
+    m_leftOut = join.leftOutOfOther.empty() ? std::string() : WZDBSalvage::named(join.leftOutOfOther);
+    m_leftOutOfText = join.leftOutOfBase.empty() ? std::string() : WZDBSalvage::named(join.leftOutOfBase);
+    m_onlyInText = join.onlyInBase.empty() ? std::string() : WZDBSalvage::named(join.onlyInBase);
+    m_laterInText = join.laterInBase.empty() ? std::string() : WZDBSalvage::named(join.laterInBase);
+    m_deletedInText = join.deletedInBase.empty() ? std::string() : WZDBSalvage::named(join.deletedInBase);
     const std::vector<WZDBSalvage::Record> lacked = refused.lacks(kept);
-    const std::vector<WZDBSalvage::Record> onlyInText = kept.lacks(refused);
-    std::vector<WZDBSalvage::Record> leftOut;
-    m_salvaged = WZDBSalvage::joined(m_db, refused, kept, leftOut);
-    m_leftOut = leftOut.empty() ? std::string() : WZDBSalvage::named(leftOut);
-    m_onlyInText = onlyInText.empty() ? std::string() : WZDBSalvage::named(onlyInText);
-    const auto records = [](size_t count) { return std::to_string(count) + (count == 1 ? " record" : " records"); };
-    const size_t taken = lacked.size() - std::min(lacked.size(), leftOut.size());
     m_salvageTold = refused.told()
-                    + (taken == 0 ? std::string()
-                                  : ", and the " + records(taken) + " of its auto-saved copy it lacked were added");
+                    + (refused.own_record() ? std::string()
+                                            : " (its own record, the document's, is damaged: it was taken from the "
+                                              "auto-saved copy)")
+                    + (join.added.empty() ? std::string()
+                                          : ", and the " + WZDBSalvage::counted(join.added.size())
+                                                + " of its auto-saved copy it lacked were added");
     const std::string here = WZApplication::get_hostname();
     const auto written = [&here](const WZDBSalvage& text) {
         const std::string by = text.writer().empty() || text.writer() == here
@@ -867,43 +907,97 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
                                    : "by " + text.writer() + ", another computer,";
         return "written " + by + " at " + text.written().to_string("%C");
     };
-    // Another computer's clock may be set apart from this one's: the times
-    // are told as they were written, and the newer is the later of them.
-    const bool sameSecond = refused.written().is_ok() && kept.written().is_ok()
-                            && refused.written().get_time_t() == kept.written().get_time_t();
-    const bool refusedNewer = kept.written() < refused.written();
-    const bool copyNewer = !sameSecond && refused.written() < kept.written();
-    // Return takes the answer that keeps the most records; of two that
-    // keep as many, the one whose text lacks nothing of the other's, else
-    // the newer (the damaged text, the path's last write, in a tie).
-    const size_t keptByText = refused.read_records().size() + taken;
-    const size_t keptByCopy = kept.read_records().size();
-    const bool textFramed = keptByText != keptByCopy               ? keptByText > keptByCopy
-                            : lacked.empty() != onlyInText.empty() ? lacked.empty()
-                                                                   : !copyNewer;
-    const std::string file = found_file();
+    const std::string name = wz_filename(m_fileName);
     const std::string bak = file + WZDBFileSet::C_DamagedTextExtension;
-    std::string both = "\nThe damaged text holds " + records(onlyInText.size()) + " the copy lacks; the copy holds "
-                       + std::to_string(lacked.size()) + " the text lacks"
-                       + (lacked.empty() ? std::string(".") : ": " + WZDBSalvage::named(lacked) + ".");
-    if (!leftOut.empty())
-        both += "\nOf the copy, " + records(leftOut.size())
-                + " cannot be put beside the damaged text's (another record has its number, or it does not read "
-                  "with them) and would be left out: "
-                + m_leftOut + ".";
-    ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved",
-        "The damaged text of " + wz_filename(m_fileName) + " was " + written(refused) + "; its auto-saved copy was "
-            + written(kept) + ". "
-            + (sameSecond     ? "Both were written in the same second."
-               : refusedNewer ? "The damaged text is newer: the auto-saved copy lacks what was saved after it."
-                              : "The auto-saved copy is newer.")
-            + "\nOf the damaged text " + refused.told() + "." + both
-            + "\nDamaged Text opens the damaged text as far as it reads with every record of the copy it lacks; "
-              "Auto-Saved opens the auto-saved copy alone"
-            + (onlyInText.empty() ? std::string() : ", without the records only the damaged text holds")
-            + ". Either way the damaged text is kept as " + bak + ".",
-        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/textFramed, false, "", ""),
-        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/!textFramed, false, "", ""), C_QuitOnEsc, "");
+    std::string message;
+    if (!refused.own_record()) {
+        message = "The damaged text of " + name
+                  + " cannot say when it was written: its own record, the document's, is damaged. Its auto-saved "
+                    "copy was "
+                  + written(kept) + ".";
+    } else {
+        // Another computer's clock may be set apart from this one's: the
+        // times are told as they were written, and decide nothing.
+        const bool sameSecond = refused.written().is_ok() && kept.written().is_ok()
+                                && refused.written().get_time_t() == kept.written().get_time_t();
+        message = "The damaged text of " + name + " was " + written(refused) + "; its auto-saved copy was "
+                  + written(kept) + ". "
+                  + (sameSecond                           ? "Both were written in the same second."
+                     : kept.written() < refused.written() ? "The damaged text is newer."
+                     : refused.written() < kept.written() ? "The auto-saved copy is newer."
+                                                          : "Which is newer is not known.");
+    }
+    message += "\nOf the damaged text " + refused.told() + ".";
+    if (!join.sameDocument) {
+        message += "\nThe auto-saved copy " + copy
+                   + " is of another document (it was not created with this one): nothing of it is joined."
+                     "\nDamaged Text opens the damaged text as far as it reads, alone. Either way the damaged text "
+                     "is kept as "
+                   + bak + ".";
+        ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved", message,
+            WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/true, false, "", ""), C_QuitOnEsc, "", "");
+        return;
+    }
+    // At most ten records are named in all, the first of each list while
+    // names are left; the rest are counted.
+    size_t names = WZDBSalvage::C_Named;
+    const auto name_some = [&names](const std::vector<WZDBSalvage::Record>& records, const std::string& before) {
+        const std::string told = WZDBSalvage::named(records, names);
+        names -= std::min(names, records.size());
+        return told.empty() ? std::string() : before + told;
+    };
+    message += "\nThe damaged text holds " + WZDBSalvage::counted(join.onlyInBase.size())
+               + " the copy lacks; the copy holds " + std::to_string(lacked.size()) + " the text lacks"
+               + name_some(lacked, ": ") + ".";
+    if (!join.deletedAfter.empty())
+        message += "\nOf those, the damaged text was written without " + WZDBSalvage::counted(join.deletedAfter.size())
+                   + " where nothing of it is lost: they were deleted after the copy, and stay deleted"
+                   + name_some(join.deletedAfter, ": ") + ".";
+    if (!join.laterInBase.empty())
+        message += "\nOf the records both hold, the damaged text holds a later version of "
+                   + WZDBSalvage::counted(join.laterInBase.size()) + " (changed after the copy)"
+                   + name_some(join.laterInBase, ": ") + ".";
+    if (!join.deletedInBase.empty())
+        message += "\nOf the records both hold, the damaged text holds "
+                   + WZDBSalvage::counted(join.deletedInBase.size()) + " deleted after the copy"
+                   + name_some(join.deletedInBase, ": ") + ".";
+    if (!join.laterInOther.empty())
+        message += "\nThe copy holds a later version of " + WZDBSalvage::counted(join.laterInOther.size())
+                   + name_some(join.laterInOther, ": ") + ".";
+    if (!join.leftOutOfOther.empty())
+        message += "\nOf the copy, " + WZDBSalvage::counted(join.leftOutOfOther.size())
+                   + " cannot be put beside the damaged text's (another record has its number, or it does not read "
+                     "with them) and would be left out"
+                   + name_some(join.leftOutOfOther, ": ") + ".";
+    if (!join.leftOutOfBase.empty())
+        message += "\nOf the damaged text, " + WZDBSalvage::counted(join.leftOutOfBase.size())
+                   + " do not read beside the copy's and would be left out" + name_some(join.leftOutOfBase, ": ") + ".";
+    // What each answer keeps, the journal's steps included: both replay
+    // them when they continue either text.
+    const bool steps = over.steps != WZDBLineage::C_NoNamedStep;
+    const bool textReplays = !over.textMark.empty() || !over.copyMark.empty();
+    const bool copyReplays = over.copyContinued || !over.textMark.empty();
+    const auto journal = [&](bool replays) {
+        return !steps    ? std::string()
+               : replays ? ", then replays the journal's " + over.steps.substr(over.steps.find(' ') + 1) + " over it"
+                         : ", and keeps the journal's " + over.steps.substr(over.steps.find(' ') + 1)
+                               + " aside (it continues neither)";
+    };
+    std::string lost;
+    const auto lose = [&lost](size_t count, const std::string& what) {
+        if (count > 0)
+            lost += (lost.empty() ? " without " : ", ") + WZDBSalvage::counted(count) + what;
+    };
+    lose(join.onlyInBase.size(), " only the damaged text holds");
+    lose(join.laterInBase.size(), " as changed after the copy");
+    lose(join.deletedInBase.size() + join.deletedAfter.size(), " deleted after the copy (they come back)");
+    message += "\nDamaged Text opens the damaged text as far as it reads with every record of the copy it lacks, "
+               "each record at its later version, deletions kept"
+               + journal(textReplays) + ". Auto-Saved opens the auto-saved copy alone" + lost + journal(copyReplays)
+               + ". Either way the damaged text is kept as " + bak + ".";
+    ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved", message,
+        WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/true, false, "", ""),
+        WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/false, false, "", ""), C_QuitOnEsc, "");
 }
 
 void WZDBLoadQt::handle_newer_text(string option)
@@ -941,7 +1035,7 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     // The copy is read through the reading home: one that cannot be read
     // now replaces nothing.
     std::string copyText;
-    if (salvaged == nullptr && stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
+    if (stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
         failed();
         return;
     }
@@ -949,50 +1043,51 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     // when it continues that text (the steps completed after the copy was
     // made come back), and keeps it aside and tells otherwise. The text
     // put back in place of the damaged text the journal was written over
-    // says so in its mark. The copy passed over for the refused text may
-    // hold what the damage took from that text (a text cut short): the
-    // next save replaces it, so it is kept aside.
+    // says so in its mark; the joined text, which holds every record of
+    // the copy, takes the copy's mark when the journal continues the copy
+    // and not what is left of the damaged text. The copy passed over for
+    // the refused text may hold what the damage took from that text (a
+    // text cut short): the next save replaces it, so it is kept aside.
     std::string text = salvaged != nullptr ? *salvaged : copyText;
     std::string asideWhy;
     {
-        const WZDBNames names = WZDBNames::of(file);
         std::string damaged;
         if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))) {
             failed();
             return;
         }
-        const WZDBLineage::Journal journal = WZDBLineage::read_journal(names.journal);
-        int failure = journal.failure;
-        const std::string token = failure != 0 ? std::string() : WZDBLineage::index_token(names.index, &failure);
-        if (failure != 0) {
-            (void)stops(wz_read_failure(journal.failure != 0 ? names.journal : names.index, failure,
-                                        WZErrSeverityWarnUser, WZ_HERE));
-            failed();
+        JournalOver over;
+        if (!journal_over(damaged, copyText, over))
             return;
-        }
         // A copy the journal continues (a copy of the very text it started
         // from, or of a save of its history) is opened as it is; any other
         // text put back takes the mark of the damaged text the journal was
-        // written over: the damaged text's own for what reads of it, or, for
-        // a copy, which holds none of the journal's steps, no step saved.
-        // Else the journal is kept aside, and told why.
-        const std::string mark = WZDBLineage::mark_over_restored(damaged, journal, token);
-        const bool copyContinued = salvaged == nullptr && WZDBLineage::continues_text(copyText, journal, token);
+        // written over: for the damaged text as far as it reads, its own
+        // mark, or the copy's when the text joined with a copy the journal
+        // continues lacks one; for a copy, which holds none of the
+        // journal's steps, no step saved. Else the journal is kept aside,
+        // and told why.
+        std::string mark;
+        if (salvaged != nullptr)
+            mark = m_copyJoined && over.textMark.empty() ? over.copyMark : over.textMark;
+        else if (!over.textMark.empty())
+            mark = WZDBLineage::mark_before_steps(over.textMark);
+        const bool copyContinued = salvaged == nullptr && over.copyContinued;
         if (!copyContinued && !mark.empty()) {
-            text = WZDBLineage::with_mark(text, salvaged != nullptr ? mark : WZDBLineage::mark_before_steps(mark));
+            text = WZDBLineage::with_mark(text, mark);
             // The undo base lies before the damaged text: a rebuild from it
             // would bring back what the damage took. Undo starts from the
             // text put back, the replayed steps undone one by one onto it.
             // Gone before the text is put back, so that no later open takes
             // it up for that text.
-            if (stops(WZ_CATCH_VALUE(wz_delete_file(names.base, false)))) {
+            if (stops(WZ_CATCH_VALUE(wz_delete_file(WZDBNames::of(file).base, false)))) {
                 failed();
                 return;
             }
         } else if (!copyContinued) {
             asideWhy = salvaged != nullptr
                            ? "it was not written over the damaged text put back as far as it reads, or what the "
-                             "damage left of that text cannot show it was"
+                             "damage left of that text cannot show it was, nor over its auto-saved copy"
                            : "the document was put back from its auto-saved copy, and the journal was written over "
                              "neither that copy nor the damaged text, or what the damage left of that text cannot "
                              "show it was";
@@ -1019,19 +1114,34 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
                     + (restored.removed == 1 ? " older one was removed" : " older ones were removed");
         if (!m_leftOut.empty())
             kept += ". These records of the copy are not in the document, only in that copy: " + m_leftOut;
+        std::string ofText;
+        if (!m_leftOutOfText.empty())
+            ofText = " These records of the damaged text did not read beside the copy's: they are not in the "
+                     "document, only in the damaged text: "
+                     + m_leftOutOfText + ".";
         // Told once the open ends, with what else it left.
         (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
                          "%s was opened from its damaged text as far as it reads: %s%s. The damaged text is kept as "
-                         "%s.",
-                         m_fileName.c_str(), m_salvageTold.c_str(), kept.c_str(), restored.bak.c_str());
-    } else if (!m_onlyInText.empty()) {
-        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE,
-                         "%s was opened from its auto-saved copy. These records of its damaged text are not in the "
-                         "document, only in the damaged text, kept as %s: %s.",
-                         m_fileName.c_str(), restored.bak.c_str(), m_onlyInText.c_str());
+                         "%s.%s",
+                         m_fileName.c_str(), m_salvageTold.c_str(), kept.c_str(), restored.bak.c_str(), ofText.c_str());
+    } else if (!m_onlyInText.empty() || !m_laterInText.empty() || !m_deletedInText.empty()) {
+        std::string left;
+        if (!m_onlyInText.empty())
+            left += " These records of its damaged text are not in the document, only in the damaged text, kept as "
+                    + restored.bak + ": " + m_onlyInText + ".";
+        if (!m_laterInText.empty())
+            left += " These records are as the copy had them; the damaged text, kept as " + restored.bak
+                    + ", holds them as changed later: " + m_laterInText + ".";
+        if (!m_deletedInText.empty())
+            left += " These records deleted in the damaged text are in the document again: " + m_deletedInText + ".";
+        (void)wzwarnuser(WZErrC_FileInvalid, WZ_HERE, "%s was opened from its auto-saved copy.%s", m_fileName.c_str(),
+                         left.c_str());
     }
     m_leftOut.clear();
+    m_leftOutOfText.clear();
     m_onlyInText.clear();
+    m_laterInText.clear();
+    m_deletedInText.clear();
     m_db.set_next_aside_reason(asideWhy);
     const int loaded = load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,

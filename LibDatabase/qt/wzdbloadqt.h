@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
 
@@ -13,7 +14,6 @@ class QHBoxLayout;
 class QVBoxLayout;
 class WZDatabase;
 class WZDBManagerQt;
-class WZDBSalvage;
 
 // The "Loading..." overlay of a document window: a translucent panel over
 // the whole window that opens or creates the window's one database file
@@ -43,8 +43,8 @@ public:
     static const std::string C_OpenAnyway;
     static const std::string C_TryAgain;
     static const std::string C_AutoSaved;
-    // Opens the refused text as far as it reads, beside Auto-Saved, when
-    // that text is newer than the copy or another computer's.
+    // Opens the refused text as far as it reads joined with its
+    // auto-saved copy, beside Auto-Saved, when the two differ.
     static const std::string C_DamagedText;
 
     // Build an overlay over the window, connect its three signals to the
@@ -179,22 +179,41 @@ private:
     // but for what the failed load told of journals it kept aside, which is
     // told again (their steps are in no document).
     void clear_answered_error();
-    // The refused text is newer than the copy Auto-Saved would put back, or
-    // another computer's: asks which of them to open, telling how much of
-    // the text reads and counting what each holds that the other lacks.
-    // Damaged Text opens the text as far as it reads joined with every
-    // record of the copy it lacks; Auto-Saved the copy alone. Return takes
-    // the answer that keeps the most records (of two alike, the one whose
-    // text lacks nothing of the other's, else the newer).
-    void ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalvage& kept, const std::string& copy);
+    // The refused text and the copy Auto-Saved would put back differ in what
+    // they hold (a record, a later version, a deletion), or the copy is of
+    // another document: asks which to open, telling how much of the text reads,
+    // what each holds that the other lacks, and what each answer keeps,
+    // the journal's steps included. Damaged Text, framed, opens the join
+    // (WZDBSalvage::join): the text as far as it reads with every record of
+    // the copy it lacks, each record at its later version, deletions kept;
+    // Auto-Saved, a choice made by hand, the copy alone.
+    void ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
+                                const std::string& copy);
+    // What the journal does over a text put back: the steps it holds in
+    // words (WZDBLineage::steps_told), the mark a text put back in place of
+    // the damaged text takes for the journal to be replayed over it (empty
+    // when the journal does not continue the damaged text), whether it
+    // continues the copy, and the mark a joined text takes for it when it
+    // continues the copy (every record of which the join holds).
+    struct JournalOver
+    {
+        std::string steps;
+        std::string textMark;
+        bool copyContinued = false;
+        std::string copyMark;
+    };
+    // False, after telling why and failing, when the journal or its index
+    // cannot be read.
+    bool journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over);
     // Puts in place of the damaged document D, all or nothing, the recovery
     // copy, or the salvaged part of the refused text joined with the
     // copy's records it lacks (told, with the copy passed over kept aside:
     // WZDBFileSet::restore_text), its damaged text kept as D.bak, and opens
     // it. A journal that continues the damaged text continues the text put
-    // in its place (WZDBLineage::mark_over_restored): the open replays it,
-    // and the undo base of the damaged text goes, so that undo starts from
-    // the document as opened.
+    // in its place (WZDBLineage::mark_over_restored), and one that continues
+    // the copy continues the joined text too: the open replays it, and the
+    // undo base of the damaged text goes, so that undo starts from the
+    // document as opened.
     void restore(const std::string& copy, const std::string* salvaged);
     void choose_base(const std::string& label);
     // Loads with `load` and completes when `goesOn` holds for its value;
@@ -229,16 +248,23 @@ private:
     // The overlay has completed (complete()).
     bool m_completed = false;
     int m_loadError;
-    // While the question about a newer refused text is asked: the copy
-    // Auto-Saved would put back, the part of the refused text that reads,
-    // and what was read of it.
+    // While the question about a damaged text is asked: the copy Auto-Saved
+    // would put back, the text Damaged Text would (the join), and what was
+    // read of the damaged text.
     std::string m_restoreCopy;
     std::string m_salvaged;
     std::string m_salvageTold;
-    // Named: the records of the copy the joined text could not take, and
-    // those only the refused text holds (which Auto-Saved leaves in .bak).
+    // The copy is of the refused text's document, and joined with it.
+    bool m_copyJoined = false;
+    // Named: the records of the copy and of the refused text the joined
+    // text could not take, and what Auto-Saved leaves in .bak: the records
+    // only the refused text holds, those it holds at a later version, and
+    // those it holds deleted.
     std::string m_leftOut;
+    std::string m_leftOutOfText;
     std::string m_onlyInText;
+    std::string m_laterInText;
+    std::string m_deletedInText;
     Form m_form;
 };
 

@@ -1244,7 +1244,9 @@ TEST_F(LoadOverlay, EveryDamageEveryWayInAndEveryChoiceKeepsEveryStep)
         bool restores; // else an empty document is made in its place
     };
     const Choice choices[] = {
-        {"Auto-Saved", {"Auto-Saved"}, true, true},
+        // Auto-Saved again where the damaged text reads and differs from
+        // the copy, which is asked about.
+        {"Auto-Saved", {"Auto-Saved", "Auto-Saved"}, true, true},
         {"Delete, Ok", {"Delete", "Ok"}, true, false},
         {"Ok", {"Ok"}, false, false},
         {"Delete, Cancel", {"Delete", "Cancel"}, false, false},

@@ -16,9 +16,15 @@
 //                           damaged text come back over the text put back,
 //                           also over a damage inside the text (a block
 //                           zeroed, a record written over), once each,
-//                           and the first Undo takes back its step alone
+//                           and the first Undo takes back its step alone;
+//                           whichever record is damaged (the document's
+//                           own too) and whatever the times (two saves in
+//                           one second), Return opens the join: every
+//                           record at its later version, deletions and
+//                           edits kept, the journalled steps replayed
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
@@ -32,6 +38,9 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -91,12 +100,35 @@ struct OpenedAtTheQuestion
     }
 };
 
+// Opens the document as above with Return at the question and gives that
+// question: asked after "Corrupt File", titled "Auto-Saved", with Damaged
+// Text framed.
+void open_with_damaged_text_framed(overlaytest::Window& win, overlaytest::Answers& answers, overlaytest::Outcome& out,
+                                   const std::string& path, overlaytest::Shown& asked)
+{
+    ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    asked = answers.shown()[1];
+    EXPECT_EQ("Auto-Saved", asked.title);
+    EXPECT_EQ("Damaged Text", asked.framed) << asked.message;
+}
+
+// What the question says each text holds that the other lacks.
+std::string holds_told(size_t onlyInText, const std::vector<std::string>& onlyInCopy)
+{
+    return "The damaged text holds " + std::to_string(onlyInText) + (onlyInText == 1 ? " record" : " records")
+           + " the copy lacks; the copy holds " + std::to_string(onlyInCopy.size()) + " the text lacks"
+           + (onlyInCopy.empty() ? "." : ": " + dbtest::first_ten(onlyInCopy) + ".");
+}
+
 } // namespace
 
 // A document of x0 and x1, saved and verified, then x2 journalled and the
 // program killed; the disk then writes zeros over x1's record, in place.
 // Read, the zeros drop out and the text left is a document of x0 alone,
 // over which the journal's x2 would be replayed: x1 gone, nothing told.
+// Return at the question that follows opens x0, x1 of the copy, and x2.
 TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlace)
 {
     wztest::TestClock clock;
@@ -122,14 +154,11 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
     ::close(fd);
     const std::string changed = wztest::read_file(path);
 
-    overlaytest::Answers answers({"Auto-Saved"});
+    guitest::ShownErrors errors;
+    overlaytest::Answers answers({});
     overlaytest::Outcome out;
-    wzapplication()->add_recent(path, -1);
-    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                out.failure(), out.cancellation()));
-    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
-    ASSERT_GE(answers.shown().size(), 1u);
-    EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+    overlaytest::Shown asked;
+    ASSERT_NO_FATAL_FAILURE(open_with_damaged_text_framed(win, answers, out, path, asked));
     EXPECT_EQ("complete " + path, out.first());
     ASSERT_TRUE(win.db.is_loaded());
     EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
@@ -140,9 +169,9 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
 // A document of c0..c49, saved and verified (its auto-saved copy), then an
 // hour later of c0..c49 and y0..y99 by autosaves, which make no new copy;
 // then damaged. Auto-Saved asks which to open, counting what each holds
-// that the other lacks, and Return takes the framed answer. What each
-// damage left whole is worked out from the text: whatever is framed, the
-// document opened holds every note either text holds.
+// that the other lacks, and Return takes the framed answer, the damaged
+// text joined with the copy. What each damage left whole is worked out
+// from the text: the document opened holds every note either text holds.
 TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheCopyHolds)
 {
     overlaytest::fresh_app();
@@ -258,37 +287,26 @@ TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheC
             std::count_if(left.notes.begin(), left.notes.end(), [&copy](const std::string& note) {
                 return std::find(copy.begin(), copy.end(), note) == copy.end();
             }));
-        // Every note either holds opens, whichever answer is framed: the
-        // damaged text, joined with the copy's notes, whenever it holds a
-        // note the copy lacks, or lacks none of the copy's.
+        // Every note either holds opens: the damaged text joined with the
+        // copy's notes is framed.
         std::vector<std::string> either = left.notes;
         for (const std::string& note : copy)
             if (std::find(either.begin(), either.end(), note) == either.end())
                 either.push_back(note);
         std::sort(either.begin(), either.end());
-        const bool textFramed = onlyInText > 0 || onlyInCopy.empty();
 
         overlaytest::Window win;
         guitest::ShownErrors errors;
         overlaytest::Answers answers({});
         overlaytest::Outcome out;
-        ASSERT_NO_FATAL_FAILURE(open_with_return_at_the_question(win, answers, out, path));
-        ASSERT_EQ(2u, answers.shown().size());
-        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
-        const overlaytest::Shown& asked = answers.shown()[1];
-        EXPECT_EQ("Auto-Saved", asked.title);
-        EXPECT_EQ(textFramed ? "Damaged Text" : "Auto-Saved", asked.framed) << asked.message;
+        overlaytest::Shown asked;
+        ASSERT_NO_FATAL_FAILURE(open_with_damaged_text_framed(win, answers, out, path, asked));
         // How much reads, "all" only when nothing is missing.
         const std::string told = left.lost.empty() ? std::string("all 151 records it was written with were read")
                                                    : std::to_string(left.notes.size() + 1)
                                                          + " of the 151 records it was written with were read";
         EXPECT_NE(std::string::npos, asked.message.find("Of the damaged text " + told + ".")) << asked.message;
-        EXPECT_NE(std::string::npos,
-                  asked.message.find("The damaged text holds " + std::to_string(onlyInText)
-                                     + (onlyInText == 1 ? " record" : " records") + " the copy lacks; the copy holds "
-                                     + std::to_string(onlyInCopy.size()) + " the text lacks"
-                                     + (onlyInCopy.empty() ? "." : ": " + dbtest::first_ten(onlyInCopy) + ".")))
-            << asked.message;
+        EXPECT_NE(std::string::npos, asked.message.find(holds_told(onlyInText, onlyInCopy))) << asked.message;
         if (row.sameSecond) {
             EXPECT_NE(std::string::npos, asked.message.find("Both were written in the same second.")) << asked.message;
             EXPECT_EQ(std::string::npos, asked.message.find("newer")) << asked.message;
@@ -302,17 +320,15 @@ TEST(LoadWindowChangedText, ReturnOpensEveryRecordThatEitherTheDamagedTextOrTheC
         EXPECT_EQ(either, opened);
         // The text opened is told as it was asked about, with the notes of
         // the copy it took.
-        if (textFramed) {
-            const size_t added = onlyInCopy.size();
-            const std::string joined = added == 0 ? std::string()
-                                                  : ", and the " + std::to_string(added)
-                                                        + (added == 1 ? " record" : " records")
-                                                        + " of its auto-saved copy it lacked were added";
-            ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
-            EXPECT_NE(std::string::npos,
-                      guitest::ShownErrors::texts()[0].find("as far as it reads: " + told + joined + "."))
-                << guitest::ShownErrors::texts()[0];
-        }
+        const size_t added = onlyInCopy.size();
+        const std::string joined = added == 0
+                                       ? std::string()
+                                       : ", and the " + std::to_string(added) + (added == 1 ? " record" : " records")
+                                             + " of its auto-saved copy it lacked were added";
+        ASSERT_EQ(1u, guitest::ShownErrors::texts().size());
+        EXPECT_NE(std::string::npos,
+                  guitest::ShownErrors::texts()[0].find("as far as it reads: " + told + joined + "."))
+            << guitest::ShownErrors::texts()[0];
         for (const std::string& note : copy)
             EXPECT_NE(opened.end(), std::find(opened.begin(), opened.end(), note)) << note << " of the copy not opened";
         EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
@@ -585,4 +601,236 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
         EXPECT_EQ(expected, opened.notes());
         get_wzerror()->clear_all();
     }
+}
+
+// A document of c0..c19, saved and verified (its auto-saved copy); then c5
+// deleted and c6 edited, a0..a39 added and autosaved, which makes no new
+// copy; then damaged. Whatever the damage and the times, Auto-Saved asks,
+// Damaged Text is framed, and Return opens every record either text holds
+// whole, each at its later version (the edit and the deletion where the
+// damaged text holds them), the journalled steps replayed over it. What to
+// expect is worked out from the two texts and what the damage left whole.
+TEST(LoadWindowChangedText, ReturnOpensTheJoinWhicheverRecordIsDamagedAndWhateverTheTimes)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    using Damage = std::function<std::string(const std::string&, const dbtest::NoteRecords&)>;
+    const auto cut = [](int percent) {
+        return [percent](const std::string& text, const dbtest::NoteRecords&) {
+            return text.substr(0, text.size() * static_cast<size_t>(percent) / 100);
+        };
+    };
+    struct Row
+    {
+        std::string name;
+        Damage damage;
+        bool ownRecordDamaged = false;
+        bool journal = false;    // ten notes journalled after the autosave, then a kill
+        bool sameSecond = false; // the checked save and the autosave in one second
+        bool purged = false;     // c5 deleted more than a week before the autosave
+    };
+    const std::vector<Row> rows = {
+        {"the first 4 KB zeroed",
+         [](const std::string& text, const dbtest::NoteRecords&) {
+             return std::string(text).replace(0, 4096, 4096, '\0');
+         },
+         true},
+        {"100 zero bytes inside the document's own record",
+         [](const std::string& text, const dbtest::NoteRecords& found) {
+             return std::string(text).replace(found.records[0].first + 30, 100, 100, '\0');
+         },
+         true},
+        {"the document's own record overwritten with letters",
+         [](const std::string& text, const dbtest::NoteRecords& found) {
+             const size_t from = found.records[0].first + 3;
+             const size_t to = found.records[0].second;
+             return std::string(text).replace(from, to - from, to - from, 'q');
+         },
+         true},
+        {"a tie of counts, cut at 20 %", cut(20)},
+        {"ten steps journalled after the autosave, cut at 70 %", cut(70), false, true},
+        {"the checked save and the autosave in one second, cut at 60 %", cut(60), false, false, true},
+        {"c5 deleted more than a week before the autosave, cut at 60 %", cut(60), false, false, false, true},
+    };
+
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/joined" + std::to_string(++made) + ".zavozar";
+        std::vector<std::string> journalled;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            std::vector<int> ids;
+            for (int i = 0; i < 20; ++i)
+                ids.push_back(dbtest::add_note(db, "c" + std::to_string(i), "Add note"));
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            if (row.sameSecond)
+                clock.advance(0, 200000);
+            else
+                clock.advance(600);
+            ASSERT_EQ(WZErrC_ok, db.delete_object(ids[5], "Delete note"));
+            if (row.purged)
+                clock.advance(8 * 86400);
+            dbtest::edit_note(db, ids[6], "c6 edited", "Edit note");
+            for (int i = 0; i < 40; ++i)
+                dbtest::add_note(db, "a" + std::to_string(i), "Add note");
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            if (row.journal) {
+                clock.advance(60);
+                for (int i = 0; i < 10; ++i) {
+                    journalled.push_back("j" + std::to_string(i));
+                    dbtest::add_note(db, journalled.back(), "Add note");
+                }
+            } else {
+                ASSERT_EQ(WZErrC_ok, db.unload());
+            }
+        } // with a journal: killed
+        const std::string written = wztest::read_file(path);
+        const std::string copyText = wztest::read_file(WZDatabase::get_scratch_name(path) + ".lkg");
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        const std::string damaged = row.damage(written, found);
+        wztest::write_file(path, damaged);
+
+        // The two texts as they were written, each read whole.
+        const auto read_whole = [](const std::string& text, WZDatabase& into) {
+            std::istringstream is(text);
+            return into.read(is, false, false);
+        };
+        WZDatabase writtenDb("T");
+        WZDatabase copyDb("T");
+        ASSERT_EQ(WZErrC_ok, read_whole(written, writtenDb));
+        ASSERT_EQ(WZErrC_ok, read_whole(WZDBTextSum::unsealed(copyText), copyDb));
+        const std::map<int, std::string> copyNotes = dbtest::living_notes(copyDb);
+        // The records the damage left whole, by number.
+        const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+        ASSERT_EQ(!row.ownRecordDamaged, left.reads);
+        std::set<int> whole;
+        for (size_t k = 0; k < found.notes.size(); ++k)
+            if (std::find(left.notes.begin(), left.notes.end(), found.notes[k]) != left.notes.end())
+                whole.insert(found.ids[k]);
+        // The copy's notes in order, and whether the damaged text holds
+        // the ones either side of a note whole: then a note it lacks there
+        // was dropped from it, deleted.
+        const dbtest::NoteRecords copyFound = dbtest::note_records(copyText);
+        const auto dropped = [&](int id) {
+            const auto at = std::find(copyFound.ids.begin(), copyFound.ids.end(), id) - copyFound.ids.begin();
+            return at > 0 && static_cast<size_t>(at) + 1 < copyFound.ids.size()
+                   && whole.count(copyFound.ids[static_cast<size_t>(at) - 1]) > 0
+                   && whole.count(copyFound.ids[static_cast<size_t>(at) + 1]) > 0;
+        };
+        // Expected: the whole records at the damaged text's version, the
+        // copy's notes it lacks but those dropped, the steps journalled.
+        std::vector<std::string> expected;
+        std::vector<std::string> onlyInCopy;
+        size_t onlyInText = 0;
+        for (const int id : whole) {
+            if (dbtest::note_text(writtenDb, id) != "<deleted>")
+                expected.push_back(dbtest::note_text(writtenDb, id));
+            if (dbtest::note_text(writtenDb, id) != "<deleted>" && copyNotes.count(id) == 0)
+                ++onlyInText;
+        }
+        for (const auto& note : copyNotes) {
+            if (whole.count(note.first) > 0)
+                continue;
+            onlyInCopy.push_back("note \"" + note.second + "\" (number " + std::to_string(note.first) + ")");
+            if (!dropped(note.first))
+                expected.push_back(note.second);
+        }
+        // The journal holds every step since the checked save (an autosave
+        // keeps it): replayed over the join, it brings back every note of
+        // the text as it was written, and the steps after it.
+        if (row.journal) {
+            expected.clear();
+            for (const auto& note : dbtest::living_notes(writtenDb))
+                expected.push_back(note.second);
+        }
+        expected.insert(expected.end(), journalled.begin(), journalled.end());
+        std::sort(expected.begin(), expected.end());
+        if (row.purged)
+            ASSERT_TRUE(std::find(expected.begin(), expected.end(), "c5") == expected.end());
+        else if (!row.ownRecordDamaged)
+            ASSERT_TRUE(std::find(expected.begin(), expected.end(), "c6 edited") != expected.end())
+                << "the edit is in what the damage left";
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        overlaytest::Outcome out;
+        overlaytest::Shown asked;
+        ASSERT_NO_FATAL_FAILURE(open_with_damaged_text_framed(win, answers, out, path, asked));
+        EXPECT_NE(std::string::npos, asked.message.find(holds_told(onlyInText, onlyInCopy))) << asked.message;
+        EXPECT_EQ(row.ownRecordDamaged,
+                  asked.message.find("its own record, the document's, is damaged") != std::string::npos)
+            << asked.message;
+        if (row.journal)
+            EXPECT_NE(std::string::npos, asked.message.find("then replays the journal's steps")) << asked.message;
+        if (row.sameSecond)
+            EXPECT_NE(std::string::npos, asked.message.find("Both were written in the same second.")) << asked.message;
+        if (row.purged)
+            EXPECT_NE(std::string::npos, asked.message.find("they were deleted after the copy, and stay deleted: note "
+                                                            "\"c5\""))
+                << asked.message;
+        if (whole.count(copyFound.ids[6]) > 0)
+            EXPECT_NE(std::string::npos, asked.message.find("the damaged text holds a later version of"))
+                << asked.message;
+
+        EXPECT_EQ("complete " + path, out.first());
+        std::vector<std::string> opened;
+        for (const auto& note : dbtest::living_notes(win.db))
+            opened.push_back(note.second);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(expected, opened);
+        std::string told;
+        for (const std::string& text : guitest::ShownErrors::texts())
+            told += text + "\n";
+        EXPECT_NE(std::string::npos, told.find("was opened from its damaged text as far as it reads")) << told;
+        EXPECT_EQ(std::string::npos, told.find("does not continue")) << told;
+        EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        get_wzerror()->clear_all();
+    }
+}
+
+// The auto-saved copy found under the document's name is another
+// document's (one of the same name elsewhere, made at another time): the
+// question says so and offers no Auto-Saved, and Return opens the damaged
+// text as far as it reads, alone: nothing of the other document is joined.
+TEST(LoadWindowChangedText, ACopyOfAnotherDocumentIsJoinedWithNothing)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/named alike.zavozar";
+    const std::string elsewhere = wztest::temp_dir() + "/elsewhere/named alike.zavozar";
+    const auto make = [&clock](const std::string& file, const std::string& prefix) {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(file, true));
+        for (int i = 0; i < 30; ++i)
+            dbtest::add_note(db, prefix + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        clock.advance(600);
+    };
+    ASSERT_NO_FATAL_FAILURE(make(elsewhere, "o"));
+    const std::string otherCopy = wztest::read_file(WZDatabase::get_scratch_name(elsewhere) + ".lkg");
+    ASSERT_NO_FATAL_FAILURE(make(path, "n"));
+    const std::string copy = WZDatabase::get_scratch_name(path) + ".lkg";
+    ASSERT_NE(otherCopy, wztest::read_file(copy));
+    wztest::write_file(copy, otherCopy);
+    const std::string written = wztest::read_file(path);
+    const std::string damaged = written.substr(0, written.size() * 6 / 10);
+    wztest::write_file(path, damaged);
+    const dbtest::LeftWhole left = dbtest::left_whole(written, dbtest::note_records(written), damaged);
+    ASSERT_TRUE(left.reads);
+
+    overlaytest::Window win;
+    guitest::ShownErrors errors;
+    overlaytest::Answers answers({});
+    overlaytest::Outcome out;
+    overlaytest::Shown asked;
+    ASSERT_NO_FATAL_FAILURE(open_with_damaged_text_framed(win, answers, out, path, asked));
+    EXPECT_EQ((std::vector<std::string>{"Damaged Text", "Quit"}), asked.buttons) << asked.message;
+    EXPECT_NE(std::string::npos, asked.message.find("is of another document")) << asked.message;
+    EXPECT_EQ("complete " + path, out.first());
+    EXPECT_EQ(left.notes, overlaytest::notes_of(win.db));
+    get_wzerror()->clear_all();
 }

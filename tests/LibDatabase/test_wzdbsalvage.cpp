@@ -8,8 +8,11 @@
 //                 and told as so many of the records the text was written
 //                 with, with the records it lacks named; nothing when its
 //                 start or its type is gone; a text of an earlier build,
-//                 which carries no count, is told without one; two texts
-//                 joined hold every record of both
+//                 which carries no count, is told without one; a text
+//                 whose own record is damaged reads with its copy's when it
+//                 is of the copy's document; two texts of one document
+//                 joined hold every record of both at its later version,
+//                 and a text of another document is joined with nothing
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
@@ -211,9 +214,8 @@ TEST(WZDBSalvage, ATextOfAnEarlierBuildStillReadsAndIsToldWithoutACount)
 
 // Two texts of one document, each holding records the other lacks, join
 // into one that holds every record of both: of a note both hold, the
-// version changed last; a record of the other whose number the base holds
-// for another note (made elsewhere) is left out and named, never put in
-// place of the base's.
+// later version. A text of another document (made elsewhere, its notes
+// under the same numbers) is joined with nothing, whatever its name.
 TEST(WZDBSalvage, JoinedTextsHoldEveryRecordOfBothAndTheVersionChangedLast)
 {
     wztest::TestClock clock;
@@ -262,39 +264,126 @@ TEST(WZDBSalvage, JoinedTextsHoldEveryRecordOfBothAndTheVersionChangedLast)
         return notes;
     };
     std::map<int, std::string> both = by_number({&lateNotes, &earlyNotes});
-    std::vector<std::string> leftOfElsewhere;
-    std::map<int, std::string> withElsewhere = by_number({&lateNotes});
-    for (size_t k = 0; k < elsewhereNotes.ids.size(); ++k)
-        if (!withElsewhere.emplace(elsewhereNotes.ids[k], elsewhereNotes.notes[k]).second)
-            leftOfElsewhere.push_back("note \"" + elsewhereNotes.notes[k] + "\" (number "
-                                      + std::to_string(elsewhereNotes.ids[k]) + ")");
-    ASSERT_FALSE(leftOfElsewhere.empty());
+    ASSERT_EQ(earlyNotes.ids.front(), elsewhereNotes.ids.front()) << "the other document's notes take the same numbers";
 
     struct Row
     {
         const char* name;
         const std::string& base;
         const std::string& other;
+        bool sameDocument;
         std::map<int, std::string> notes;
-        std::string leftOut;
     };
     const Row rows[] = {
-        {"the earlier text joined with the later", early, late, both, ""},
-        {"the later text joined with the earlier", late, early, both, ""},
-        {"another document's notes of the same numbers", late, elsewhere, withElsewhere,
-         dbtest::first_ten(leftOfElsewhere)},
+        {"the earlier text joined with the later", early, late, true, both},
+        {"the later text joined with the earlier", late, early, true, both},
+        {"another document's notes of the same numbers", late, elsewhere, false, by_number({&lateNotes})},
     };
     const WZDatabase like("T");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<WZDBSalvage::Record> leftOut;
-        const std::string joined = WZDBSalvage::joined(like, WZDBSalvage::of_text(like, row.base),
-                                                       WZDBSalvage::of_text(like, row.other), leftOut);
+        const WZDBSalvage::Join join = WZDBSalvage::join(like, WZDBSalvage::of_text(like, row.base),
+                                                         WZDBSalvage::of_text(like, row.other));
         EXPECT_FALSE(get_wzerror()->is_error());
-        EXPECT_EQ(row.leftOut, WZDBSalvage::named(leftOut));
+        EXPECT_EQ(row.sameDocument, join.sameDocument);
+        EXPECT_TRUE(join.leftOutOfBase.empty());
+        EXPECT_TRUE(join.leftOutOfOther.empty());
         WZDatabase reread("T");
-        std::istringstream is(joined);
+        std::istringstream is(join.text);
         ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
         EXPECT_EQ(row.notes, dbtest::living_notes(reread));
+    }
+}
+
+// A text whose own record, the database's, is damaged (zeroed with the
+// block it lies in, zeros within it, letters over it) reads with the
+// database record of its auto-saved copy, when the records left whole show
+// it to be of the copy's document: then every record left whole is read,
+// and told as read of the records it was written with, never as all of
+// them. A copy of another document (its own notes under the same numbers)
+// lends it nothing.
+TEST(WZDBSalvage, ATextWhoseOwnRecordIsDamagedReadsWithItsCopysRecord)
+{
+    wztest::TestClock clock;
+    // A document of n0..n29 (the copy), then of n0..n59 saved later; and
+    // another document of 30 notes, made later still.
+    std::string copyText;
+    SavedText saved;
+    {
+        const std::string path = wztest::temp_dir() + "/own.zavozar";
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (int i = 0; i < 60; ++i) {
+            dbtest::add_note(db, "n" + std::to_string(i), "Add note");
+            if (i == 29) {
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+                copyText = wztest::read_file(path);
+                clock.advance(600);
+            }
+        }
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        saved.text = wztest::read_file(path);
+        saved.records = dbtest::note_records(saved.text);
+    }
+    clock.advance(600);
+    std::string anotherText;
+    {
+        const std::string path = wztest::temp_dir() + "/another.zavozar";
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (int i = 0; i < 30; ++i)
+            dbtest::add_note(db, "n" + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        anotherText = wztest::read_file(path);
+    }
+    const std::vector<std::pair<size_t, size_t>>& records = saved.records.records;
+    ASSERT_EQ(61u, records.size());
+    ASSERT_GT(records[50].first, 4096u) << "the zeroed block ends within the notes";
+
+    struct Row
+    {
+        std::string name;
+        std::string damaged;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"the first 4 KB zeroed", std::string(saved.text).replace(0, 4096, 4096, '\0')});
+    rows.push_back({"100 zeros within it", std::string(saved.text).replace(records[0].first + 30, 100, 100, '\0')});
+    {
+        const size_t from = records[0].first + 3;
+        const size_t to = records[0].second;
+        rows.push_back({"letters over it", std::string(saved.text).replace(from, to - from, to - from, 'q')});
+    }
+    const WZDatabase like("T");
+    const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copyText);
+    const WZDBSalvage ofAnother = WZDBSalvage::of_text(like, anotherText);
+    ASSERT_TRUE(ofCopy.reads());
+    ASSERT_TRUE(ofAnother.reads());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const dbtest::LeftWhole left = dbtest::left_whole(saved.text, saved.records, row.damaged);
+        ASSERT_FALSE(left.reads);
+        EXPECT_FALSE(WZDBSalvage::of_text(like, row.damaged).reads()) << "nothing reads without a database record";
+        EXPECT_FALSE(WZDBSalvage::of_text(like, row.damaged, &ofAnother).reads());
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, row.damaged, &ofCopy);
+        EXPECT_FALSE(get_wzerror()->is_error());
+        ASSERT_TRUE(salvage.reads());
+        EXPECT_FALSE(salvage.own_record());
+        EXPECT_TRUE(salvage.writer().empty());
+        EXPECT_FALSE(salvage.whole());
+        WZDatabase reread("T");
+        std::istringstream is(salvage.text());
+        ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
+        EXPECT_EQ(left.notes, overlaytest::notes_of(reread));
+        // The start of the text says how many records it was written with.
+        const bool startKept = row.damaged.compare(0, records[0].first, saved.text, 0, records[0].first) == 0;
+        EXPECT_EQ(startKept ? std::to_string(left.notes.size()) + " of the 61 records it was written with were read"
+                            : std::to_string(left.notes.size())
+                                  + " records were read; its start, which says how many it was written with, is "
+                                    "damaged, with its own record",
+                  salvage.told());
+        EXPECT_TRUE(salvage.same_document(ofCopy));
+        EXPECT_FALSE(salvage.same_document(ofAnother));
     }
 }

@@ -668,9 +668,10 @@ int open_with_journal(MathsDB& db, const std::string& path, std::string& told)
 } // namespace
 
 // 20 exercises saved and checked (the auto-saved copy), 40 more saved by
-// autosaves, then a 4 KB block of the document zeroed: the damaged text as
-// far as it reads, joined with its copy, holds every exercise either text
-// holds. What each damage left whole is worked out from the text.
+// autosaves, then a 4 KB block of the document zeroed (the first, its own
+// record with it, too): the damaged text as far as it reads, joined with its
+// copy, holds every exercise either text holds. What each damage left whole
+// is worked out from the text.
 TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHolds)
 {
     wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
@@ -699,7 +700,7 @@ TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHol
     ASSERT_EQ(20u, exercise_names(copy).size());
     ASSERT_GT(written.size(), 3u * 4096) << "every zeroed block lies within the records";
     const MathsDB like;
-    for (const size_t block : {1, 2}) {
+    for (const size_t block : {0, 1, 2}) {
         SCOPED_TRACE("the 4 KB block " + std::to_string(block) + " zeroed");
         std::string damaged = written;
         damaged.replace(block * 4096, 4096, 4096, '\0');
@@ -723,12 +724,13 @@ TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHol
         ASSERT_GT(lost, 0) << "the zeros took exercises";
         std::sort(expected.begin(), expected.end());
 
-        std::vector<WZDBSalvage::Record> leftOut;
-        const std::string joined = WZDBSalvage::joined(like, WZDBSalvage::of_text(like, damaged),
-                                                       WZDBSalvage::of_text(like, copy), leftOut);
-        EXPECT_TRUE(leftOut.empty()) << WZDBSalvage::named(leftOut);
+        const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copy);
+        const WZDBSalvage::Join join = WZDBSalvage::join(like, WZDBSalvage::of_text(like, damaged, &ofCopy), ofCopy);
+        EXPECT_TRUE(join.sameDocument);
+        EXPECT_TRUE(join.leftOutOfBase.empty()) << WZDBSalvage::named(join.leftOutOfBase);
+        EXPECT_TRUE(join.leftOutOfOther.empty()) << WZDBSalvage::named(join.leftOutOfOther);
         MathsDB reread;
-        std::istringstream is(joined);
+        std::istringstream is(join.text);
         ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
         std::vector<std::string> opened = exercise_names(reread);
         std::sort(opened.begin(), opened.end());
