@@ -12,8 +12,10 @@
 // nothing. A second test starts runs as a child does, with a double click
 // on Go or Return on it, and types the answers at once, without waiting for
 // the screen to hold still. A third opens the manual from the menu: with no
-// window manager it must take the keys itself and give them back. Skipped
-// when Xvfb, xdotool or ImageMagick's import is missing.
+// window manager it must take the keys itself and give them back. Two more
+// type Ctrl+Q right after a run closes, and in About, the manual and the
+// tour: the program ends, status 0. Skipped when Xvfb, xdotool or
+// ImageMagick's import is missing.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
@@ -825,4 +827,96 @@ TEST_F(AppMathsEndToEnd, TheManualTakesTheKeysAndEscGivesThemBack)
     desk.keys({"Escape"});
     ASSERT_TRUE(wait_for([&] { return desk.main_shown(); }, 20)) << "the run closed";
     ASSERT_TRUE(quit(desk, program, main)) << program.readAll().toStdString();
+}
+
+namespace {
+
+// The first start on the desk's fresh home, to its main window holding
+// still, with the keys.
+void start_to_still_window(const Desk& desk, QProcess& program, std::string& main)
+{
+    ASSERT_NO_FATAL_FAILURE(first_start_with_sevens(desk, program, main));
+    const std::atomic<bool> never(false);
+    ASSERT_TRUE(desk.settle(C_Band, never)) << "the main window holds still";
+    desk.focus(main);
+}
+
+// Whether the program ended by itself, well (within a minute, status 0);
+// the screen of one that did not is kept as <name>.png.
+bool ended_well(const Desk& desk, QProcess& program, const std::string& name)
+{
+    const bool well = program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit
+                      && program.exitCode() == 0;
+    if (!well)
+        desk.keep_screen(name);
+    return well;
+}
+
+} // namespace
+
+// Ctrl+Q typed right after Esc closed an unfinished run was not heard (the
+// run's answer field kept the keys while the run slid out): the program
+// went on. Typed 150 ms after Esc, and after Return closed a finished run,
+// it ends the program as the menu's Quit does, status 0, the finished run
+// kept.
+TEST_F(AppMathsEndToEnd, CtrlQRightAfterARunClosesEndsTheProgram)
+{
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Return closes a finished run" : "Esc closes an unfinished run");
+        const Desk desk(m_x, wztest::temp_dir());
+        QProcess program;
+        std::string main;
+        ASSERT_NO_FATAL_FAILURE(start_to_still_window(desk, program, main));
+        const std::atomic<bool> never(false);
+        desk.keys({"space"});
+        ASSERT_TRUE(wait_for([&] { return desk.practice_shown(); }, 20)) << "Space started a run";
+        ASSERT_TRUE(desk.settle(C_Band, never));
+        desk.type(finish ? C_Answers : "7");
+        // As typed: Ctrl+Q 150 ms after the key, as the run slides out.
+        desk.xdo({"key", "--delay", "150", finish ? "Return" : "Escape", "ctrl+q"});
+        ASSERT_TRUE(ended_well(desk, program, finish ? "quit-after-return" : "quit-after-escape"))
+            << program_state(program);
+        EXPECT_EQ(finish ? 1 : 0, complete_runs_in(desk));
+    }
+}
+
+// Ctrl+Q typed in About (a box modal to the program), in the manual beside
+// the main window and in the quick tour over it was not heard. It ends the
+// program as the menu's Quit does, status 0.
+TEST_F(AppMathsEndToEnd, CtrlQInAboutTheManualAndTheTourEndsTheProgram)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList open;
+        bool window; // a window of its own
+    };
+    // About is the Help menu's first entry, the manual its second; F1 on
+    // the main window starts its tour.
+    for (const Row& row :
+         {Row{"About", {"alt+h", "Return"}, true}, Row{"the manual", {"alt+h", "Down", "Return"}, true},
+          Row{"the quick tour", {"F1"}, false}}) {
+        SCOPED_TRACE(row.name);
+        const Desk desk(m_x, wztest::temp_dir());
+        QProcess program;
+        std::string main;
+        ASSERT_NO_FATAL_FAILURE(start_to_still_window(desk, program, main));
+        const std::atomic<bool> never(false);
+        // Shown: the tour covers the main window's top strip, a window of
+        // its own takes the keys.
+        if (row.window) {
+            desk.keys(row.open);
+            ASSERT_TRUE(wait_for(
+                [&] {
+                    const std::string focused = desk.focused();
+                    return !focused.empty() && focused != main;
+                },
+                30))
+                << "it opened and took the keys: they are on " << desk.focused() << "; " << program_state(program);
+        } else {
+            ASSERT_TRUE(desk.keys_then_settle(row.open, never)) << "it opened; " << program_state(program);
+        }
+        desk.keys({"ctrl+q"});
+        ASSERT_TRUE(ended_well(desk, program, std::string("quit-in-") + row.name)) << program_state(program);
+    }
 }
