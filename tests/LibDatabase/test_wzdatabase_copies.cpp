@@ -1122,8 +1122,9 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
 // ahead, is held an hour), one with a copy on the web drive, which has not
 // answered in this run. The folder's verdict places the first document's
 // changes only: the second's are placed at the clock, in this run and in
-// the next, offline, which restores each source's verdict with it; and
-// what each keeps stays as it is however often the documents take turns.
+// the next, offline, which restores each source's verdict with it (and
+// says once, at its push, why the first's are held); and what each keeps
+// stays as it is however often the documents take turns.
 TEST_F(Copies, TheVerdictOfOneSourceNeverPlacesADocumentOfAnother)
 {
     const cloudtest::ReferenceReset reset;
@@ -1177,6 +1178,17 @@ TEST_F(Copies, TheVerdictOfOneSourceNeverPlacesADocumentOfAnother)
     WZLocalService::instance()->restore_clock();
     WZGCloudService::instance()->restore_clock();
     expect_placed("offline");
+    // A session held by the verdict kept says so, and why, once, also
+    // where it pulls nothing: at its push.
+    const std::string why = "The clocks of this device and of the other device differ by 2 hours.";
+    const int told = count_of(log_text(), why);
+    for (const char* note : {"held", "held again"}) {
+        ASSERT_EQ(onShare->add_note(note), WZErrC_ok);
+        (void)onShare->save(/*push=*/true, false, false);
+        get_wzerror()->clear_all();
+        EXPECT_EQ(count_of(log_text(), why), told + 1) << note;
+    }
+    EXPECT_NE(onShare->get_external_no(0)->get_details().find(why), std::string::npos);
     EXPECT_EQ(wzparam()->set_system_value(shareKey, ""), WZErrC_ok);
 }
 

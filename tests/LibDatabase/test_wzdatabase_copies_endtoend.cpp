@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QDateTime>
 #include <QDir>
@@ -228,15 +229,18 @@ protected:
     {
         if (m_drive)
             m_drive->fail_next("/", 503, 1000);
-        const std::string share = m_share;
-        m_share = wztest::temp_dir() + "/no-share-here/share";
+        // The host's own share, missing while it runs (not mounted, say):
+        // what an earlier run found there still stands for it.
+        const std::string aside = m_share + ".away";
+        ASSERT_EQ(std::rename(m_share.c_str(), aside.c_str()), 0);
         m_at += seconds;
         if (m_drive)
             m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
         session(host, m_at + m_off[host], "away", name);
-        m_share = share;
+        const int back = std::rename(aside.c_str(), m_share.c_str());
         if (m_drive)
             m_drive->clear_failures();
+        ASSERT_EQ(back, 0);
     }
     // The chain of TheLaterRenameByTheTrueClockStands... (see there), the
     // host `slow` running slow by each offset in turn.

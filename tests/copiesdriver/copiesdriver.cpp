@@ -4,7 +4,8 @@
 // ends, as a short session of the program would:
 //   copiesdriver [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
-// "CloudHostName", SHARE the shared folder, CLOCK the time the host's clock
+// "CloudHostName", SHARE the shared folder (the one set before, missing
+// now, stays set: a share not mounted), CLOCK the time the host's clock
 // shows (seconds since 1970). With --web the copy is on the web drive whose
 // API and sign-in are served at URL (a stand-in on this computer): the
 // session starts once the drive's listing and downloads are done and ends
@@ -384,7 +385,11 @@ int run(int argc, char** argv)
         (void)wz_write_file(configFile, "", WZWriteOptions()); // a settings store starts empty
     wztest::install_program_store(configFile);
     wzparam()->set_system_value(WZApplication::C_CloudHostNameTag, host);
-    int ret = WZ_CATCH_VALUE(WZLocalService::set_syncdir(share));
+    // The share set already but missing now stays set, as a share not
+    // mounted does (what an earlier run found there still stands).
+    int ret = WZErrC_ok;
+    if (share != WZLocalService::get_syncdir() || wz_dir_exists(share))
+        ret = WZ_CATCH_VALUE(WZLocalService::set_syncdir(share));
     if (iswzwarn(ret))
         return fail("setting the share", ret);
     WZGoogleService* drive = nullptr;
