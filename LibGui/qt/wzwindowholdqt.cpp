@@ -38,10 +38,6 @@ void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModif
                        bool autorep, ushort count);
 void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
                          Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
-// A touch handed over the same way: Qt makes the click of a touch that no
-// control takes as it hands it over.
-void qt_handleTouchEvent(QWindow* window, QTouchDevice* device, const QList<QTouchEvent::TouchPoint>& points,
-                         Qt::KeyboardModifiers mods);
 // The same offer of a key to the shortcuts for a key sent to a control
 // (ShortcutOverride to it, then the shortcut map): true when one took it.
 bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
@@ -366,14 +362,44 @@ private:
                                 mouse->type(), mouse->modifiers(), static_cast<int>(mouse->timestamp()));
             return;
         }
-        // A tap: sent as it was kept, no button took it, and the click Qt
-        // makes of it was never made.
-        if (const auto* touch = dynamic_cast<const QTouchEvent*>(&event);
-            touch != nullptr && touch->device() != nullptr) {
-            qt_handleTouchEvent(window, touch->device(), touch->touchPoints(), touch->modifiers());
+        if (auto* touch = dynamic_cast<QTouchEvent*>(&event)) {
+            deliver_touch(*window, *touch);
             return;
         }
         QCoreApplication::sendEvent(window, &event);
+    }
+
+    // A touch the window system made: offered as a touch to the controls
+    // under it; one that none takes is the click it is, made of its first
+    // point as Qt makes it of a touch no control takes (a press at its
+    // begin, moves, a release at its end), with the touch's own stamp.
+    // Sent as it was kept, the touch would reach no button, and the click
+    // would never be made.
+    void deliver_touch(QWindow& window, QTouchEvent& touch)
+    {
+        const WZQtApp::InputStamp stamp(touch.timestamp());
+        if (touch.type() == QEvent::TouchBegin) {
+            touch.setAccepted(false);
+            QCoreApplication::sendEvent(&window, &touch);
+            m_touchClicks = !touch.isAccepted();
+        } else if (!m_touchClicks) {
+            QCoreApplication::sendEvent(&window, &touch);
+            return;
+        }
+        if (!m_touchClicks || touch.touchPoints().isEmpty())
+            return;
+        const QTouchEvent::TouchPoint& point = touch.touchPoints().first();
+        const QEvent::Type type = touch.type() == QEvent::TouchBegin ? QEvent::MouseButtonPress
+                                  : touch.type() == QEvent::TouchEnd ? QEvent::MouseButtonRelease
+                                                                     : QEvent::MouseMove;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent click(type, point.pos(), point.pos(), point.screenPos(), button, buttons, touch.modifiers(),
+                          Qt::MouseEventSynthesizedByApplication);
+        click.setTimestamp(touch.timestamp());
+        QCoreApplication::sendEvent(&window, &click);
+        if (type == QEvent::MouseButtonRelease)
+            m_touchClicks = false;
     }
 
     // A key the window system typed is offered to the shortcuts first, as
@@ -429,9 +455,10 @@ private:
     std::deque<Kept> m_kept;
     int m_holds = 0;
     int m_passes = 0;
-    bool m_delivering = false; // the holds have ended: what was kept is delivered
-    int m_due = 0;             // deliveries queued
-    bool m_handing = false;    // a kept event is being delivered
+    bool m_delivering = false;  // the holds have ended: what was kept is delivered
+    int m_due = 0;              // deliveries queued
+    bool m_handing = false;     // a kept event is being delivered
+    bool m_touchClicks = false; // the touch delivered is taken by no control: it clicks
     bool m_filtering = false;
 };
 
