@@ -23,6 +23,10 @@ struct Verdict
     Finding finding = Finding::Right;
     long long by = 0;   // how far off, in microseconds
     long long hold = 0; // how far places are held back, in microseconds
+    // Whether what was observed tells anything of this clock: the drive
+    // answered, or the devices show it ahead, behind or within the limit
+    // of one of them (not: none, or none that can tell).
+    bool tells = true;
 };
 
 // A verdict as the settings keep it (WZReferenceClock::C_KeptKey).
@@ -102,9 +106,20 @@ Verdict judge(const Observed& state)
                 other.atLeastKnown = true;
             }
         }
+    verdict.tells = false;
     if (others.empty())
         return verdict;
-    bool aheadOfEvery = true;
+    // Ahead: each device shows this clock more than the limit ahead of it,
+    // or within the limit of it, or cannot tell (it never took a write of
+    // this clock's, or has written nothing since it took one made while
+    // the clock was as it is now). One that cannot tell keeps this clock
+    // unjudged, unless more devices, two at least, show it ahead: a clock
+    // that went wrong is held from the first look once they have written,
+    // whoever has not written since. One that shows it within the limit
+    // always keeps it unjudged.
+    int showAhead = 0;
+    int cannotTell = 0;
+    bool within = false;
     bool behindEvery = true;
     long long nearestAhead = 0;
     long long nearestBehind = 0;
@@ -114,12 +129,20 @@ Verdict judge(const Observed& state)
         // Shown further ahead at least than at most: that write of this
         // device was made before its clock was set back, and shows nothing.
         const bool known = other.atLeastKnown && other.atLeast <= other.atMost;
-        aheadOfEvery = aheadOfEvery && known && other.atLeast > C_LimitMicros;
+        if (known && other.atLeast > C_LimitMicros) {
+            nearestAhead = showAhead == 0 ? other.atLeast : std::min(nearestAhead, other.atLeast);
+            ++showAhead;
+        } else if (other.atMost <= C_LimitMicros) {
+            within = true;
+        } else {
+            ++cannotTell;
+        }
         behindEvery = behindEvery && other.atMost < -C_LimitMicros;
-        nearestAhead = first ? other.atLeast : std::min(nearestAhead, other.atLeast);
         nearestBehind = first ? -other.atMost : std::min(nearestBehind, -other.atMost);
         first = false;
     }
+    const bool aheadOfEvery = !within && showAhead > 0
+                              && (cannotTell == 0 || (showAhead >= 2 && showAhead > cannotTell));
     const bool alone = others.size() == 1;
     if (aheadOfEvery) {
         verdict.finding = alone ? Finding::Differ : Finding::AheadOfEvery;
@@ -129,37 +152,29 @@ Verdict judge(const Observed& state)
         verdict.finding = alone ? Finding::Differ : Finding::BehindEvery;
         verdict.by = nearestBehind;
     }
+    verdict.tells = aheadOfEvery || behindEvery || within;
     return verdict;
-}
-
-// Whether an observation judges this clock: the drive answered, or a
-// folder shows another device. The caller holds the lock.
-bool observed_any(const Observed& state)
-{
-    if (state.driveKnown)
-        return true;
-    for (const auto& folder : state.folders)
-        if (!folder.second.empty())
-            return true;
-    return false;
 }
 
 // After an observation: the verdict again, and a clock found right again
 // is told again when it is next found wrong. A verdict restored from an
-// earlier run stands while nothing judges. The caller holds the lock.
+// earlier run stands while nothing judges: no drive answered, and no device
+// of a folder can tell (they wrote days ago, say). The caller holds the
+// lock.
 void rejudge(Observed& state)
 {
-    if (!observed_any(state)) {
+    const Verdict found = judge(state);
+    if (!found.tells) {
         state.judged = false;
         if (state.restored)
             return;
     } else {
-        if (!state.judged || state.verdict.finding != judge(state).finding)
+        if (!state.judged || state.verdict.finding != found.finding)
             state.judgedAt = WZDateUtils::now().get_time_t();
         state.judged = true;
         state.restored = false;
     }
-    state.verdict = judge(state);
+    state.verdict = found;
     if (state.verdict.finding == Finding::Right)
         state.told = Finding::Right;
 }
@@ -245,6 +260,18 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
     state.driveKnown = true;
     state.driveOffset = offset;
     state.drive = of;
+    rejudge(state);
+}
+
+void WZReferenceClock::forget(const std::string& of)
+{
+    Observed& state = observed();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.driveKnown || state.drive != of)
+        return;
+    state.driveKnown = false;
+    state.driveOffset = 0;
+    state.drive.clear();
     rejudge(state);
 }
 

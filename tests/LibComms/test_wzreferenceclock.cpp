@@ -6,8 +6,10 @@
 //            together: ahead of every other device (held to an hour past
 //            the nearest), behind every other, or with one other device,
 //            the two differ; a device with no evidence either way, or with
-//            evidence of a clock set back since, keeps it unjudged. The
-//            tightest of what two folders show of one device counts.
+//            evidence of a clock set back since, keeps it unjudged unless
+//            more devices, two at least, show it ahead; one that shows it
+//            within the hour always does. The tightest of what two folders
+//            show of one device counts.
 //   Best:    while the drive has answered, the devices judge nothing.
 //   Kept:    the verdict of the last observation that judged is kept in the
 //            settings and holds the next run back (told again) until an
@@ -127,6 +129,21 @@ TEST(WZReferenceClock, OnASharedFolderAClockIsJudgedAgainstEveryOtherDevice)
          {device("beta", true, -3 * 3600, -2 * 3600), device("carol", true, -60, 86400)},
          0,
          ""},
+        {"ahead of three, nothing new from a fourth (it wrote before this clock went wrong)",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", true, 5460, 5600), device("erin", true, -300, 2 * 3600 + 86400)},
+         1800,
+         "The clock of this device is 90 minutes ahead of every other device's clock."},
+        {"ahead of two, nothing known of two others",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", false, 0, 3 * 3600), device("erin", true, -300, 2 * 3600 + 86400)},
+         0,
+         ""},
+        {"ahead of three, within the hour of a fourth that wrote lately",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", true, 5460, 5600), device("erin", false, 0, 600)},
+         0,
+         ""},
         {"ahead of both by evidence from before this clock was set back",
          {device("beta", true, 5 * 3600, 600), device("carol", true, 5 * 3600, 900)},
          0,
@@ -220,8 +237,11 @@ TEST(WZReferenceClock, TheLastVerdictHoldsTheNextRunBackUntilAnObservationJudges
     next_run(C_Clock + WZDuration(86400));
     cloudtest::expect_clock_judged(C_Clock + WZDuration(86400), year - C_Hour,
                                    "The clock of this device is 365 days ahead of the clock of the test drive");
-    // A folder with nobody to judge by changes nothing, nor what is kept.
+    // A folder with nobody to judge by changes nothing, nor what is kept;
+    // nor one whose device cannot tell (it wrote a day ago).
     WZReferenceClock::observe_devices("the shared folder", {});
+    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(year - C_Hour));
+    WZReferenceClock::observe_devices("the shared folder", {device("beta", true, -300, 86400)});
     EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(year - C_Hour));
     ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
     EXPECT_EQ(kept(), keptYear);

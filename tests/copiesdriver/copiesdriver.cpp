@@ -2,16 +2,18 @@
 // (the cloud services are per process). Each run opens the host's document
 // (creating it with a copy on the target the first time), does one step and
 // ends, as a short session of the program would:
-//   copiesdriver [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]
+//   copiesdriver [--web URL] [--share-clock SECONDS] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
 // "CloudHostName", SHARE the shared folder, CLOCK the time the host's clock
 // shows (seconds since 1970). With --web the copy is on the web drive whose
 // API and sign-in are served at URL (a stand-in on this computer): the
 // session starts once the drive's listing and downloads are done and ends
-// once its uploads are. With --maths the document is the practice document:
-// every update cycle plans the practice after its pull (recalculate), and
-// every session starts practice after its first cycle, as the window does
-// after a load. Steps:
+// once its uploads are. With --share-clock the share is on a file server
+// whose clock read SECONDS as the session started: every copy the host
+// writes there takes the server's time. With --maths the document is the
+// practice document: every update cycle plans the practice after its pull
+// (recalculate), and every session starts practice after its first cycle,
+// as the window does after a load. Steps:
 //   add TEXT      adds a note and saves it with a push (an idle autosave);
 //   run TEXT      the same in a session whose last pull came before the
 //                 other host's latest write: no pull first;
@@ -82,6 +84,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <sys/time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -108,6 +112,20 @@ bool told(int value)
     std::cout << "told: " << (details != nullptr ? details->get_details(WZErrAspectSystem) : std::string()) << "\n";
     get_wzerror()->clear_all();
     return true;
+}
+
+// The share's own clock (--share-clock) as the session started, and the
+// host's clock then: a copy written there takes the server's time as a
+// file server gives it.
+long s_shareClock = 0;
+long s_hostClock = 0;
+
+void stamped_by_server(const std::string& path)
+{
+    const long seconds = s_shareClock + (WZDateUtils::now().get_time_t() - s_hostClock);
+    const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    if (::utimes(path.c_str(), times) != 0)
+        std::cerr << "copiesdriver: could not stamp " << path << " with the share's clock\n";
 }
 
 int note_id(const WZDatabase& db, const std::string& text)
@@ -353,13 +371,19 @@ int run(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    if (argc > 2 && std::string(argv[1]) == "--share-clock") {
+        s_shareClock = std::atol(argv[2]);
+        WZCloudService::set_write_hook(stamped_by_server);
+        argc -= 2;
+        argv += 2;
+    }
     const bool practice = argc > 1 && std::string(argv[1]) == "--maths";
     if (practice) {
         --argc;
         ++argv;
     }
     if (argc < 6)
-        return fail("usage: [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
+        return fail("usage: [--web URL] [--share-clock SECONDS] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
     // Away, the web drive answers nothing: it is not waited for.
@@ -374,6 +398,7 @@ int run(int argc, char** argv)
     WZDate now;
     now.set_time_t(seconds, WZDate::C_GMT);
     WZDateUtils::set_test_now(now);
+    s_hostClock = seconds;
 
     static char name[] = "WazeloMaths";
     static char* args[] = {name, nullptr};
