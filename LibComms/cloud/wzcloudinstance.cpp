@@ -191,6 +191,12 @@ std::vector<std::string> WZCloudInstance::file_list() const
     return service != nullptr ? service->file_list() : std::vector<std::string>();
 }
 
+WZReferenceClock* WZCloudInstance::reference_clock() const
+{
+    WZCloudService* service = m_cloudFile != nullptr ? m_cloudFile->service() : nullptr;
+    return service != nullptr ? &service->reference_clock() : nullptr;
+}
+
 WZCloudInstance::E_FileType WZCloudInstance::to_file_type(int type)
 {
     switch (type) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 class WZCloudFile;
+class WZReferenceClock;
 
 // The live handle behind one external copy: a type code and a file name
 // turned into a cloud file handle of the right kind ('l' the shared folder,
@@ -73,6 +74,9 @@ public:
     // The database file names the target's index lists (for a choice of
     // copies to open); empty without a handle.
     std::vector<std::string> file_list() const;
+    // The judge of this clock of the target's folder service (see
+    // WZCloudService::reference_clock); null for a kind without one.
+    WZReferenceClock* reference_clock() const;
 
     E_FileType get_type() const { return m_fileType; }
     const std::string& get_filename() const { return m_fileName; }

@@ -68,6 +68,7 @@ bool on_gui_thread()
 
 WZCloudService::WZCloudService()
     : m_file(true)
+    , m_referenceClock(new WZReferenceClock())
     , m_indexTold(false)
     , m_clashTold(false)
 {
@@ -77,6 +78,7 @@ WZCloudService::WZCloudService()
 WZCloudService::WZCloudService(const WZCloudService& other)
     : WZThread()
     , m_file(true)
+    , m_referenceClock(new WZReferenceClock())
     , m_indexTold(false)
     , m_clashTold(false)
 {
@@ -131,7 +133,7 @@ void WZCloudService::clear_entries()
     // Another folder: the old one's clock judges no more.
     const std::string source = clock_source();
     if (!source.empty())
-        WZReferenceClock::forget(source);
+        m_referenceClock->forget(source);
 }
 
 std::ostream& WZCloudService::dump(std::ostream& os, int indent) const
@@ -235,6 +237,8 @@ void WZCloudService::judge_clock() const
     if (source.empty())
         return;
     const WZDate now = WZDateUtils::now();
+    // This clock's writes from before it was set show nothing of it now.
+    const WZDate setSince = m_referenceClock->set_since();
     // This host's newest write of each file, by its clock.
     std::map<std::string, WZDate> ours;
     for (int i = 0; i < m_file.size(); ++i)
@@ -262,7 +266,8 @@ void WZCloudService::judge_clock() const
         other.atMost = std::min(other.atMost, atMost);
         const auto own = ours.find(entry.get_filename());
         for (const auto& seen : entry.get_seen()) {
-            if (seen.first != m_host || own == ours.end() || own->second < seen.second || now < seen.second)
+            if (seen.first != m_host || own == ours.end() || own->second < seen.second || now < seen.second
+                || (setSince.is_ok() && seen.second < setSince))
                 continue;
             const long long atLeast = WZReferenceClock::micros_between(seen.second, written);
             other.atLeast = other.atLeastKnown ? std::max(other.atLeast, atLeast) : atLeast;
@@ -272,7 +277,20 @@ void WZCloudService::judge_clock() const
     std::vector<WZReferenceClock::Device> devices;
     for (const auto& other : others)
         devices.push_back(other.second);
-    WZReferenceClock::observe_devices(source, devices);
+    m_referenceClock->observe_devices(source, devices);
+}
+
+WZReferenceClock& WZCloudService::reference_clock()
+{
+    if (m_referenceClock->identity() != index_file_name())
+        restore_clock();
+    return *m_referenceClock;
+}
+
+void WZCloudService::restore_clock()
+{
+    m_referenceClock->set_identity(index_file_name());
+    m_referenceClock->restore();
 }
 
 std::set<std::string> WZCloudService::clock_witnesses(const std::map<std::string, WZDate>& newest, const WZDate& now)
@@ -327,10 +345,10 @@ void WZCloudService::judge_by_stamp(const std::string& copy, qint64 computerBefo
     if (computerBefore - slack <= stamped && stamped <= computerAfter + slack) {
         // Stamped by this computer's clock, or by one that agrees with it:
         // nothing to judge this clock by.
-        WZReferenceClock::forget(source);
+        m_referenceClock->forget(source);
         return;
     }
-    WZReferenceClock::observe(WZDateUtils::from_qdatetime(info.lastModified()), clock, source);
+    m_referenceClock->observe(WZDateUtils::from_qdatetime(info.lastModified()), clock, source);
 }
 
 void WZCloudService::set_write_hook(WriteHook hook)
@@ -342,7 +360,7 @@ void WZCloudService::forget_clock() const
 {
     const std::string source = clock_source();
     if (!source.empty())
-        WZReferenceClock::observe_devices(source, std::vector<WZReferenceClock::Device>());
+        m_referenceClock->observe_devices(source, std::vector<WZReferenceClock::Device>());
 }
 
 int WZCloudService::read_entries(const std::string& text, WZPtrArray<WZCFile>& entries)
@@ -964,9 +982,6 @@ void WZCloudService::log(const std::string& text)
 
 int WZCloudService::start_services(const std::string& clientId, const std::string& clientSecret)
 {
-    // Until the drive or a folder judges this clock, it is held back as
-    // the last run found it.
-    WZReferenceClock::restore();
     // The web drive without a client identity reports itself unavailable;
     // a mirror folder that cannot be made is told, after the services are
     // made all the same.
@@ -978,8 +993,12 @@ int WZCloudService::start_services(const std::string& clientId, const std::strin
     WZiCloudService* icloud = WZiCloudService::instance();
     if (!icloud->is_running())
         (void)icloud->start(); // starting a thread reports nothing
-    WZGCloudService::instance();
-    WZLocalService::instance();
+    // Until the drive or a folder judges this clock, the documents it
+    // serves are held back as the last run found it there (as far as it is
+    // still off).
+    icloud->restore_clock();
+    WZGCloudService::instance()->restore_clock();
+    WZLocalService::instance()->restore_clock();
     return iswzwarn(ret) ? ret : WZErrC_ok;
 }
 

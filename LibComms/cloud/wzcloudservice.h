@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibComms/cloud/wzcfile.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/thread/wzcondvar.h"
 #include "LibComms/thread/wzmutex.h"
 #include "LibComms/thread/wzthread.h"
@@ -11,6 +12,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -134,6 +136,18 @@ public:
     // as the user knows the folder (WZReferenceClock::observe_devices);
     // empty for a folder that judges no clock.
     virtual std::string clock_source() const;
+    // The judge of this host's clock that the service's source of witnesses
+    // makes (the folder's other hosts, or the web drive for its mirror
+    // folder), which the documents with copies here are placed by; its
+    // own, never another source's. It follows the source as it is now (a
+    // folder set since, the application named since: restore_clock). On
+    // the thread that owns the settings.
+    WZReferenceClock& reference_clock();
+    // The judge takes the verdict an earlier run kept with this source (the
+    // folder, by its index's path): at the start, and when the folder
+    // changes (WZReferenceClock::restore). On the thread that owns the
+    // settings.
+    void restore_clock();
     virtual std::string debug_info();
     virtual std::string index_file_name() const;
     const std::string& get_index_file() const { return m_indexFile; }
@@ -179,8 +193,8 @@ public:
     // application's OAuth2 client (empty: no web drive, which the service
     // logs once; the identifier and secret are never logged), then creates
     // the folder services; this clock is held back as the last run found
-    // it (WZReferenceClock::restore). Called once, before any database
-    // exists.
+    // it with each source (restore_clock). Called once, before any
+    // database exists.
     static int start_services(const std::string& clientId, const std::string& clientSecret);
     // Stops the services' polling threads and waits for them to end: the
     // program's end, before the objects they read (the application) go.
@@ -250,7 +264,8 @@ private:
     //    before its own write, the difference of the two (that write of
     //    this host was made before it). A write of this host's later than
     //    this host's newest, or than now, was made before this clock was set
-    //    back, and shows nothing.
+    //    back, and shows nothing; nor does one made before the judge found
+    //    this clock set since its last verdict (WZReferenceClock::set_since).
     // Only the stamps of the writes themselves are compared, each against
     // the clock that made it; the evidence stands in the index, so the
     // first look of a session has it. Only the hosts that wrote recently
@@ -274,9 +289,9 @@ private:
     void forget_clock() const;
     // The folder's own clock, where it has one: a file server stamps what
     // is written with its clock, which every device trusts alike, and so
-    // judges this clock as the web drive's answers do (WZReferenceClock::
-    // observe, as clock_source): this host's copy, just written while this
-    // clock read `clock`, against the time the folder gave it. A folder
+    // judges this clock as the web drive's answers do (the folder's own
+    // judge observes it, as clock_source): this host's copy, just written
+    // while this clock read `clock`, against the time the folder gave it. A folder
     // stamped by this computer's own clock (read before the write and
     // after, `computerBefore` in ms since 1970), within C_OwnStampSecs,
     // has no clock of its own to judge by: what it judged before is
@@ -285,6 +300,7 @@ private:
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 
+    std::unique_ptr<WZReferenceClock> m_referenceClock;
     // The ways the index did not reach the folder whole, each with why
     // (see refuse_index), and whether that episode was told.
     std::map<std::string, std::string> m_indexRefusals;

@@ -79,6 +79,9 @@ int WZLocalService::set_syncdir(const std::string& path)
     WZLocalService* service = instance();
     service->clear_entries();
     service->m_indexFile = service->index_file_name();
+    // Another folder is another source: what this clock was found to be
+    // against the old one's devices says nothing here.
+    service->restore_clock();
     if (severity < WZErrSeverityError && !bookmark.empty())
         (void)store_security_bookmark(C_CloudShareBookmark, bookmark); // nothing to keep on this platform
     return value;

@@ -1,19 +1,28 @@
 #include "LibComms/cloud/wzreferenceclock.h"
 
+#include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDate/date/wzdateutils.h"
 #include "LibDate/date/wzduration.h"
+#include "LibCore/values/wzcrytpo.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
 
 constexpr long long C_Micros = 1000000;
 constexpr long long C_LimitMicros = WZReferenceClock::C_AheadLimitSecs * C_Micros;
+// How far a clock must have moved apart from the time elapsed to count as
+// set (a clock nobody sets drifts by seconds a day).
+constexpr long long C_SetMicros = 5 * 60 * C_Micros;
 
 // How this clock is found, against what judges it.
 enum class Finding { Right, AheadOfDrive, BehindDrive, AheadOfEvery, BehindEvery, Differ };
@@ -23,17 +32,32 @@ struct Verdict
     Finding finding = Finding::Right;
     long long by = 0;   // how far off, in microseconds
     long long hold = 0; // how far places are held back, in microseconds
+    // This clock minus the clock that judged it, in microseconds, as far
+    // as it is known (the nearest other device's on a folder).
+    long long offset = 0;
     // Whether what was observed tells anything of this clock: the drive
     // answered, or the devices show it ahead, behind or within the limit
     // of one of them (not: none, or none that can tell).
     bool tells = true;
 };
 
-// A verdict as the settings keep it (WZReferenceClock::C_KeptKey).
+// How a verdict restored from an earlier run stands in this one.
+enum class Restored {
+    No,        // judged in this run, or nothing restored
+    Still,     // the time elapsed since shows this clock still off
+    CannotTell // the time elapsed since is not known
+};
+
+// A verdict as the settings keep it (WZReferenceClock::kept_key).
 struct Kept
 {
     Verdict verdict;
-    long judgedAt = 0; // this clock when it was judged, seconds since 1970
+    long keptAt = 0; // this clock when it was kept, seconds since 1970
+    // The time since the computer started, as this clock read keptAt.
+    WZReferenceClock::Elapsed elapsed;
+    // This clock's reading from which on its stamps are of the clock as it
+    // is (0: none known set since), seconds since 1970.
+    long setSince = 0;
     std::string drive;
 };
 
@@ -54,19 +78,35 @@ struct Observed
     // The finding last told (Right: none since the clock was found right).
     Finding told = Finding::Right;
     // The verdict was judged by an observation (the drive, or a folder
-    // with another device to judge by), when, and whether it still stands
-    // as restored from an earlier run (no observation judged since).
+    // with another device to judge by), and whether it still stands as
+    // restored from an earlier run (no observation judged since), and how.
     bool judged = false;
-    long judgedAt = 0;
     bool restored = false;
-    // What the settings keep, as last read or written.
+    Restored how = Restored::No;
+    // The source's identity, what the settings keep for it as last read or
+    // written, and whether the restore found it over (this clock no longer
+    // off): it is then forgotten at the next keep.
+    std::string identity;
     bool keptKnown = false;
     Kept kept;
+    bool keptOver = false;
+    // This clock's reading (seconds since 1970) from which on its stamps
+    // are of the clock as it is now: the start of the run that found it
+    // set since a verdict was kept (0: none known).
+    long setSince = 0;
 };
 
-Observed& observed()
+// What the tests have elapsed() give instead of the computer's.
+struct TestElapsed
 {
-    static Observed state;
+    std::mutex mutex;
+    bool set = false;
+    WZReferenceClock::Elapsed elapsed;
+};
+
+TestElapsed& test_elapsed()
+{
+    static TestElapsed state;
     return state;
 }
 
@@ -84,10 +124,12 @@ Verdict judge(const Observed& state)
         if (state.driveOffset > C_LimitMicros) {
             verdict.finding = Finding::AheadOfDrive;
             verdict.by = state.driveOffset;
+            verdict.offset = state.driveOffset;
             verdict.hold = state.driveOffset - C_LimitMicros;
         } else if (state.driveOffset < -C_LimitMicros) {
             verdict.finding = Finding::BehindDrive;
             verdict.by = -state.driveOffset;
+            verdict.offset = state.driveOffset;
         }
         return verdict;
     }
@@ -148,9 +190,11 @@ Verdict judge(const Observed& state)
         verdict.finding = alone ? Finding::Differ : Finding::AheadOfEvery;
         verdict.by = nearestAhead;
         verdict.hold = nearestAhead - C_LimitMicros;
+        verdict.offset = nearestAhead;
     } else if (behindEvery) {
         verdict.finding = alone ? Finding::Differ : Finding::BehindEvery;
         verdict.by = nearestBehind;
+        verdict.offset = -nearestBehind;
     }
     verdict.tells = aheadOfEvery || behindEvery || within;
     return verdict;
@@ -169,10 +213,9 @@ void rejudge(Observed& state)
         if (state.restored)
             return;
     } else {
-        if (!state.judged || state.verdict.finding != found.finding)
-            state.judgedAt = WZDateUtils::now().get_time_t();
         state.judged = true;
         state.restored = false;
+        state.how = Restored::No;
     }
     state.verdict = found;
     if (state.verdict.finding == Finding::Right)
@@ -183,11 +226,12 @@ void rejudge(Observed& state)
 // build does not write, or none).
 std::string kept_text(const Kept& kept)
 {
-    if (kept.verdict.finding == Finding::Right)
+    if (kept.verdict.finding == Finding::Right && kept.setSince <= 0)
         return std::string();
     std::ostringstream out;
-    out << "1 " << static_cast<int>(kept.verdict.finding) << ' ' << kept.verdict.by << ' ' << kept.verdict.hold << ' '
-        << kept.judgedAt;
+    out << "2 " << static_cast<int>(kept.verdict.finding) << ' ' << kept.verdict.by << ' ' << kept.verdict.hold << ' '
+        << kept.keptAt << ' ' << kept.verdict.offset << ' ' << (kept.elapsed.boot.empty() ? "-" : kept.elapsed.boot)
+        << ' ' << kept.elapsed.micros << ' ' << kept.setSince;
     if (!kept.drive.empty())
         out << ' ' << kept.drive;
     return out.str();
@@ -198,64 +242,234 @@ bool read_kept(const std::string& text, Kept& kept)
     std::istringstream in(text);
     int layout = 0;
     int finding = 0;
-    if (!(in >> layout >> finding >> kept.verdict.by >> kept.verdict.hold >> kept.judgedAt) || layout != 1
-        || finding <= static_cast<int>(Finding::Right) || finding > static_cast<int>(Finding::Differ)
-        || kept.verdict.by < 0 || kept.verdict.hold < 0)
+    // A clock found right is kept only for when it was set.
+    if (!(in >> layout >> finding >> kept.verdict.by >> kept.verdict.hold >> kept.keptAt >> kept.verdict.offset
+          >> kept.elapsed.boot >> kept.elapsed.micros >> kept.setSince)
+        || layout != 2 || finding < static_cast<int>(Finding::Right) || finding > static_cast<int>(Finding::Differ)
+        || (finding == static_cast<int>(Finding::Right) && kept.setSince <= 0) || kept.verdict.by < 0
+        || kept.verdict.hold < 0 || kept.setSince < 0)
         return false;
     kept.verdict.finding = static_cast<Finding>(finding);
+    if (kept.elapsed.boot == "-")
+        kept.elapsed.boot.clear();
     in.get(); // the space before the name
     std::getline(in, kept.drive);
     return true;
 }
 
-std::string span_text(long long span)
+// Whether two verdicts differ enough to keep the newer: another finding,
+// or a hold or an offset a minute or more apart (the drive's time comes in
+// whole seconds: the same clock shows a second either way at every answer).
+bool differ_meaningfully(const Verdict& a, const Verdict& b)
 {
-    const long long minutes = span / (60 * C_Micros);
-    if (minutes >= 2 * 24 * 60)
-        return std::to_string(minutes / (24 * 60)) + " days";
-    if (minutes >= 2 * 60)
-        return std::to_string(minutes / 60) + " hours";
-    return std::to_string(minutes) + " minutes";
+    constexpr long long C_MinuteMicros = 60 * C_Micros;
+    return a.finding != b.finding || std::llabs(a.hold - b.hold) >= C_MinuteMicros
+           || std::llabs(a.offset - b.offset) >= C_MinuteMicros;
 }
 
-std::string news_of(const Verdict& verdict, const std::string& drive)
+// How far this clock moved apart from the time elapsed since the kept
+// verdict's evidence was taken (false: not known, the computer started
+// again since or the time elapsed is not known).
+bool moved_since(const Kept& kept, const WZDate& now, const WZReferenceClock::Elapsed& since, long long& moved)
+{
+    const WZReferenceClock::Elapsed& then = kept.elapsed;
+    moved = 0;
+    if (then.micros < 0 || then.boot.empty() || since.boot != then.boot || since.micros < then.micros)
+        return false;
+    WZDate keptAt;
+    keptAt.set_time_t(kept.keptAt, WZDate::C_GMT);
+    moved = WZReferenceClock::micros_between(now, keptAt) - (since.micros - then.micros);
+    return true;
+}
+
+// The verdict a kept one makes of this clock reading `now` after the time
+// `since` elapsed since the start of the computer: as far off as it was
+// kept, moved by as much as this clock moved apart from the time elapsed.
+// The kept offset explains the clock while it kept pace with the time
+// elapsed (no more than drift apart), and where it moved towards being
+// right (set right, or nearer): a clock set right since is off no more.
+// A clock that moved further off, by more than drift, was set, or its
+// time is made (by a program that fakes it for another day while the
+// computer's runs on): whether it is off cannot be told, as after a new
+// start of the computer. `how` tells whether it still stands, or cannot
+// be told: then it holds nothing.
+Verdict reassess(const Kept& kept, const WZDate& now, const WZReferenceClock::Elapsed& since, Restored& how,
+                 long long& moved)
+{
+    Verdict cannotTell = kept.verdict;
+    cannotTell.hold = 0;
+    how = Restored::CannotTell;
+    if (!moved_since(kept, now, since, moved))
+        return cannotTell;
+    Verdict verdict;
+    verdict.offset = kept.verdict.offset + moved;
+    if (std::llabs(moved) > C_SetMicros && std::llabs(verdict.offset) > C_LimitMicros
+        && std::llabs(verdict.offset) >= std::llabs(kept.verdict.offset))
+        return cannotTell;
+    const Finding was = kept.verdict.finding;
+    const bool drive = was == Finding::AheadOfDrive || was == Finding::BehindDrive;
+    const bool every = was == Finding::AheadOfEvery || was == Finding::BehindEvery;
+    if (verdict.offset > C_LimitMicros) {
+        verdict.finding = drive ? Finding::AheadOfDrive : every ? Finding::AheadOfEvery : Finding::Differ;
+        verdict.by = verdict.offset;
+        verdict.hold = verdict.offset - C_LimitMicros;
+    } else if (verdict.offset < -C_LimitMicros) {
+        verdict.finding = drive ? Finding::BehindDrive : every ? Finding::BehindEvery : Finding::Differ;
+        verdict.by = -verdict.offset;
+    }
+    how = verdict.finding == Finding::Right ? Restored::No : Restored::Still;
+    return verdict;
+}
+
+// A span as the user reads it, to the nearest minute: "119 minutes",
+// "5 hours", "4 hours 59 minutes", "3 days 2 hours".
+std::string span_text(long long span)
+{
+    const auto unit = [](long long count, const char* name) {
+        return std::to_string(count) + " " + name + (count == 1 ? "" : "s");
+    };
+    const long long minutes = (span + 30 * C_Micros) / (60 * C_Micros);
+    if (minutes < 2 * 60)
+        return unit(minutes, "minute");
+    const long long hours = minutes / 60;
+    if (hours < 2 * 24)
+        return unit(hours, "hour") + (minutes % 60 != 0 ? " " + unit(minutes % 60, "minute") : std::string());
+    return unit(hours / 24, "day") + (hours % 24 != 0 ? " " + unit(hours % 24, "hour") : std::string());
+}
+
+std::string news_of(const Verdict& verdict, const std::string& drive, Restored how)
 {
     const std::string by = span_text(verdict.by);
+    if (how == Restored::CannotTell) {
+        // Told without blaming the clock: it may well be right now.
+        const bool fast = verdict.offset > 0;
+        std::string was;
+        switch (verdict.finding) {
+        case Finding::AheadOfDrive:
+        case Finding::BehindDrive:
+            was = "this device's clock was found " + by + (fast ? " fast" : " slow") + " against it";
+            break;
+        case Finding::AheadOfEvery:
+        case Finding::BehindEvery:
+            was = "this device's clock was found " + by + (fast ? " fast" : " slow") + " against every other device's";
+            break;
+        case Finding::Differ:
+            was = "this device's clock and the other device's were found " + by + " apart";
+            break;
+        case Finding::Right:
+            return std::string();
+        }
+        return "When " + drive + " was last reached, " + was + ". Whether that still is so cannot be told until "
+               + drive + " is reached again (this computer was started again since, or its clock was changed)"
+               + (fast ? ", so changes made here are not held back meanwhile." : ".");
+    }
+    // A verdict kept by an earlier run that still stands says so: this run
+    // reached nothing that judges the clock.
+    const std::string still = how == Restored::Still
+                                  ? " So it was found when " + drive
+                                        + " was last reached, and so it still is by the time elapsed since."
+                                  : std::string();
     const std::string losing =
         ". Until it is set right, a change made here can lose to a change made before it on another device.";
     switch (verdict.finding) {
     case Finding::AheadOfDrive:
         return "The clock of this device is " + by + " ahead of the clock of " + drive
                + ". Until it is set right, changes made here count as made no later than an hour after the time of "
-               + drive + ", so that a change made after them on another device still wins.";
+               + drive + ", so that a change made after them on another device still wins." + still;
     case Finding::BehindDrive:
-        return "The clock of this device is " + by + " behind the clock of " + drive + losing;
+        return "The clock of this device is " + by + " behind the clock of " + drive + losing + still;
     case Finding::AheadOfEvery:
         return "The clock of this device is " + by
                + " ahead of every other device's clock. Until it is set right, changes made here count as made no "
                  "later than an hour after the time of the other devices, so that a change made after them on "
-                 "another device still wins.";
+                 "another device still wins."
+               + still;
     case Finding::BehindEvery:
-        return "The clock of this device is " + by + " behind every other device's clock" + losing;
+        return "The clock of this device is " + by + " behind every other device's clock" + losing + still;
     case Finding::Differ:
         return "The clocks of this device and of the other device differ by " + by
                + ". Until the wrong one is set right, changes made on the device whose clock is ahead count as made "
                  "no later than an hour after the time of the other, so that a change made after them on the other "
-                 "device still wins.";
+                 "device still wins."
+               + still;
     case Finding::Right:
         break;
     }
     return std::string();
 }
 
+// Forgets every observation and the verdict restored; the caller holds the
+// lock.
+void forget_all(Observed& state)
+{
+    state.driveKnown = false;
+    state.driveOffset = 0;
+    state.drive.clear();
+    state.folders.clear();
+    state.verdict = Verdict();
+    state.told = Finding::Right;
+    state.judged = false;
+    state.restored = false;
+    state.how = Restored::No;
+    state.keptKnown = false;
+    state.kept = Kept();
+    state.keptOver = false;
+    state.setSince = 0;
+}
+
+std::string first_line(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return in ? line : std::string();
+}
+
 } // namespace
+
+struct WZReferenceClock::Impl
+{
+    Observed state;
+};
+
+namespace {
+
+// Every judge there is (bound_any).
+struct Judges
+{
+    std::mutex mutex;
+    std::set<const WZReferenceClock*> all;
+};
+
+Judges& judges()
+{
+    static Judges* every = new Judges(); // never destroyed: judges of static services go after it
+    return *every;
+}
+
+} // namespace
+
+WZReferenceClock::WZReferenceClock()
+    : impl(new Impl())
+{
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    every.all.insert(this);
+}
+
+WZReferenceClock::~WZReferenceClock()
+{
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    every.all.erase(this);
+}
 
 void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, const std::string& of)
 {
     if (!reference.is_ok() || !local.is_ok())
         return;
     const long long offset = micros_between(local, reference);
-    Observed& state = observed();
+    Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.driveKnown = true;
     state.driveOffset = offset;
@@ -265,7 +479,7 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
 
 void WZReferenceClock::forget(const std::string& of)
 {
-    Observed& state = observed();
+    Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.driveKnown || state.drive != of)
         return;
@@ -277,12 +491,14 @@ void WZReferenceClock::forget(const std::string& of)
 
 void WZReferenceClock::observe_devices(const std::string& source, const std::vector<Device>& devices)
 {
-    Observed& state = observed();
+    Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (devices.empty())
         state.folders.erase(source);
     else
         state.folders[source] = devices;
+    if (!state.driveKnown && !devices.empty())
+        state.drive = source;
     rejudge(state);
 }
 
@@ -291,31 +507,57 @@ long long WZReferenceClock::micros_between(const WZDate& later, const WZDate& ea
     return micros(later - earlier);
 }
 
-WZDate WZReferenceClock::bound(const WZDate& clock)
+WZDate WZReferenceClock::bound(const WZDate& clock) const
 {
-    Observed& state = observed();
+    return bound(std::vector<const WZReferenceClock*>{this}, clock);
+}
+
+WZDate WZReferenceClock::bound(const std::vector<const WZReferenceClock*>& judges, const WZDate& clock)
+{
     long long hold = 0;
-    {
+    bool byDrive = false;
+    for (const WZReferenceClock* judge : judges) {
+        if (judge == nullptr)
+            continue;
+        Observed& state = judge->impl->state;
         const std::lock_guard<std::mutex> lock(state.mutex);
-        hold = state.verdict.hold;
+        if (state.driveKnown && !byDrive) {
+            byDrive = true;
+            hold = state.verdict.hold;
+        } else if (!byDrive)
+            hold = std::max(hold, state.verdict.hold);
     }
     if (hold <= 0 || !clock.is_ok())
         return clock;
     return clock - WZDuration(0, static_cast<long>(hold / C_Micros), static_cast<int>(hold % C_Micros));
 }
 
-bool WZReferenceClock::ahead()
+WZDate WZReferenceClock::bound_any(const WZDate& clock)
 {
-    Observed& state = observed();
+    WZDate bounded = clock;
+    Judges& every = judges();
+    const std::lock_guard<std::mutex> lock(every.mutex);
+    for (const WZReferenceClock* judge : every.all) {
+        const WZDate held = judge->bound(clock);
+        if (held < bounded)
+            bounded = held;
+    }
+    return bounded;
+}
+
+bool WZReferenceClock::ahead() const
+{
+    Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
     return state.verdict.hold > 0;
 }
 
 std::string WZReferenceClock::take_news()
 {
-    Observed& state = observed();
+    Observed& state = impl->state;
     Verdict verdict;
     std::string drive;
+    Restored how = Restored::No;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
         verdict = state.verdict;
@@ -323,75 +565,198 @@ std::string WZReferenceClock::take_news()
             return std::string();
         state.told = verdict.finding;
         drive = state.drive;
+        how = state.how;
     }
-    return news_of(verdict, drive);
+    return news_of(verdict, drive, how);
 }
 
 void WZReferenceClock::reset()
 {
-    Observed& state = observed();
+    Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.driveKnown = false;
-    state.driveOffset = 0;
-    state.drive.clear();
-    state.folders.clear();
-    state.verdict = Verdict();
-    state.told = Finding::Right;
-    state.judged = false;
-    state.judgedAt = 0;
-    state.restored = false;
-    state.keptKnown = false;
-    state.kept = Kept();
+    forget_all(state);
+}
+
+void WZReferenceClock::set_identity(const std::string& identity)
+{
+    Observed& state = impl->state;
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (identity == state.identity)
+        return;
+    forget_all(state);
+    state.identity = identity;
+}
+
+std::string WZReferenceClock::identity() const
+{
+    Observed& state = impl->state;
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    return state.identity;
 }
 
 const std::string WZReferenceClock::C_KeptKey = "CloudClockVerdict";
 
+std::string WZReferenceClock::kept_key(const std::string& identity)
+{
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", WZCrytpo::fnv1a64(identity.data(), identity.size()));
+    return C_KeptKey + "-" + digest;
+}
+
 int WZReferenceClock::keep()
 {
-    Observed& state = observed();
+    Observed& state = impl->state;
+    const Elapsed since = elapsed();
+    std::string identity;
     Kept now;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        if (!state.judged)
+        identity = state.identity;
+        if (identity.empty())
             return WZErrC_ok;
         if (!state.keptKnown) {
             state.keptKnown = true;
-            if (!read_kept(wzparam()->get_system_value(C_KeptKey), state.kept))
+            if (!read_kept(wzparam()->get_system_value(kept_key(identity)), state.kept))
                 state.kept = Kept();
         }
-        const Verdict& kept = state.kept.verdict;
-        constexpr long long C_MinuteMicros = 60 * C_Micros;
-        if (state.verdict.finding == kept.finding && state.verdict.hold / C_MinuteMicros == kept.hold / C_MinuteMicros)
+        const bool newSet = state.setSince != state.kept.setSince;
+        if (state.judged) {
+            // Kept again on a new start of the computer too: the elapsed
+            // time of the earlier one tells nothing in a later run.
+            // So is evidence this clock no longer keeps pace with (its time
+            // made for another day, say): the next run would find it set.
+            long long moved = 0;
+            const bool stale = state.verdict.finding != Finding::Right
+                               && (!moved_since(state.kept, WZDateUtils::now(), since, moved)
+                                   || std::llabs(moved) > C_SetMicros / 2);
+            if (!differ_meaningfully(state.verdict, state.kept.verdict) && !stale && !newSet)
+                return WZErrC_ok;
+            now.verdict = state.verdict;
+            now.keptAt = WZDateUtils::now().get_time_t();
+            now.elapsed = since;
+            now.drive = state.drive;
+        } else if (state.keptOver) {
+            // Found set right by the time elapsed: only when, is kept.
+            now.keptAt = WZDateUtils::now().get_time_t();
+            now.elapsed = since;
+        } else if (newSet)
+            now = state.kept;
+        else
             return WZErrC_ok;
-        now.verdict = state.verdict;
-        now.judgedAt = state.judgedAt;
-        now.drive = state.drive;
+        now.setSince = state.setSince;
     }
     // Counted as kept once the store took it: one that failed is offered
     // again at the next call.
-    WZ_RETURN_ON_WARN(wzparam()->set_system_value(C_KeptKey, kept_text(now)));
+    WZ_RETURN_ON_WARN(wzparam()->set_system_value(kept_key(identity), kept_text(now)));
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.kept = now;
+    if (state.identity == identity) {
+        state.kept = now;
+        state.keptOver = false;
+    }
     return WZErrC_ok;
 }
 
 void WZReferenceClock::restore()
 {
+    Observed& state = impl->state;
+    std::string identity;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        identity = state.identity;
+    }
+    if (identity.empty())
+        return;
+    // The verdict an earlier build kept named no source: applied to every
+    // document it held back the ones whose devices never found this clock
+    // wrong. It goes (a store that cannot drop it keeps it unread).
+    if (!wzparam()->get_system_value(C_KeptKey).empty()) {
+        const int pending = get_wzerror()->get_num_pending();
+        if (iswzwarn(WZ_CATCH_VALUE(wzparam()->set_system_value(C_KeptKey, ""))))
+            get_wzerror()->clear_since(pending);
+    }
     Kept kept;
-    if (!read_kept(wzparam()->get_system_value(C_KeptKey), kept))
-        return;
-    WZDate judgedAt;
-    judgedAt.set_time_t(kept.judgedAt, WZDate::C_GMT);
-    if (WZDateUtils::now() < judgedAt)
-        return;
-    Observed& state = observed();
+    const bool any = read_kept(wzparam()->get_system_value(kept_key(identity)), kept);
+    const WZDate now = WZDateUtils::now();
+    const Elapsed since = elapsed();
     const std::lock_guard<std::mutex> lock(state.mutex);
-    state.keptKnown = true;
-    state.kept = kept;
-    if (state.judged || state.restored)
+    if (state.identity != identity)
         return;
+    state.keptKnown = true;
+    state.kept = any ? kept : Kept();
+    if (!any || state.judged || state.restored)
+        return;
+    state.setSince = kept.setSince;
+    if (kept.verdict.finding == Finding::Right)
+        return;
+    Restored how = Restored::No;
+    long long moved = 0;
+    const Verdict verdict = reassess(kept, now, since, how, moved);
+    // Set since the verdict: the stamps this clock made before this run
+    // (which the other devices' entries show) are of a clock that is no
+    // more, and judge it no longer.
+    if (std::llabs(moved) > C_SetMicros)
+        state.setSince = now.get_time_t();
+    if (how == Restored::No) {
+        // Set right since it was found off: nothing to hold, nothing to
+        // tell, and nothing to keep.
+        state.keptOver = true;
+        return;
+    }
     state.restored = true;
-    state.verdict = kept.verdict;
+    state.how = how;
+    state.verdict = verdict;
     state.drive = kept.drive;
     state.told = Finding::Right;
+}
+
+WZDate WZReferenceClock::set_since() const
+{
+    Observed& state = impl->state;
+    long setSince = 0;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        setSince = state.setSince;
+    }
+    WZDate since(WZDate::E_Blank);
+    if (setSince > 0)
+        since.set_time_t(setSince, WZDate::C_GMT);
+    return since;
+}
+
+WZReferenceClock::Elapsed WZReferenceClock::elapsed()
+{
+    {
+        TestElapsed& test = test_elapsed();
+        const std::lock_guard<std::mutex> lock(test.mutex);
+        if (test.set)
+            return test.elapsed;
+    }
+    // Read from the kernel's files rather than through a clock call: the
+    // time since the start counts the time asleep too, and no setting of
+    // the clock (nor a program that fakes it) moves it.
+    Elapsed read;
+    read.boot = first_line("/proc/sys/kernel/random/boot_id");
+    std::istringstream uptime(first_line("/proc/uptime"));
+    double seconds = -1;
+    if (!read.boot.empty() && (uptime >> seconds) && seconds >= 0)
+        read.micros = static_cast<long long>(seconds * C_Micros);
+    else
+        read = Elapsed();
+    return read;
+}
+
+void WZReferenceClock::set_test_elapsed(const Elapsed& elapsed)
+{
+    TestElapsed& test = test_elapsed();
+    const std::lock_guard<std::mutex> lock(test.mutex);
+    test.set = true;
+    test.elapsed = elapsed;
+}
+
+void WZReferenceClock::clear_test_elapsed()
+{
+    TestElapsed& test = test_elapsed();
+    const std::lock_guard<std::mutex> lock(test.mutex);
+    test.set = false;
+    test.elapsed = Elapsed();
 }

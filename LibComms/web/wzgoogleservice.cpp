@@ -1,6 +1,7 @@
 #include "LibComms/web/wzgoogleservice.h"
 
 #include "LibComms/cloud/wzcloudservice.h"
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/web/wzdrivelisting.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -917,10 +918,12 @@ void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
             return;
         reply->setProperty(C_HandledProperty, true);
         reply->deleteLater();
-        // The drive's clock as it answered: the reference for this one's.
+        // The drive's clock as it answered: the reference for this one's,
+        // judging the documents whose copies go to the drive.
         const QDateTime date = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Date")), Qt::RFC2822Date);
         if (date.isValid())
-            WZReferenceClock::observe(WZDateUtils::from_qdatetime(date), WZDateUtils::now(), "the web drive");
+            WZGCloudService::instance()->reference_clock().observe(WZDateUtils::from_qdatetime(date),
+                                                                   WZDateUtils::now(), "the web drive");
         std::string givenUp;
         const QByteArray body = take_body(reply, givenUp);
         // Any whole answer to a request sent after the last push failed is

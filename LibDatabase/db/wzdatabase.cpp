@@ -1,6 +1,5 @@
 #include "LibDatabase/db/wzdatabase.h"
 
-#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/thread/wzmutexlocker.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/diagnostics/wzdump.h"
@@ -198,7 +197,8 @@ void WZDatabase::set_defaults(bool all)
     impl->m_noteActivated = false;
     if (get_ncontainers() == 0)
         register_containers();
-    set_id(allocate_id(), WZReferenceClock::bound(WZDateUtils::now()), true);
+    // No copy yet: nothing judges this document's clock.
+    set_id(allocate_id(), WZDateUtils::now(), true);
     impl->m_autosave = wz_string_to_bool(wzparam()->get_system_value(C_AutoSaveKey), true);
     impl->m_backupCount = wz_string_to_int(wzparam()->get_system_value(C_BackupsKey), 5);
 }
@@ -437,9 +437,9 @@ int WZDatabase::add_object(WZDBObject* object, WZDBObject* parent, const std::st
         keep_before_image(*this);
         if (parent)
             keep_before_image(*parent);
-        // Made no later than this clock is trusted (WZReferenceClock): a
+        // Made no later than this clock is trusted (bound_clock): a
         // creation is the start every place of the object counts from.
-        const WZDate now = WZReferenceClock::bound(WZDateUtils::now());
+        const WZDate now = bound_clock(WZDateUtils::now());
         // A new id is an object that did not exist before this operation.
         if (id < 0) {
             id = allocate_id();
@@ -1188,7 +1188,7 @@ int host_tick(const std::string& host)
 WZDate WZDatabase::stamp_change(WZDate* clock)
 {
     const WZDate now = WZDateUtils::now();
-    WZDate stamp = WZReferenceClock::bound(now);
+    WZDate stamp = bound_clock(now);
     if (impl->m_newestStamp.is_ok() && stamp < impl->m_newestStamp)
         stamp = impl->m_newestStamp + WZDuration(0, 0, host_tick(WZApplication::get_hostname()));
     impl->m_newestStamp = stamp;

@@ -540,11 +540,16 @@ public:
     // follows every stamp given out; a document with none starts from the
     // clock.
     // The stamp takes this computer's clock no further ahead than its
-    // verdict allows (WZReferenceClock::bound), as a change's place and
-    // maker's clock do (WZDBObject::mark_version) and a creation
-    // (add_object): a clock found running ahead of the others decides
-    // nothing at its own reading. What a write shows is the reading itself.
+    // verdict allows (bound_clock), as a change's place and maker's clock
+    // do (WZDBObject::mark_version) and a creation (add_object): a clock
+    // found running ahead of the others decides nothing at its own
+    // reading. What a write shows is the reading itself.
     WZDate stamp_change(WZDate* clock = nullptr);
+    // This clock's reading `clock` no further ahead than the judges of the
+    // sources this document's copies go to allow (WZReferenceClock::bound
+    // over them): what another source found of this clock never places
+    // this document's changes. The reading itself without a copy.
+    WZDate bound_clock(const WZDate& clock) const;
 
     // Change tracking.
     bool db_has_changed_since(long counter) const;
@@ -750,6 +755,10 @@ protected:
     // names the copy, the host, why, and that what was done there is not
     // here yet. WZErrC_ok when there is nothing new to tell.
     int tell_unread_copies();
+    // Tells what the judges of this document's sources found of this clock
+    // and has them keep it (see pull_all): after a pull, and after a push
+    // of a session that reached no copy (held by a kept verdict).
+    void tell_clock();
     // Tells the changes made here that the pulls since the last call
     // replaced, each once, in the details and the count (replaced_changes),
     // but not one that the version held now is, or was made after seeing

@@ -60,13 +60,14 @@ std::string newest_error_text()
     return error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
 }
 
-// What the clock is found to be is kept for the next run, so that a
-// session that reaches no copy is held back as this one: a settings store
-// that cannot take it loses only that, and it is logged.
-void keep_clock_verdict()
+// What the clock is found to be is kept with the judge's source for the
+// next run, so that a session that reaches no copy is held back as this one
+// while the clock is still off: a settings store that cannot take it loses
+// only that, and it is logged.
+void keep_clock_verdict(WZReferenceClock& judge)
 {
     const int pending = get_wzerror()->get_num_pending();
-    if (iswzwarn(WZ_CATCH_VALUE(WZReferenceClock::keep()))) {
+    if (iswzwarn(WZ_CATCH_VALUE(judge.keep()))) {
         cloud_log("Could not keep what this device's clock was found to be: " + newest_error_text());
         get_wzerror()->clear_since(pending);
     }
@@ -308,6 +309,9 @@ int WZDatabase::push(WZExternalDB& copy, bool force)
 
 int WZDatabase::push_all(bool includeManual, bool force)
 {
+    // A session that reached no copy is told here that its changes are
+    // held back, and why (its pulls found nothing to read).
+    tell_clock();
     const int pending = get_wzerror()->get_num_pending();
     std::string failed;
     for (int i = 0; i < impl->m_external.size(); ++i) {
@@ -319,7 +323,8 @@ int WZDatabase::push_all(bool includeManual, bool force)
         const int ret = WZ_PASS_ON(push(*copy, force));
         // A write may judge the clock (a folder's own clock stamps it): a
         // session that ends after its push keeps that too.
-        keep_clock_verdict();
+        if (WZReferenceClock* judge = copy->get_instance().reference_clock())
+            keep_clock_verdict(*judge);
         if (iswzerr(ret))
             return ret;
         // After a warning the other copies are still pushed.
@@ -794,19 +799,48 @@ int WZDatabase::pull_all(bool allowReplace)
         for (int j = 0; j < impl->m_external.size(); ++j)
             if (impl->m_external[j] != nullptr && impl->m_external[j]->get_name() == lastName)
                 impl->m_external[j]->set_details(lastDetails + told);
-    // A clock found wrong (WZReferenceClock: ahead or behind what judges
-    // it, or differing from the one other device's) is told once, in the
-    // log and on a line of its own after every copy's details (what they
-    // say of this pull, or of a copy that did not read, stays).
-    const std::string clock = WZReferenceClock::take_news();
-    if (!clock.empty()) {
-        cloud_log(clock);
-        for (int j = 0; j < impl->m_external.size(); ++j)
-            if (impl->m_external[j] != nullptr)
-                impl->m_external[j]->add_details_line(clock);
-    }
-    keep_clock_verdict();
+    tell_clock();
     return WZ_PASS_ON(tell_unread_copies());
+}
+
+namespace {
+
+// The judges of the sources the copies go to, each once.
+std::vector<WZReferenceClock*> judges_of(const WZPtrArray<WZExternalDB>& copies)
+{
+    std::vector<WZReferenceClock*> judges;
+    for (int i = 0; i < copies.size(); ++i) {
+        WZReferenceClock* judge = copies[i] != nullptr ? copies[i]->get_instance().reference_clock() : nullptr;
+        if (judge != nullptr && std::find(judges.begin(), judges.end(), judge) == judges.end())
+            judges.push_back(judge);
+    }
+    return judges;
+}
+
+} // namespace
+
+WZDate WZDatabase::bound_clock(const WZDate& clock) const
+{
+    const std::vector<WZReferenceClock*> judges = judges_of(impl->m_external);
+    return WZReferenceClock::bound(std::vector<const WZReferenceClock*>(judges.begin(), judges.end()), clock);
+}
+
+void WZDatabase::tell_clock()
+{
+    for (WZReferenceClock* judge : judges_of(impl->m_external)) {
+        // A clock found wrong (ahead or behind what judges it, or differing
+        // from the one other device's) is told once, in the log and on a
+        // line of its own after every copy's details (what they say of this
+        // pull, or of a copy that did not read, stays).
+        const std::string clock = judge->take_news();
+        if (!clock.empty()) {
+            cloud_log(clock);
+            for (int j = 0; j < impl->m_external.size(); ++j)
+                if (impl->m_external[j] != nullptr)
+                    impl->m_external[j]->add_details_line(clock);
+        }
+        keep_clock_verdict(*judge);
+    }
 }
 
 int WZDatabase::tell_unread_copies()

@@ -678,12 +678,12 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
     }
     if (useNow) {
         // The database record is its own database; an object of none takes
-        // the clock, no further ahead than it is trusted (the stamp its
-        // first version is made from when it is added: at a clock found
+        // the clock, no further ahead than any judge of it allows (the stamp
+        // its first version is made from when it is added: at a clock found
         // ahead it would place that version ahead of its own creation).
         WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
         if (database == nullptr) {
-            impl->m_modifyTime = WZReferenceClock::bound(WZDateUtils::now());
+            impl->m_modifyTime = WZReferenceClock::bound_any(WZDateUtils::now());
         } else {
             const WZDate before = impl->m_modifyTime;
             WZDate clock;
@@ -700,11 +700,12 @@ void WZDBObject::mark_changed(const std::string& location, bool useNow)
 void WZDBObject::mark_version(const WZDate& before, const std::string& here, const WZDate& clock)
 {
     // The place and the maker's clock are taken from the clock, no further
-    // ahead of the reference at hand (the web drive's clock, the other
-    // devices') than it allows: a tie at a place is never broken by a
-    // clock found running ahead.
+    // ahead of the references of the document's copies (the web drive's
+    // clock, the other devices') than they allow: a tie at a place is
+    // never broken by a clock found running ahead.
     const WZDBVersion::Stamps held{impl->m_createTime, before, impl->m_createHost};
-    const WZDate bounded = WZReferenceClock::bound(clock);
+    const WZDatabase* database = impl->m_ownerDatabase ? impl->m_ownerDatabase : dynamic_cast<WZDatabase*>(this);
+    const WZDate bounded = database != nullptr ? database->bound_clock(clock) : clock;
     impl->m_version.reset(new WZDBVersion(version().next(held, impl->m_modifyTime, bounded, bounded, here)));
 }
 

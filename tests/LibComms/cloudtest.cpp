@@ -100,14 +100,14 @@ ZoneGuard::~ZoneGuard()
     zone_changed("UTC");
 }
 
-void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told)
+void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told)
 {
-    EXPECT_EQ(WZReferenceClock::ahead(), holdSecs > 0);
-    EXPECT_EQ(WZReferenceClock::bound(now), now - WZDuration(holdSecs));
-    const std::string news = WZReferenceClock::take_news();
+    EXPECT_EQ(judge.ahead(), holdSecs > 0);
+    EXPECT_EQ(judge.bound(now), now - WZDuration(holdSecs));
+    const std::string news = judge.take_news();
     EXPECT_EQ(news.empty(), told.empty()) << news;
     EXPECT_EQ(news.rfind(told, 0), 0u) << news;
-    EXPECT_EQ(WZReferenceClock::take_news(), "") << "told once";
+    EXPECT_EQ(judge.take_news(), "") << "told once";
 }
 
 } // namespace cloudtest

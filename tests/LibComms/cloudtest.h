@@ -2,6 +2,8 @@
 // private folders, the application's identity, file times and the zone.
 #pragma once
 
+#include "LibComms/cloud/wzgcloudservice.h"
+#include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibDate/date/wzdate.h"
 
@@ -37,23 +39,58 @@ public:
     ZoneGuard& operator=(const ZoneGuard&) = delete;
 };
 
-// The reference of this computer's clock (WZReferenceClock, one for the
-// process) forgotten as the guard is made and again as it goes, also when a
-// failed assertion leaves the test early: no test's reference reaches the
-// next.
+// The judges of this computer's clock below are inline: the database's
+// tests use them without the rest of this file.
+// The time since the computer's start as WZReferenceClock reads it:
+// `seconds` of one boot of the tests, or of another (`boot`).
+inline void set_elapsed(long seconds, const std::string& boot = "test-boot")
+{
+    WZReferenceClock::Elapsed elapsed;
+    elapsed.boot = boot;
+    elapsed.micros = seconds * 1000000LL;
+    WZReferenceClock::set_test_elapsed(elapsed);
+}
+// The judges of the web drive and of the shared folder.
+inline WZReferenceClock& drive_judge()
+{
+    return WZGCloudService::instance()->reference_clock();
+}
+inline WZReferenceClock& share_judge()
+{
+    return WZLocalService::instance()->reference_clock();
+}
+// Forgets what both judges observed or restored.
+inline void reset_references()
+{
+    drive_judge().reset();
+    share_judge().reset();
+}
+// The judges of this computer's clock (WZReferenceClock) of the web drive
+// and of the shared folder forgotten as the guard is made and again as it
+// goes, also when a failed assertion leaves the test early: no test's
+// reference reaches the next. While it lives, the time since the
+// computer's start is the tests' own (set_elapsed), from 0.
 class ReferenceReset
 {
 public:
-    ReferenceReset() { WZReferenceClock::reset(); }
-    ~ReferenceReset() { WZReferenceClock::reset(); }
+    ReferenceReset()
+    {
+        reset_references();
+        set_elapsed(0);
+    }
+    ~ReferenceReset()
+    {
+        reset_references();
+        WZReferenceClock::clear_test_elapsed();
+    }
     ReferenceReset(const ReferenceReset&) = delete;
     ReferenceReset& operator=(const ReferenceReset&) = delete;
 };
 
-// What WZReferenceClock makes of this clock reading `now` after the
-// observations so far: its places held back `holdSecs` seconds (ahead()
-// when any), and a text told once that starts with `told` (nothing when
-// empty). Each difference fails the calling test.
-void expect_clock_judged(const WZDate& now, long holdSecs, const std::string& told);
+// What the judge makes of this clock reading `now` after the observations
+// so far: its places held back `holdSecs` seconds (ahead() when any), and
+// a text told once that starts with `told` (nothing when empty). Each
+// difference fails the calling test.
+void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told);
 
 } // namespace cloudtest

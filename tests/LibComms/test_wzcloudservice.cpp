@@ -129,7 +129,7 @@ protected:
     // A new folder for this host alpha, and nothing known of this clock.
     void new_folder()
     {
-        WZReferenceClock::reset();
+        cloudtest::reset_references();
         m_dir = wztest::temp_dir();
         ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
         service()->override_host("alpha");
@@ -408,7 +408,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"two hours ahead of the one other host",
          -600,
          {{"beta", -540 - 2 * hour, -600}},
@@ -418,7 +418,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -600 - 5 * 365 * 86400L, -600}, {"carol", -590 - 5 * 365 * 86400L, -600}},
          5 * 365 * 86400L - 10 - hour,
-         "The clock of this device is 1824 days ahead of every other device's clock."},
+         "The clock of this device is 1825 days ahead of every other device's clock."},
         {"carol never saw a write of ours",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -540 - 2 * hour, 1}},
@@ -428,7 +428,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -60,
          {{"beta", 2 * hour, -60}, {"carol", 2 * hour - 30, -60}},
          0,
-         "The clock of this device is 119 minutes behind every other device's clock."},
+         "The clock of this device is 2 hours behind every other device's clock."},
         {"behind one, right against the other", -60, {{"beta", 2 * hour, -60}, {"carol", -30, -60}}, 0, ""},
         {"a write this clock has gone back past",
          3 * hour,
@@ -439,7 +439,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -510 - 2 * hour - 4 * day, 1}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"two hours ahead of beta, erin quiet for a minute less than three days",
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"erin", -450 - 2 * hour - 3 * day, 1}},
@@ -462,7 +462,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
           {"dave", -520 - 2 * hour, -600},
           {"erin", -2 * hour - day, -2 * hour - day - 300}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"two witnesses ahead, as many hosts that have not written since",
          -600,
          {{"beta", -540 - 2 * hour, -600},
@@ -480,7 +480,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"zed", C_In2099 - C_Start, -600}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"right against both, and a forged entry dated 2099",
          -600,
          {{"beta", -500, -600}, {"carol", -450, -600}, {"zed", C_In2099 - C_Start, 1}},
@@ -498,7 +498,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
           {"x1", C_In1990 - C_Start, -600},
           {"x2", C_In1990 + 60 - C_Start, -600}},
          hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"alone on the share with entries dated 1990 that name our write",
          -600,
          {{"x1", C_In1990 - C_Start, -600}, {"x2", C_In1990 + 60 - C_Start, -600}},
@@ -513,7 +513,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          -600,
          {{"beta", -540 - 10 * year, -600}},
          10 * year - 60 - hour,
-         "The clocks of this device and of the other device differ by 3649 days."},
+         "The clocks of this device and of the other device differ by 3649 days 23 hours."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -524,7 +524,7 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
                           other.sawOurs == 1 ? std::string() : seen("alpha", C_Start + other.sawOurs));
         put(C_Index, text, C_Start);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        cloudtest::expect_clock_judged(at(C_Start), row.hold, row.told);
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);
     }
 }
 
@@ -545,7 +545,7 @@ TEST_F(SharedFolder, ASlowHostsWritesAloneNeverMakeThisClockAheadWhileAnotherIsN
                 + block("carol", C_Start - 500, seen("alpha", C_Start - 600)),
             C_Start + look);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
-        cloudtest::expect_clock_judged(at(C_Start + look), 0, "");
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start + look), 0, "");
     }
 }
 
@@ -589,7 +589,7 @@ TEST_F(SharedFolder, AFoldersOwnClockJudgesThisClockAsTheWebDrivesAnswersDo)
          "The clock of this device is 3 hours behind the clock of the shared folder."},
         {"twenty minutes ahead: right, whatever the devices show", true, 1200, 0, ""},
         {"stamped by this computer: the devices judge", false, 0, hour - 90,
-         "The clock of this device is 118 minutes ahead of every other device's clock."},
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -602,22 +602,22 @@ TEST_F(SharedFolder, AFoldersOwnClockJudgesThisClockAsTheWebDrivesAnswersDo)
         WZCloudService::set_write_hook(row.server ? stamped_by_server : nullptr);
         WZLocalFile file(C_File);
         ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
-        cloudtest::expect_clock_judged(at(C_Start), row.hold, row.told);
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);
     }
 
     // Judged by a server's clock, then the share is moved to a folder of
     // this computer: the server judges no more.
-    WZReferenceClock::reset();
+    cloudtest::reset_references();
     s_serverClock = C_Start - 2 * hour;
     WZCloudService::set_write_hook(stamped_by_server);
     WZLocalFile file(C_File);
     ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
-    ASSERT_TRUE(WZReferenceClock::ahead());
+    ASSERT_TRUE(service()->reference_clock().ahead());
     WZCloudService::set_write_hook(nullptr);
     m_dir = wztest::temp_dir();
     ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
     ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
-    cloudtest::expect_clock_judged(at(C_Start), 0, "");
+    cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), 0, "");
 }
 
 TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)

@@ -4,6 +4,7 @@
 // the settings file cannot take is told once, the syncs going on.
 #include "tests/LibComms/googletest.h"
 
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/param/wzparam.h"
 #include "LibCore/param/wzparamfile.h"
@@ -78,7 +79,8 @@ TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
     const cloudtest::ReferenceReset reset;
     store_valid_token();
     start_listed();
-    EXPECT_FALSE(WZReferenceClock::ahead()) << "the stand-in gave no time";
+    WZReferenceClock& judge = cloudtest::drive_judge();
+    EXPECT_FALSE(judge.ahead()) << "the stand-in gave no time";
     const long year = 365L * 86400;
     const struct
     {
@@ -93,11 +95,67 @@ TEST_F(WZGoogleListing, TheDrivesAnswersTellHowFarThisClockRunsAheadOfIt)
         ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
         ASSERT_TRUE(settle());
         const bool ahead = row.ahead > WZReferenceClock::C_AheadLimitSecs;
-        EXPECT_EQ(WZReferenceClock::ahead(), ahead);
-        EXPECT_EQ(WZReferenceClock::bound(now),
-                  now - WZDuration(ahead ? row.ahead - WZReferenceClock::C_AheadLimitSecs : 0));
+        EXPECT_EQ(judge.ahead(), ahead);
+        EXPECT_EQ(cloudtest::share_judge().ahead(), false) << "the drive judges for the documents it serves";
+        EXPECT_EQ(judge.bound(now), now - WZDuration(ahead ? row.ahead - WZReferenceClock::C_AheadLimitSecs : 0));
     }
     m_server.set_date(QDateTime());
+}
+
+// The drive finds this clock two or five hours ahead in one run, and its
+// verdict is kept with the drive. The next day a run reaches no drive
+// (offline): a clock set right meanwhile is neither held nor told anything,
+// and a clock still ahead stays held, as far as it is ahead, and is told so
+// once; as is one found ahead again when the drive answers.
+TEST_F(WZGoogleListing, AKeptVerdictOfTheDriveHoldsOfflineOnlyAClockStillAhead)
+{
+    const cloudtest::ReferenceReset reset;
+    store_valid_token();
+    start_listed();
+    WZReferenceClock& judge = cloudtest::drive_judge();
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const long day = 86400;
+    const struct
+    {
+        const char* name;
+        long ahead;    // this clock ahead of the drive's, the first day
+        long aheadNow; // and the next
+        const char* told;
+    } rows[] = {
+        {"two hours ahead, set right", 2 * hour, 0, ""},
+        {"five hours ahead, set right", 5 * hour, 0, ""},
+        {"two hours ahead, still", 2 * hour, 2 * hour,
+         "The clock of this device is 2 hours ahead of the clock of the web drive."},
+        {"five hours ahead, still", 5 * hour, 5 * hour,
+         "The clock of this device is 5 hours ahead of the clock of the web drive."},
+    };
+    long real = cloudtest::C_Start;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        real += 2 * day;
+        cloudtest::set_elapsed(real - cloudtest::C_Start);
+        WZDateUtils::set_test_now(cloudtest::at(real + row.ahead));
+        cloudtest::reset_references();
+        WZGCloudService::instance()->restore_clock();
+        m_server.set_date(QDateTime::fromSecsSinceEpoch(real, Qt::UTC));
+        ASSERT_EQ(m_service->list_drive(), WZErrC_ok);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(judge.ahead());
+        (void)judge.take_news();
+        ASSERT_EQ(judge.keep(), WZErrC_ok);
+
+        // The next day, offline.
+        real += day;
+        cloudtest::set_elapsed(real - cloudtest::C_Start);
+        const WZDate now = cloudtest::at(real + row.aheadNow);
+        WZDateUtils::set_test_now(now);
+        cloudtest::reset_references();
+        WZGCloudService::instance()->restore_clock();
+        cloudtest::expect_clock_judged(judge, now, row.aheadNow > hour ? row.aheadNow - hour : 0, row.told);
+        ASSERT_EQ(judge.keep(), WZErrC_ok);
+    }
+    m_server.set_date(QDateTime());
+    cloudtest::set_setting(WZReferenceClock::kept_key(WZGCloudService::instance()->index_file_name()), "");
 }
 
 // A last sync time the settings file cannot take (a full disk, the device

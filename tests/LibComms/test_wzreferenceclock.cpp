@@ -1,7 +1,8 @@
-// How this computer's clock is judged (WZReferenceClock):
+// How this computer's clock is judged (WZReferenceClock), one judge per
+// source of witnesses:
 //   Drive:   the web drive's answers judge it: ahead by more than an hour,
 //            places held to an hour past the drive's time; behind, told.
-//            Told once until found right again.
+//            Told once until found right again, by the true amount.
 //   Devices: on a shared folder the other devices' writes judge it only
 //            together: ahead of every other device (held to an hour past
 //            the nearest), behind every other, or with one other device,
@@ -10,11 +11,17 @@
 //            more devices, two at least, show it ahead; one that shows it
 //            within the hour always does. The tightest of what two folders
 //            show of one device counts.
-//   Best:    while the drive has answered, the devices judge nothing.
-//   Kept:    the verdict of the last observation that judged is kept in the
-//            settings and holds the next run back (told again) until an
-//            observation judges; not after the clock was set back past the
-//            moment it was judged, nor from a text this build never wrote.
+//   Sources: a document is placed by the judges of its copies' sources
+//            only; the drive, once it answered, above the folders.
+//   Kept:    the verdict of the last observation that judged is kept with
+//            its source and holds the next run back (told once, with why)
+//            until an observation judges, but only while the time elapsed
+//            since shows the clock still off: a clock set right since is
+//            neither held nor told; after a new start of the computer the
+//            user is told that it cannot be told, and nothing is held. A
+//            look whose devices cannot tell judges nothing, so it stands.
+//            Rewritten only when it changes by a minute or more; the key of
+//            earlier builds, which named no source, is dropped unread.
 //   Threads: observations on another thread give whole answers.
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/error/wzerror.h"
@@ -26,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,10 +59,10 @@ WZReferenceClock::Device device(const std::string& name, bool known, long atLeas
 // once, until it is found right again or otherwise wrong.
 TEST(WZReferenceClock, TheWebDrivesAnswersJudgeThisClock)
 {
-    const cloudtest::ReferenceReset reset;
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock) << "no reference: nothing is bounded";
-    EXPECT_FALSE(WZReferenceClock::ahead());
-    EXPECT_EQ(WZReferenceClock::take_news(), "");
+    WZReferenceClock judge;
+    EXPECT_EQ(judge.bound(C_Clock), C_Clock) << "no reference: nothing is bounded";
+    EXPECT_FALSE(judge.ahead());
+    EXPECT_EQ(judge.take_news(), "");
 
     const long year = 365L * 86400;
     const struct
@@ -69,6 +77,11 @@ TEST(WZReferenceClock, TheWebDrivesAnswersJudgeThisClock)
         {"still ahead: told once", 5 * 3600, ""},
         {"five hours behind", -5 * 3600, "5 hours behind the clock of the test drive"},
         {"a year ahead", year, "365 days ahead of the clock of the test drive"},
+        {"right", 0, ""},
+        {"five hours ahead but a second (the drive's time in whole seconds)", 5 * 3600 - 1,
+         "5 hours ahead of the clock of the test drive"},
+        {"right", 0, ""},
+        {"four hours and 59 minutes ahead", 5 * 3600 - 60, "4 hours 59 minutes ahead of the clock of the test drive"},
         {"three hours ahead", 3 * 3600, ""},
         {"right again", 0, ""},
         {"two hours ahead", 2 * 3600, "2 hours ahead of the clock of the test drive"},
@@ -79,11 +92,11 @@ TEST(WZReferenceClock, TheWebDrivesAnswersJudgeThisClock)
         SCOPED_TRACE(row.name);
         // Observed a while before the clock is asked.
         const WZDate local = C_Clock - WZDuration(300);
-        WZReferenceClock::observe(local - WZDuration(row.ahead), local, "the test drive");
-        cloudtest::expect_clock_judged(C_Clock, row.ahead > C_Hour ? row.ahead - C_Hour : 0,
+        judge.observe(local - WZDuration(row.ahead), local, "the test drive");
+        cloudtest::expect_clock_judged(judge, C_Clock, row.ahead > C_Hour ? row.ahead - C_Hour : 0,
                                        *row.told ? "The clock of this device is " + std::string(row.told) : "");
     }
-    EXPECT_EQ(WZReferenceClock::bound(WZDate(WZDate::E_Blank)).is_ok(), false) << "no date stays no date";
+    EXPECT_EQ(judge.bound(WZDate(WZDate::E_Blank)).is_ok(), false) << "no date stays no date";
 }
 
 // What a shared folder's index shows of the other devices, one look a row.
@@ -92,7 +105,6 @@ TEST(WZReferenceClock, TheWebDrivesAnswersJudgeThisClock)
 // behind every other, the least of how far behind.
 TEST(WZReferenceClock, OnASharedFolderAClockIsJudgedAgainstEveryOtherDevice)
 {
-    const cloudtest::ReferenceReset reset;
     const struct
     {
         const char* name;
@@ -151,134 +163,267 @@ TEST(WZReferenceClock, OnASharedFolderAClockIsJudgedAgainstEveryOtherDevice)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        WZReferenceClock::reset();
-        WZReferenceClock::observe_devices("the shared folder", row.devices);
-        cloudtest::expect_clock_judged(C_Clock, row.hold, row.told);
+        WZReferenceClock judge;
+        judge.observe_devices("the shared folder", row.devices);
+        cloudtest::expect_clock_judged(judge, C_Clock, row.hold, row.told);
     }
 }
 
 // One device seen in two folders counts once, at the tightest of what
 // either shows; a folder that judges nothing any more (its look is empty)
-// leaves the other's judgement. The drive, once it answered, is the only
-// judge: what the devices show counts for nothing while it does.
+// leaves the other's judgement. A document whose copies go to a folder and
+// to the drive is placed by both judges: the drive, once it answered, is
+// the only one; before, the one that holds back furthest. A document of
+// one source is placed by its judge alone.
 TEST(WZReferenceClock, TheTightestEvidenceOfADeviceAndTheDriveAboveAll)
 {
-    const cloudtest::ReferenceReset reset;
-    WZReferenceClock::observe_devices("the shared folder",
-                                      {device("beta", true, 2 * 3600, 4 * 3600), device("carol", false, 0, 4 * 3600)});
-    EXPECT_FALSE(WZReferenceClock::ahead()) << "nothing known of carol";
-    WZReferenceClock::observe_devices("iCloud", {device("carol", true, 3 * 3600, 3 * 3600 + 60)});
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(C_Hour)) << "carol known from the other folder";
-    EXPECT_NE(WZReferenceClock::take_news().find("2 hours ahead of every other device's clock"), std::string::npos);
-    WZReferenceClock::observe_devices("iCloud", {});
-    EXPECT_FALSE(WZReferenceClock::ahead());
+    WZReferenceClock folders;
+    folders.observe_devices("the shared folder",
+                            {device("beta", true, 2 * 3600, 4 * 3600), device("carol", false, 0, 4 * 3600)});
+    EXPECT_FALSE(folders.ahead()) << "nothing known of carol";
+    folders.observe_devices("iCloud", {device("carol", true, 3 * 3600, 3 * 3600 + 60)});
+    EXPECT_EQ(folders.bound(C_Clock), C_Clock - WZDuration(C_Hour)) << "carol known from the other folder";
+    EXPECT_NE(folders.take_news().find("2 hours ahead of every other device's clock"), std::string::npos);
+    folders.observe_devices("iCloud", {});
+    EXPECT_FALSE(folders.ahead());
+    folders.observe_devices("iCloud", {device("carol", true, 3 * 3600, 3 * 3600 + 60)});
+    ASSERT_TRUE(folders.ahead());
 
-    WZReferenceClock::observe_devices("iCloud", {device("carol", true, 3 * 3600, 3 * 3600 + 60)});
-    ASSERT_TRUE(WZReferenceClock::ahead());
-    WZReferenceClock::observe(C_Clock, C_Clock, "the test drive");
-    EXPECT_FALSE(WZReferenceClock::ahead()) << "the drive finds this clock right";
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock);
+    WZReferenceClock drive;
+    EXPECT_EQ(WZReferenceClock::bound({&folders, &drive, nullptr}, C_Clock), C_Clock - WZDuration(C_Hour))
+        << "the drive has not answered";
+    EXPECT_EQ(WZReferenceClock::bound({&drive}, C_Clock), C_Clock) << "the folder's verdict is not the drive's";
+    drive.observe(C_Clock, C_Clock, "the test drive");
+    EXPECT_EQ(WZReferenceClock::bound({&folders, &drive}, C_Clock), C_Clock) << "the drive finds this clock right";
+    EXPECT_EQ(WZReferenceClock::bound({&folders}, C_Clock), C_Clock - WZDuration(C_Hour));
+    drive.observe(C_Clock - WZDuration(3 * 3600), C_Clock, "the test drive");
+    EXPECT_EQ(WZReferenceClock::bound({&folders, &drive}, C_Clock), C_Clock - WZDuration(2 * C_Hour));
+    EXPECT_EQ(WZReferenceClock::bound({}, C_Clock), C_Clock) << "no copy: nothing judges";
 }
 
 // Observed on one thread while another places changes: each place is the
 // clock or the bound of one of the observations, never anything between.
 TEST(WZReferenceClock, ObservationsOnAnotherThreadGiveWholeAnswers)
 {
-    const cloudtest::ReferenceReset reset;
+    WZReferenceClock judge;
     const long year = 365L * 86400;
     std::thread observer([&] {
         for (int i = 0; i < 2000; ++i)
-            WZReferenceClock::observe(C_Clock - WZDuration(i % 2 == 0 ? year : 0), C_Clock, "the test drive");
+            judge.observe(C_Clock - WZDuration(i % 2 == 0 ? year : 0), C_Clock, "the test drive");
     });
     const WZDate bounded = C_Clock - WZDuration(year - C_Hour);
     for (int i = 0; i < 2000; ++i) {
-        const WZDate placed = WZReferenceClock::bound(C_Clock);
+        const WZDate placed = judge.bound(C_Clock);
         ASSERT_TRUE(placed == C_Clock || placed == bounded);
     }
     observer.join();
 }
 
-// Runs one after the other on one computer, each a reset of what this run
-// observed and a restore of what the settings keep, the clock at C_Clock:
-// the verdict of the last run that could judge holds the next one back as
-// it was (and is told there once) until an observation judges; a run whose
-// observations judge nothing keeps what it had. A clock set back past the
-// moment of the verdict, and a text this build never wrote, hold nothing.
-TEST(WZReferenceClock, TheLastVerdictHoldsTheNextRunBackUntilAnObservationJudges)
+namespace {
+
+// A settings store that can keep a verdict (the shared test main's may
+// have no file).
+void writable_store()
+{
+    if (wzparam()->set_system_value(WZReferenceClock::C_KeptKey, "") == WZErrC_ok)
+        return;
+    get_wzerror()->clear_all();
+    const std::string config = wztest::temp_dir() + "/clock.cfg";
+    wztest::write_file(config, "");
+    WZParam::release_instance();
+    wztest::install_param("WazeloMaths", "1.0", config);
+}
+
+} // namespace
+
+// Runs one after the other on one computer, each a new judge of the same
+// source restoring what the settings keep, the true time `real` seconds
+// after C_Clock and the clock `ahead` of it. The verdict of the last run
+// that could judge holds the next one back while the time elapsed since
+// shows the clock still off by more than the hour (told once, with why),
+// by as far as it is off now; a clock set right (or near enough) since is
+// neither held nor told, and its kept verdict goes; after a new start of
+// the computer, nothing is held and the user is told that it cannot be
+// told. A run whose observations judge nothing keeps what it had.
+TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
 {
     const cloudtest::ReferenceReset reset;
     const wztest::TestClock clock;
-    const long year = 365L * 86400;
-    const auto next_run = [](const WZDate& at) {
-        WZDateUtils::set_test_now(at);
-        WZReferenceClock::reset();
-        WZReferenceClock::restore();
+    writable_store();
+    const std::string source = "/shares/ours";
+    const std::string key = WZReferenceClock::kept_key(source);
+    const long day = 86400;
+    const struct
+    {
+        const char* name;
+        long ahead;    // how far ahead when judged (below 0: behind)
+        bool folder;   // judged by a folder's devices (else the drive)
+        long aheadNow; // how far ahead the next day
+        bool rebooted; // the computer started again since
+        bool made;     // the day is made (the computer's time went on seconds)
+        long hold;     // the next day's hold
+        const char* told;
+    } rows[] = {
+        {"two hours ahead, still", 2 * 3600, false, 2 * 3600, false, false, C_Hour,
+         "The clock of this device is 2 hours ahead of the clock of the test drive. Until it is set right"},
+        {"two hours ahead, set right", 2 * 3600, false, 0, false, false, 0, ""},
+        {"five hours ahead, set right", 5 * 3600, false, 0, false, false, 0, ""},
+        {"five hours ahead, set to 90 minutes ahead", 5 * 3600, false, 5400, false, false, 1800,
+         "The clock of this device is 90 minutes ahead of the clock of the test drive."},
+        {"five hours ahead, set to 50 minutes ahead", 5 * 3600, false, 3000, false, false, 0, ""},
+        {"three hours ahead of every device, still", 3 * 3600, true, 3 * 3600, false, false, 2 * 3600,
+         "The clock of this device is 3 hours ahead of every other device's clock."},
+        {"three hours ahead of every device, set right", 3 * 3600, true, 0, false, false, 0, ""},
+        {"two hours behind, set right", -2 * 3600, false, 0, false, false, 0, ""},
+        {"two hours behind, still", -2 * 3600, false, -2 * 3600, false, false, 0,
+         "The clock of this device is 2 hours behind the clock of the test drive."},
+        {"two hours ahead, set right, restarted", 2 * 3600, false, 0, true, false, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast against it. Whether that "
+         "still is so cannot be told until the test drive is reached again"},
+        {"two hours ahead, still, restarted", 2 * 3600, false, 2 * 3600, true, false, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast"},
+        {"three hours ahead of every device, still, restarted", 3 * 3600, true, 3 * 3600, true, false, 0,
+         "When the shared folder was last reached, this device's clock was found 3 hours fast against every other"},
+        {"two hours ahead, set right, the day made", 2 * 3600, false, 0, false, true, 0,
+         "When the test drive was last reached, this device's clock was found 2 hours fast"},
+        {"five hours ahead, still, the day made", 5 * 3600, false, 5 * 3600, false, true, 0,
+         "When the test drive was last reached, this device's clock was found 5 hours fast"},
     };
-    const auto kept = [] { return wzparam()->get_system_value(WZReferenceClock::C_KeptKey); };
-    // A settings store that can keep it.
-    if (wzparam()->set_system_value(WZReferenceClock::C_KeptKey, "") != WZErrC_ok) {
-        get_wzerror()->clear_all();
-        const std::string config = wztest::temp_dir() + "/clock.cfg";
-        wztest::write_file(config, "");
-        WZParam::release_instance();
-        wztest::install_param("WazeloMaths", "1.0", config);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(wzparam()->set_system_value(key, ""), WZErrC_ok);
+        // The first run, with 1000 s since the computer started.
+        cloudtest::set_elapsed(1000);
+        WZDateUtils::set_test_now(C_Clock + WZDuration(row.ahead));
+        {
+            WZReferenceClock judge;
+            judge.set_identity(source);
+            judge.restore();
+            if (row.folder)
+                judge.observe_devices("the shared folder", {device("beta", true, row.ahead, row.ahead + 60),
+                                                            device("carol", true, row.ahead + 30, row.ahead + 90)});
+            else
+                judge.observe(C_Clock, C_Clock + WZDuration(row.ahead), "the test drive");
+            ASSERT_EQ(judge.keep(), WZErrC_ok);
+            ASSERT_NE(wzparam()->get_system_value(key), "");
+        }
+        // A day later by the true time, offline.
+        cloudtest::set_elapsed(row.made ? 1010 : 1000 + day, row.rebooted ? "another-boot" : "test-boot");
+        const WZDate next = C_Clock + WZDuration(day + row.aheadNow);
+        WZDateUtils::set_test_now(next);
+        WZReferenceClock judge;
+        judge.set_identity(source);
+        judge.restore();
+        const std::string news = judge.take_news();
+        EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
+        EXPECT_EQ(judge.ahead(), row.hold > 0);
+        EXPECT_EQ(news.rfind(row.told, 0), 0u) << news;
+        EXPECT_EQ(news.empty(), *row.told == '\0') << news;
+        EXPECT_EQ(judge.take_news(), "") << "told once";
+        // A run that holds says why: the verdict is the one kept.
+        if (row.hold > 0)
+            EXPECT_TRUE(news.find("when the test drive was last reached") != std::string::npos
+                        || news.find("when the shared folder was last reached") != std::string::npos)
+                << news;
+        // A folder that judges nothing changes nothing, nor what is kept;
+        // nor one whose device cannot tell (it wrote a day ago).
+        judge.observe_devices("the shared folder", {});
+        EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
+        judge.observe_devices("the shared folder", {device("beta", true, -300, day)});
+        EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
+        // Found set since: that is kept, and the stamps this clock made
+        // before judge it no more (set_since), in this run and the next.
+        const bool set = !row.rebooted && (row.aheadNow != row.ahead || row.made);
+        // Never blamed where it cannot be told.
+        if (row.rebooted || row.made)
+            EXPECT_EQ(news.find(" ahead"), std::string::npos) << news;
+        EXPECT_EQ(judge.set_since(), set ? next : WZDate(WZDate::E_Blank));
+        const std::string kept = wzparam()->get_system_value(key);
+        ASSERT_EQ(judge.keep(), WZErrC_ok);
+        if (!set)
+            EXPECT_EQ(wzparam()->get_system_value(key), kept) << "nothing new to keep";
+        WZReferenceClock third;
+        third.set_identity(source);
+        third.restore();
+        EXPECT_EQ(third.bound(next), next - WZDuration(row.hold)) << "the run after";
+        EXPECT_EQ(third.set_since(), set ? next : WZDate(WZDate::E_Blank));
     }
-    ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
+    EXPECT_EQ(wzparam()->set_system_value(key, ""), WZErrC_ok);
+}
 
-    next_run(C_Clock);
-    EXPECT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    EXPECT_EQ(kept(), "") << "nothing observed: nothing kept";
-    WZReferenceClock::observe(C_Clock - WZDuration(year), C_Clock, "the test drive");
-    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    const std::string keptYear = kept();
-    EXPECT_NE(keptYear, "");
+// What is kept, and where: with the source's identity only (another source,
+// and the key of earlier builds, which named none, hold nothing; the latter
+// goes), rewritten only when it changes by a minute or more (the drive's
+// time comes in whole seconds), none once found right; a text this build
+// never wrote holds nothing.
+TEST(WZReferenceClock, AVerdictIsKeptWithItsSourceAndRewrittenOnlyWhenItChanges)
+{
+    const cloudtest::ReferenceReset reset;
+    const wztest::TestClock clock;
+    writable_store();
+    WZDateUtils::set_test_now(C_Clock);
+    const std::string ours = "/shares/ours";
+    const std::string theirs = "/shares/theirs";
+    const auto run = [](const std::string& identity) {
+        std::unique_ptr<WZReferenceClock> judge(new WZReferenceClock());
+        judge->set_identity(identity);
+        judge->restore();
+        return judge;
+    };
+    const auto kept = [](const std::string& identity) {
+        return wzparam()->get_system_value(WZReferenceClock::kept_key(identity));
+    };
+    ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(ours), ""), WZErrC_ok);
+    ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(theirs), ""), WZErrC_ok);
+    EXPECT_NE(WZReferenceClock::kept_key(ours), WZReferenceClock::kept_key(theirs));
 
-    // Offline a day later: held as the last run was, and told so.
-    next_run(C_Clock + WZDuration(86400));
-    cloudtest::expect_clock_judged(C_Clock + WZDuration(86400), year - C_Hour,
-                                   "The clock of this device is 365 days ahead of the clock of the test drive");
-    // A folder with nobody to judge by changes nothing, nor what is kept;
-    // nor one whose device cannot tell (it wrote a day ago).
-    WZReferenceClock::observe_devices("the shared folder", {});
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(year - C_Hour));
-    WZReferenceClock::observe_devices("the shared folder", {device("beta", true, -300, 86400)});
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(year - C_Hour));
-    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    EXPECT_EQ(kept(), keptYear);
-    // The drive judges: two hours ahead now, kept; then right, kept as none.
-    WZReferenceClock::observe(C_Clock - WZDuration(2 * 3600), C_Clock, "the test drive");
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(C_Hour));
-    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    next_run(C_Clock + WZDuration(2 * 86400));
-    EXPECT_EQ(WZReferenceClock::bound(C_Clock), C_Clock - WZDuration(C_Hour)) << "the two hours kept";
-    WZReferenceClock::observe(C_Clock, C_Clock, "the test drive");
-    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    EXPECT_EQ(kept(), "");
-    next_run(C_Clock + WZDuration(3 * 86400));
-    cloudtest::expect_clock_judged(C_Clock, 0, "");
+    {
+        std::unique_ptr<WZReferenceClock> judge = run(ours);
+        ASSERT_EQ(judge->keep(), WZErrC_ok);
+        EXPECT_EQ(kept(ours), "") << "nothing observed: nothing kept";
+        judge->observe(C_Clock - WZDuration(2 * 3600 + 1), C_Clock, "the test drive");
+        ASSERT_EQ(judge->keep(), WZErrC_ok);
+        const std::string first = kept(ours);
+        EXPECT_NE(first, "");
+        for (const long ahead : {2 * 3600L - 1, 2 * 3600L, 2 * 3600L + 59}) {
+            SCOPED_TRACE(ahead);
+            WZDateUtils::advance_test_now(WZDuration(10));
+            judge->observe(WZDateUtils::now() - WZDuration(ahead), WZDateUtils::now(), "the test drive");
+            ASSERT_EQ(judge->keep(), WZErrC_ok);
+            EXPECT_EQ(kept(ours), first) << "the same verdict";
+        }
+        judge->observe(WZDateUtils::now() - WZDuration(3 * 3600), WZDateUtils::now(), "the test drive");
+        ASSERT_EQ(judge->keep(), WZErrC_ok);
+        EXPECT_NE(kept(ours), first) << "an hour more";
+    }
+    EXPECT_EQ(kept(theirs), "");
+    EXPECT_FALSE(run(theirs)->ahead()) << "what one source found holds nothing of another";
+    EXPECT_TRUE(run(ours)->ahead());
+    {
+        std::unique_ptr<WZReferenceClock> judge = run(ours);
+        judge->set_identity(theirs);
+        EXPECT_FALSE(judge->ahead()) << "a new source forgets the old one's verdict";
+    }
 
-    // The folder's verdict is kept as the drive's is.
-    WZReferenceClock::observe_devices("the shared folder", {device("beta", true, 3 * 3600, 3 * 3600 + 60),
-                                                            device("carol", true, 3 * 3600 + 30, 3 * 3600 + 90)});
-    ASSERT_EQ(WZReferenceClock::keep(), WZErrC_ok);
-    next_run(C_Clock + WZDuration(4 * 86400));
-    cloudtest::expect_clock_judged(C_Clock, 2 * 3600,
-                                   "The clock of this device is 3 hours ahead of every other device's clock.");
+    // The key of earlier builds named no source: never applied, and gone.
+    ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, "1 3 10800000000 7200000000 0 the web drive"),
+              WZErrC_ok);
+    EXPECT_FALSE(run(theirs)->ahead());
+    EXPECT_EQ(wzparam()->get_system_value(WZReferenceClock::C_KeptKey), "");
 
-    // Set back past the moment it was judged: the verdict was of a clock
-    // that is no more. A text this build never wrote holds nothing.
-    const std::string keptFolder = kept();
-    next_run(C_Clock - WZDuration(600));
-    cloudtest::expect_clock_judged(C_Clock, 0, "");
-    for (const std::string text : {"2 3 10800000000 7200000000 0 x", "1 9 10800000000 7200000000 0 x",
-                                   "1 3 10800000000 -5 0 x", "1 3 ten", "held"}) {
+    // Texts this build never wrote.
+    for (const std::string text : {"1 3 10800000000 7200000000 0 x", "2 9 10800000000 7200000000 0 0 b 0 x",
+                                   "2 3 10800000000 -5 0 0 b 0 x", "2 3 ten", "held"}) {
         SCOPED_TRACE(text);
-        ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, text), WZErrC_ok);
-        next_run(C_Clock + WZDuration(5 * 86400));
-        cloudtest::expect_clock_judged(C_Clock, 0, "");
+        ASSERT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(theirs), text), WZErrC_ok);
+        std::unique_ptr<WZReferenceClock> judge = run(theirs);
+        cloudtest::expect_clock_judged(*judge, C_Clock, 0, "");
     }
-    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, keptFolder), WZErrC_ok);
-    next_run(C_Clock + WZDuration(5 * 86400));
-    EXPECT_TRUE(WZReferenceClock::ahead()) << "the folder's verdict, as written";
-    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
+    {
+        std::unique_ptr<WZReferenceClock> judge = run(ours);
+        judge->observe(WZDateUtils::now(), WZDateUtils::now(), "the test drive");
+        ASSERT_EQ(judge->keep(), WZErrC_ok);
+        EXPECT_EQ(kept(ours), "") << "found right";
+    }
+    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(theirs), ""), WZErrC_ok);
 }

@@ -40,6 +40,7 @@
 //             edits, at the share, offline and beside a device left unused.
 #include "LibComms/cloud/wzcloudservice.h"
 #include "LibComms/cloud/wzexternaldb.h"
+#include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibComms/cloud/wzreferenceclock.h"
 #include "LibCore/application/wzapplication.h"
@@ -64,6 +65,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -600,7 +602,8 @@ TEST_F(Copies, AClockAheadIsToldOnALineOfItsOwnAfterWhatThePullSaid)
         get_wzerror()->clear_all(); // what the loads above left
         const cloudtest::ReferenceReset reset;
         const WZDate now = WZDateUtils::now();
-        WZReferenceClock::observe(now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
+        beta->get_external_no(0)->get_instance().reference_clock()->observe(
+            now - WZDuration(2 * WZReferenceClock::C_AheadLimitSecs), now, "the web drive");
         (void)beta->pull_all(true); // a copy that does not read is told as a warning
         get_wzerror()->clear_all();
         const std::string details = beta->get_external_no(0)->get_details();
@@ -1114,6 +1117,81 @@ TEST_F(Copies, AChangeIsStampedAfterTheNewestStampTheDocumentHoldsAlsoAfterTheCl
     EXPECT_EQ(again.get_object_by_id(2)->get_modify_time(), WZDateUtils::now());
 }
 
+// Alpha has two documents: one with a copy on the shared folder, where the
+// one other device's clock is two hours slow (the two clocks differ: alpha,
+// ahead, is held an hour), one with a copy on the web drive, which has not
+// answered in this run. The folder's verdict places the first document's
+// changes only: the second's are placed at the clock, in this run and in
+// the next, offline, which restores each source's verdict with it (and
+// says once, at its push, why the first's are held); and what each keeps
+// stays as it is however often the documents take turns.
+TEST_F(Copies, TheVerdictOfOneSourceNeverPlacesADocumentOfAnother)
+{
+    const cloudtest::ReferenceReset reset;
+    std::unique_ptr<WZDatabase> onShare = document("alpha", 1);
+    as_host("alpha");
+    std::unique_ptr<WZDatabase> onDrive(new WZDatabase("T"));
+    ASSERT_EQ(onDrive->load(m_root + "/alpha/Drive.zavozar", /*create=*/true, "", false, false, false), WZErrC_ok);
+    WZExternalDB* added = nullptr;
+    ASSERT_EQ(onDrive->add_external(WZExternalDB::C_WebDrive, "Drive.zavozar", /*mode=*/0, added), WZErrC_ok);
+    get_wzerror()->clear_all();
+    m_clock.advance(60);
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const long long micros = 1000000;
+    cloudtest::share_judge().observe_devices(
+        "the test folder", {WZReferenceClock::Device{"beta", true, 2 * hour * micros, (2 * hour + 60) * micros}});
+    const std::string shareKey = WZReferenceClock::kept_key(WZLocalService::instance()->index_file_name());
+    const std::string driveKey = WZReferenceClock::kept_key(WZGCloudService::instance()->index_file_name());
+    ASSERT_NE(shareKey, driveKey);
+    ASSERT_EQ(wzparam()->set_system_value(shareKey, ""), WZErrC_ok);
+    ASSERT_EQ(wzparam()->set_system_value(driveKey, ""), WZErrC_ok);
+
+    const auto expect_placed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const WZDate now = WZDateUtils::now();
+        EXPECT_EQ(onShare->bound_clock(now), now - WZDuration(hour));
+        EXPECT_EQ(onDrive->bound_clock(now), now);
+        ASSERT_EQ(onDrive->add_note(when), WZErrC_ok);
+        EXPECT_EQ(onDrive->get_note_no(onDrive->get_nnotes() - 1)->get_create_time(), now);
+    };
+    expect_placed("at the share");
+    std::string kept;
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        (void)onShare->pull_all(/*allowReplace=*/false);
+        (void)onDrive->pull_all(/*allowReplace=*/false);
+        get_wzerror()->clear_all();
+        if (turn == 0)
+            kept = wzparam()->get_system_value(shareKey);
+        EXPECT_NE(wzparam()->get_system_value(shareKey), "");
+        EXPECT_EQ(wzparam()->get_system_value(shareKey), kept);
+        EXPECT_EQ(wzparam()->get_system_value(driveKey), "");
+        EXPECT_EQ(wzparam()->get_system_value(WZReferenceClock::C_KeptKey), "");
+    }
+    EXPECT_EQ(onDrive->get_external_no(0)->get_details().find("The clock"), std::string::npos)
+        << onDrive->get_external_no(0)->get_details();
+
+    // The next run, offline, an hour on.
+    m_clock.advance(hour);
+    cloudtest::set_elapsed(hour);
+    cloudtest::reset_references();
+    WZLocalService::instance()->restore_clock();
+    WZGCloudService::instance()->restore_clock();
+    expect_placed("offline");
+    // A session held by the verdict kept says so, and why, once, also
+    // where it pulls nothing: at its push.
+    const std::string why = "The clocks of this device and of the other device differ by 2 hours.";
+    const int told = count_of(log_text(), why);
+    for (const char* note : {"held", "held again"}) {
+        ASSERT_EQ(onShare->add_note(note), WZErrC_ok);
+        (void)onShare->save(/*push=*/true, false, false);
+        get_wzerror()->clear_all();
+        EXPECT_EQ(count_of(log_text(), why), told + 1) << note;
+    }
+    EXPECT_NE(onShare->get_external_no(0)->get_details().find(why), std::string::npos);
+    EXPECT_EQ(wzparam()->set_system_value(shareKey, ""), WZErrC_ok);
+}
+
 // A device found five years ahead of the web drive's clock decides nothing
 // at its own clock: a note it creates is created, placed and made (its
 // maker's clock, "MW") at the bounded clock, an hour past the drive's time;
@@ -1127,7 +1205,7 @@ TEST_F(Copies, EveryTimeADeviceHeldBackStampsIsItsBoundedClock)
     m_clock.advance(60);
     const WZDate now = WZDateUtils::now();
     const long year = 365L * 86400;
-    WZReferenceClock::observe(now - WZDuration(5 * year), now, "the web drive");
+    db->get_external_no(0)->get_instance().reference_clock()->observe(now - WZDuration(5 * year), now, "the web drive");
     const WZDate bounded = now - WZDuration(5 * year) + WZDuration(WZReferenceClock::C_AheadLimitSecs);
     ASSERT_EQ(db->add_note("held"), WZErrC_ok);
     const WZDBNote& note = *db->get_note_no(0);
@@ -1241,8 +1319,12 @@ protected:
         if (m_offset[host] <= 0)
             m_clocks.insert(clock.to_string("%C"));
         as_host(host);
-        if (m_ownRuns)
+        if (m_ownRuns) {
+            // The computer's time since its start, which no setting of a
+            // clock moves: the true time.
+            cloudtest::set_elapsed(m_real);
             own_run(host);
+        }
     }
     // With m_ownRuns each host is a device of its own, and each of its
     // steps a new run of the program: what its clock was found to be comes
@@ -1250,13 +1332,13 @@ protected:
     // went before it in this process.
     void own_run(const std::string& host)
     {
-        const std::string& key = WZReferenceClock::C_KeptKey;
+        const std::string key = WZReferenceClock::kept_key(WZLocalService::instance()->index_file_name());
         if (!m_runHost.empty())
             m_kept[m_runHost] = wzparam()->get_system_value(key);
         ASSERT_EQ(wzparam()->set_system_value(key, m_kept[host]), WZErrC_ok);
         m_runHost = host;
-        WZReferenceClock::reset();
-        WZReferenceClock::restore();
+        cloudtest::share_judge().reset();
+        WZLocalService::instance()->restore_clock();
     }
     void join(const std::string& host)
     {
@@ -1278,16 +1360,21 @@ protected:
         if (db.needs_push())
             ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok) << host;
     }
+    // Away, the share is not reached: it is not there while the host
+    // edits (the same share, as a run that is offline has it).
     void edit(const std::string& host, long seconds, const std::string& text, bool away)
     {
         at(host, seconds);
         WZDatabase& db = *m_hosts[host];
         if (away)
-            ASSERT_EQ(WZLocalService::set_syncdir(m_root + "/gone/share"), WZErrC_ok);
+            ASSERT_EQ(std::rename(m_share.c_str(), (m_share + ".away").c_str()), 0);
         ASSERT_EQ(db.edit_object(m_note, false, -1), WZErrC_ok);
         db.get_note_id(m_note)->set_text(text);
         ASSERT_EQ(db.commit_object(m_note, "Edit"), WZErrC_ok);
-        ASSERT_EQ(db.save(/*push=*/true, false, false), WZErrC_ok);
+        const int saved = db.save(/*push=*/true, false, false);
+        if (away)
+            ASSERT_EQ(std::rename((m_share + ".away").c_str(), m_share.c_str()), 0);
+        ASSERT_EQ(saved, WZErrC_ok);
         ASSERT_EQ(WZLocalService::set_syncdir(m_share), WZErrC_ok);
     }
 
@@ -2359,10 +2446,20 @@ TEST_F(OneOrderHeldClock, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnus
         bool offline;
         bool unused;
         long carolLater; // carol's edit after alpha's, by the true clock
+        // Alpha's clock set right the next day, and alpha's edit (offline)
+        // this far after carol's instead.
+        bool setRight;
+        long alphaLater;
     } rows[] = {
-        {"five years ahead, alpha edits at the share", 5 * 365 * 86400L, false, false, 2 * hour},
-        {"five years ahead, alpha edits offline", 5 * 365 * 86400L, true, false, 2 * hour},
-        {"two hours ahead, erin unused for four days", 2 * hour, false, true, 90 * 60},
+        {"five years ahead, alpha edits at the share", 5 * 365 * 86400L, false, false, 2 * hour, false, 0},
+        {"five years ahead, alpha edits offline", 5 * 365 * 86400L, true, false, 2 * hour, false, 0},
+        {"two hours ahead, erin unused for four days", 2 * hour, false, true, 90 * 60, false, 0},
+        {"two hours ahead, set right the next day, alpha edits offline 20 s after carol", 2 * hour, true, false, 0,
+         true, 20},
+        {"five hours ahead, set right the next day, alpha edits offline 3 h after carol", 5 * hour, true, false, 0,
+         true, 3 * hour},
+        {"five hours ahead, set right the next day, alpha edits at the share 20 s after carol", 5 * hour, false, false,
+         0, true, 20},
     };
     m_ownRuns = true;
     for (const auto& row : rows) {
@@ -2409,13 +2506,34 @@ TEST_F(OneOrderHeldClock, AFastCreatorIsHeldBackAtTheShareOfflineAndBesideAnUnus
         m_held["alpha"] = made;
         take("beta");
         take("carol");
-        set("alpha", 10, "alpha's edit", row.offline);
-        set("carol", row.carolLater, "carol's edit", /*away=*/true);
-        meet_in_every_order("alpha's edit", "carol's edit");
-        ASSERT_EQ(m_made["alpha's edit"] < m_made["carol's edit"], true) << "the model: carol's edit is later";
+        if (!row.setRight) {
+            set("alpha", 10, "alpha's edit", row.offline);
+            set("carol", row.carolLater, "carol's edit", /*away=*/true);
+            meet_in_every_order("alpha's edit", "carol's edit");
+            ASSERT_EQ(m_made["alpha's edit"] < m_made["carol's edit"], true) << "the model: carol's edit is later";
+            continue;
+        }
+        // The next day alpha's clock is right: neither held nor told it is
+        // wrong, offline or at the share, where the others' entries still
+        // show its writes of the day before by its clock then.
+        m_real += 86400;
+        m_offset["alpha"] = 0;
+        m_hold["alpha"] = 0;
+        set("carol", 10, "carol's edit", /*away=*/true);
+        // What is told of a clock is logged too.
+        const int told = count_of(log_text(), "clock of this device");
+        set("alpha", row.alphaLater, "alpha's edit", row.offline);
+        EXPECT_FALSE(cloudtest::share_judge().ahead()) << "held after the edit";
+        sync("alpha");
+        EXPECT_FALSE(cloudtest::share_judge().ahead()) << "held at the share";
+        EXPECT_EQ(count_of(log_text(), "clock of this device"), told) << "told of its clock";
+        meet_in_every_order("carol's edit", "alpha's edit");
+        ASSERT_EQ(m_made["carol's edit"] < m_made["alpha's edit"], true) << "the model: alpha's edit is later";
     }
     m_ownRuns = false;
-    EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::C_KeptKey, ""), WZErrC_ok);
+    EXPECT_EQ(
+        wzparam()->set_system_value(WZReferenceClock::kept_key(WZLocalService::instance()->index_file_name()), ""),
+        WZErrC_ok);
 }
 
 // Three or five hosts each start one short session a round: open the

@@ -86,6 +86,9 @@ protected:
             args << "--web" << m_drive->base();
         if (m_shareClock)
             args << "--share-clock" << QString::number(m_at);
+        // The computer runs on by the true time between sessions: its days
+        // are not made by a program that fakes the clock.
+        args << "--elapsed" << QString::number(m_at);
         if (m_maths)
             args << "--maths";
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
