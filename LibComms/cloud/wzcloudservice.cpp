@@ -282,14 +282,14 @@ void WZCloudService::judge_clock() const
 
 WZReferenceClock& WZCloudService::reference_clock()
 {
-    if (m_referenceClock->identity() != index_file_name())
+    if (m_referenceClock->identity() != clock_identity())
         restore_clock();
     return *m_referenceClock;
 }
 
 void WZCloudService::restore_clock()
 {
-    m_referenceClock->set_identity(index_file_name());
+    m_referenceClock->set_identity(clock_identity());
     m_referenceClock->restore();
 }
 
@@ -798,6 +798,11 @@ std::string WZCloudService::cloud_name(const std::string& name) const
 std::string WZCloudService::index_file_name() const
 {
     return std::string();
+}
+
+std::string WZCloudService::clock_identity() const
+{
+    return index_file_name();
 }
 
 std::string WZCloudService::index_base_name(const std::string& service)

@@ -150,6 +150,9 @@ public:
     void restore_clock();
     virtual std::string debug_info();
     virtual std::string index_file_name() const;
+    // The source's identity its clock judge keeps its verdict under (see
+    // reference_clock): the index's path.
+    virtual std::string clock_identity() const;
     const std::string& get_index_file() const { return m_indexFile; }
 
     // Reads a whole file, a "\n" after every line. Quiet: an unreadable file

@@ -228,18 +228,21 @@ protected:
         return m_said["exercise"];
     }
     // The host renames the exercise `seconds` after the session before
-    // while away: the share is missing, the web drive answers nothing.
+    // while away: the share is missing where it is mounted (the same
+    // folder, whose verdict on the clock is kept for it), the web drive
+    // answers nothing.
     void away_rename(const std::string& host, long seconds, const std::string& name)
     {
         if (m_drive)
             m_drive->fail_next("/", 503, 1000);
-        const std::string share = m_share;
-        m_share = wztest::temp_dir() + "/no-share-here/share";
+        const QString share = QString::fromStdString(m_share);
+        const QString aside = QString::fromStdString(wztest::temp_dir() + "/share-away");
+        EXPECT_TRUE(QDir().rename(share, aside));
         m_at += seconds;
         if (m_drive)
             m_drive->set_date(QDateTime::fromSecsSinceEpoch(m_at, Qt::UTC));
         session(host, m_at + m_off[host], "away", name);
-        m_share = share;
+        EXPECT_TRUE(QDir().rename(aside, share));
         if (m_drive)
             m_drive->clear_failures();
     }
