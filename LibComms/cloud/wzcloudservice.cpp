@@ -46,6 +46,8 @@ const std::string WZCloudService::C_CloudLog = "cloud";
 
 namespace {
 
+WZCloudService::WriteHook s_writeHook = nullptr;
+
 int s_hostClashCode = get_wzerror()->allocate_code("WZErrC_CloudHostClash",
                                                    "Another device writes cloud copies under this host name.");
 
@@ -128,6 +130,10 @@ void WZCloudService::clear_entries()
     m_indexRefusals.clear();
     m_indexTold = false;
     forget_clock();
+    // Another folder: the old one's clock judges no more.
+    const std::string source = clock_source();
+    if (!source.empty())
+        m_referenceClock->forget(source);
 }
 
 std::ostream& WZCloudService::dump(std::ostream& os, int indent) const
@@ -238,25 +244,20 @@ void WZCloudService::judge_clock() const
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_host() == m_host && m_file[i]->get_lastwrite().is_ok())
             ours[m_file[i]->get_filename()] = m_file[i]->get_lastwrite();
-    // Each other host's newest write by its own clock, and the newest of
-    // all: the hosts that wrote within C_WitnessDays of it are the
-    // witnesses.
+    // Each other host's newest write by its own clock: which of them judge.
     std::map<std::string, WZDate> newest;
-    WZDate newestOfAll(WZDate::E_Blank);
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (entry.get_host() == m_host || !written.is_ok())
-            continue;
-        newest.emplace(entry.get_host(), written).first->second.set_latest(written);
-        newestOfAll.set_latest(written);
+        if (entry.get_host() != m_host && written.is_ok())
+            newest.emplace(entry.get_host(), written).first->second.set_latest(written);
     }
-    const WZDuration window(C_WitnessDays, 0, 0);
+    const std::set<std::string> witnesses = clock_witnesses(newest, now);
     std::map<std::string, WZReferenceClock::Device> others;
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (entry.get_host() == m_host || !written.is_ok() || newest.at(entry.get_host()) + window < newestOfAll)
+        if (witnesses.count(entry.get_host()) == 0 || !written.is_ok())
             continue;
         const long long atMost = WZReferenceClock::micros_between(now, written);
         const auto held = others.emplace(entry.get_host(),
@@ -276,25 +277,83 @@ void WZCloudService::judge_clock() const
     std::vector<WZReferenceClock::Device> devices;
     for (const auto& other : others)
         devices.push_back(other.second);
-    // One host that wrote lately beside others that are quiet cannot tell
-    // which of two clocks is wrong (the one just back from days away may be
-    // either): it judges only where it is the one other host there is.
-    if (devices.size() == 1 && newest.size() > 1)
-        devices.clear();
     m_referenceClock->observe_devices(source, devices);
 }
 
 WZReferenceClock& WZCloudService::reference_clock()
 {
-    if (m_referenceClock->identity() != index_file_name())
+    if (m_referenceClock->identity() != clock_identity())
         restore_clock();
     return *m_referenceClock;
 }
 
 void WZCloudService::restore_clock()
 {
-    m_referenceClock->set_identity(index_file_name());
+    m_referenceClock->set_identity(clock_identity());
     m_referenceClock->restore();
+}
+
+std::set<std::string> WZCloudService::clock_witnesses(const std::map<std::string, WZDate>& newest, const WZDate& now)
+{
+    const WZDuration window(C_WitnessDays, 0, 0);
+    const WZDuration far(C_FarYears * 365, 0, 0);
+    // Whether another host's newest write lies within the window of this
+    // one's.
+    const auto near_another = [&](const std::string& host, const WZDate& written) {
+        for (const auto& other : newest)
+            if (other.first != host && written - window <= other.second && other.second <= written + window)
+                return true;
+        return false;
+    };
+    // A stamp further from this clock than any clock is off, or ahead of
+    // it by days with no other host's write near it, may be forged or of
+    // a clock that was never set: it tells nothing (see judge_clock).
+    std::map<std::string, WZDate> trusted;
+    for (const auto& host : newest) {
+        const WZDate& written = host.second;
+        if (written < now - far || now + far < written
+            || (now + window < written && !near_another(host.first, written)))
+            continue;
+        trusted.insert(host);
+    }
+    // Quiet: its newest write lies days before this clock and before
+    // another trusted host's.
+    std::set<std::string> witnesses;
+    for (const auto& host : trusted) {
+        const WZDate quietBefore = host.second + window;
+        bool quiet = false;
+        if (quietBefore < now)
+            for (const auto& other : trusted)
+                quiet = quiet || quietBefore < other.second;
+        if (!quiet)
+            witnesses.insert(host.first);
+    }
+    return witnesses;
+}
+
+void WZCloudService::judge_by_stamp(const std::string& copy, qint64 computerBefore, const WZDate& clock) const
+{
+    const std::string source = clock_source();
+    if (source.empty() || !clock.is_ok())
+        return;
+    const QFileInfo info(QString::fromStdString(copy));
+    if (!info.exists())
+        return;
+    const qint64 stamped = info.lastModified().toMSecsSinceEpoch();
+    const qint64 computerAfter = QDateTime::currentMSecsSinceEpoch();
+    const qint64 slack = static_cast<qint64>(C_OwnStampSecs) * 1000;
+    if (computerBefore - slack <= stamped && stamped <= computerAfter + slack) {
+        // Stamped by this computer's clock, or by one that agrees with it:
+        // nothing to judge this clock by.
+        m_referenceClock->forget(source);
+        return;
+    }
+    m_referenceClock->observe(WZDateUtils::from_qdatetime(info.lastModified()), clock, source);
+}
+
+void WZCloudService::set_write_hook(WriteHook hook)
+{
+    s_writeHook = hook;
 }
 
 void WZCloudService::forget_clock() const
@@ -633,7 +692,12 @@ int WZCloudService::send(const std::string&, const std::string&)
 int WZCloudService::write_own_copy(const std::string& fileName, const std::string& text)
 {
     const std::string copy = cloud_name(WZCFile::host_filename(fileName, m_host));
+    const qint64 computerBefore = QDateTime::currentMSecsSinceEpoch();
+    const WZDate clock = WZDateUtils::now();
     WZ_RETURN_ON_WARN(write_folder_file(copy, text));
+    if (s_writeHook != nullptr)
+        s_writeHook(copy);
+    judge_by_stamp(copy, computerBefore, clock);
     remove_leftovers(copy);
     WZ_RETURN_ON_WARN(mark_written(wz_filename(fileName)));
     return WZErrC_ok;
@@ -734,6 +798,11 @@ std::string WZCloudService::cloud_name(const std::string& name) const
 std::string WZCloudService::index_file_name() const
 {
     return std::string();
+}
+
+std::string WZCloudService::clock_identity() const
+{
+    return index_file_name();
 }
 
 std::string WZCloudService::index_base_name(const std::string& service)

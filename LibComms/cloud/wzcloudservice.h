@@ -8,6 +8,8 @@
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibDate/date/wzdate.h"
 
+#include <QtGlobal>
+
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -45,8 +47,21 @@ public:
     // The polling thread's wait between checks.
     static constexpr int C_PollMs = 5000;
     // How recently another host must have written to judge this host's
-    // clock (see judge_clock).
+    // clock, and how far from this clock a stamp may lie and still tell of
+    // a clock (see judge_clock).
     static constexpr long C_WitnessDays = 3;
+    static constexpr long C_FarYears = 20;
+    // How far from this computer's own clock the time a folder gives a
+    // write must lie to be the folder's own clock (see judge_by_stamp): a
+    // folder on this computer stamps with its clock, up to the coarse
+    // times some file systems keep.
+    static constexpr long C_OwnStampSecs = 600;
+
+    // For tests: runs after this host wrote its copy in the folder, with
+    // the copy's path, before the time the folder gave it is read (as a
+    // file server would stamp it).
+    using WriteHook = void (*)(const std::string& path);
+    static void set_write_hook(WriteHook hook);
 
     WZCloudService();
     WZCloudService(const WZCloudService& other);
@@ -135,6 +150,9 @@ public:
     void restore_clock();
     virtual std::string debug_info();
     virtual std::string index_file_name() const;
+    // The source's identity its clock judge keeps its verdict under (see
+    // reference_clock): the index's path.
+    virtual std::string clock_identity() const;
     const std::string& get_index_file() const { return m_indexFile; }
 
     // Reads a whole file, a "\n" after every line. Quiet: an unreadable file
@@ -254,14 +272,34 @@ private:
     // Only the stamps of the writes themselves are compared, each against
     // the clock that made it; the evidence stands in the index, so the
     // first look of a session has it. Only the hosts that wrote recently
-    // judge: a host whose newest write lies more than C_WitnessDays before
-    // the newest write of any other host (each by its writer's clock, none
-    // by this one's) is no witness either way, so that a device left
-    // unused neither keeps a clock that runs ahead from being judged nor
-    // judges it. One witness beside hosts that are quiet judges nothing.
+    // judge (clock_witnesses); one witness beside hosts that are quiet
+    // judges as the one other host of a folder does.
     void judge_clock() const;
+    // The hosts that judge this clock, of the other hosts' newest writes
+    // (each by its writer's clock), this clock reading now:
+    //  - a stamp more than C_FarYears from this clock either way, or more
+    //    than C_WitnessDays ahead of it and of every other host's newest
+    //    write, judges nothing and quiets nobody: it may be forged, or of a
+    //    clock never set, and no other device's write vouches for it;
+    //  - a host whose newest write lies more than C_WitnessDays before this
+    //    clock and before the newest write of another host is quiet, no
+    //    witness either way: a device left unused neither keeps a clock
+    //    that runs ahead from being judged nor judges it. Against both, so
+    //    that a clock far ahead still finds the others, who wrote together
+    //    days before it, and one host's stamp far ahead quiets nobody.
+    static std::set<std::string> clock_witnesses(const std::map<std::string, WZDate>& newest, const WZDate& now);
     // The folder judges this host's clock no more (its entries are gone).
     void forget_clock() const;
+    // The folder's own clock, where it has one: a file server stamps what
+    // is written with its clock, which every device trusts alike, and so
+    // judges this clock as the web drive's answers do (the folder's own
+    // judge observes it, as clock_source): this host's copy, just written
+    // while this clock read `clock`, against the time the folder gave it. A folder
+    // stamped by this computer's own clock (read before the write and
+    // after, `computerBefore` in ms since 1970), within C_OwnStampSecs,
+    // has no clock of its own to judge by: what it judged before is
+    // forgotten, and the devices' writes judge.
+    void judge_by_stamp(const std::string& copy, qint64 computerBefore, const WZDate& clock) const;
     void note_host_clash(const WZCFile& read);
     bool thread_running() const;
 

@@ -11,6 +11,7 @@
 const std::string WZLocalService::C_CloudShareParam = "CloudShareDir";
 const std::string WZLocalService::C_CloudShareBookmark = "CloudShareBookmark";
 std::string WZLocalService::m_syncDir;
+std::string WZLocalService::m_shareDir;
 WZLocalService* WZLocalService::g_service = nullptr;
 
 WZLocalService::WZLocalService()
@@ -64,6 +65,7 @@ WZLocalService* WZLocalService::instance()
 int WZLocalService::set_syncdir(const std::string& path)
 {
     std::string bookmark = path;
+    m_shareDir = path;
     m_syncDir = wz_dirname(path);
     if (wz_dir_exists(path)) {
         bookmark.clear();
@@ -116,6 +118,13 @@ std::string WZLocalService::index_file_name() const
 {
     const std::string name = index_base_name("Local");
     return name.empty() ? name : local_name(name);
+}
+
+std::string WZLocalService::clock_identity() const
+{
+    const std::string name = index_base_name("Local");
+    const std::string& dir = m_shareDir.empty() ? m_syncDir : m_shareDir;
+    return name.empty() || dir.empty() ? std::string() : dir + "/" + name;
 }
 
 int WZLocalService::send(const std::string& fileName, const std::string& text)

@@ -39,11 +39,17 @@ public:
     std::string local_name(const std::string& name) const;
     std::string cloud_name(const std::string& name) const override;
     std::string index_file_name() const override;
+    // The index's path in the folder as chosen, also while it is missing
+    // (not mounted, say): the same source as when it is there, whose kept
+    // verdict on this clock holds a session away from it.
+    std::string clock_identity() const override;
     int send(const std::string& fileName, const std::string& text) override;
     int check_main() override;
 
 private:
     static std::string m_syncDir;
+    // The folder as set_syncdir was given it ("": as m_syncDir).
+    static std::string m_shareDir;
     static WZLocalService* g_service;
 };
 

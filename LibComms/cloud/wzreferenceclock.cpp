@@ -35,6 +35,10 @@ struct Verdict
     // This clock minus the clock that judged it, in microseconds, as far
     // as it is known (the nearest other device's on a folder).
     long long offset = 0;
+    // Whether what was observed tells anything of this clock: the drive
+    // answered, or the devices show it ahead, behind or within the limit
+    // of one of them (not: none, or none that can tell).
+    bool tells = true;
 };
 
 // How a verdict restored from an earlier run stands in this one.
@@ -144,9 +148,20 @@ Verdict judge(const Observed& state)
                 other.atLeastKnown = true;
             }
         }
+    verdict.tells = false;
     if (others.empty())
         return verdict;
-    bool aheadOfEvery = true;
+    // Ahead: each device shows this clock more than the limit ahead of it,
+    // or within the limit of it, or cannot tell (it never took a write of
+    // this clock's, or has written nothing since it took one made while
+    // the clock was as it is now). One that cannot tell keeps this clock
+    // unjudged, unless more devices, two at least, show it ahead: a clock
+    // that went wrong is held from the first look once they have written,
+    // whoever has not written since. One that shows it within the limit
+    // always keeps it unjudged.
+    int showAhead = 0;
+    int cannotTell = 0;
+    bool within = false;
     bool behindEvery = true;
     long long nearestAhead = 0;
     long long nearestBehind = 0;
@@ -156,12 +171,20 @@ Verdict judge(const Observed& state)
         // Shown further ahead at least than at most: that write of this
         // device was made before its clock was set back, and shows nothing.
         const bool known = other.atLeastKnown && other.atLeast <= other.atMost;
-        aheadOfEvery = aheadOfEvery && known && other.atLeast > C_LimitMicros;
+        if (known && other.atLeast > C_LimitMicros) {
+            nearestAhead = showAhead == 0 ? other.atLeast : std::min(nearestAhead, other.atLeast);
+            ++showAhead;
+        } else if (other.atMost <= C_LimitMicros) {
+            within = true;
+        } else {
+            ++cannotTell;
+        }
         behindEvery = behindEvery && other.atMost < -C_LimitMicros;
-        nearestAhead = first ? other.atLeast : std::min(nearestAhead, other.atLeast);
         nearestBehind = first ? -other.atMost : std::min(nearestBehind, -other.atMost);
         first = false;
     }
+    const bool aheadOfEvery = !within && showAhead > 0
+                              && (cannotTell == 0 || (showAhead >= 2 && showAhead > cannotTell));
     const bool alone = others.size() == 1;
     if (aheadOfEvery) {
         verdict.finding = alone ? Finding::Differ : Finding::AheadOfEvery;
@@ -173,27 +196,19 @@ Verdict judge(const Observed& state)
         verdict.by = nearestBehind;
         verdict.offset = -nearestBehind;
     }
+    verdict.tells = aheadOfEvery || behindEvery || within;
     return verdict;
-}
-
-// Whether an observation judges this clock: the drive answered, or a
-// folder shows another device. The caller holds the lock.
-bool observed_any(const Observed& state)
-{
-    if (state.driveKnown)
-        return true;
-    for (const auto& folder : state.folders)
-        if (!folder.second.empty())
-            return true;
-    return false;
 }
 
 // After an observation: the verdict again, and a clock found right again
 // is told again when it is next found wrong. A verdict restored from an
-// earlier run stands while nothing judges. The caller holds the lock.
+// earlier run stands while nothing judges: no drive answered, and no device
+// of a folder can tell (they wrote days ago, say). The caller holds the
+// lock.
 void rejudge(Observed& state)
 {
-    if (!observed_any(state)) {
+    const Verdict found = judge(state);
+    if (!found.tells) {
         state.judged = false;
         if (state.restored)
             return;
@@ -202,7 +217,7 @@ void rejudge(Observed& state)
         state.restored = false;
         state.how = Restored::No;
     }
-    state.verdict = judge(state);
+    state.verdict = found;
     if (state.verdict.finding == Finding::Right)
         state.told = Finding::Right;
 }
@@ -385,7 +400,7 @@ std::string news_of(const Verdict& verdict, const std::string& drive, Restored h
 
 // Forgets every observation and the verdict restored; the caller holds the
 // lock.
-void forget(Observed& state)
+void forget_all(Observed& state)
 {
     state.driveKnown = false;
     state.driveOffset = 0;
@@ -459,6 +474,18 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
     state.driveKnown = true;
     state.driveOffset = offset;
     state.drive = of;
+    rejudge(state);
+}
+
+void WZReferenceClock::forget(const std::string& of)
+{
+    Observed& state = impl->state;
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.driveKnown || state.drive != of)
+        return;
+    state.driveKnown = false;
+    state.driveOffset = 0;
+    state.drive.clear();
     rejudge(state);
 }
 
@@ -547,7 +574,7 @@ void WZReferenceClock::reset()
 {
     Observed& state = impl->state;
     const std::lock_guard<std::mutex> lock(state.mutex);
-    forget(state);
+    forget_all(state);
 }
 
 void WZReferenceClock::set_identity(const std::string& identity)
@@ -556,7 +583,7 @@ void WZReferenceClock::set_identity(const std::string& identity)
     const std::lock_guard<std::mutex> lock(state.mutex);
     if (identity == state.identity)
         return;
-    forget(state);
+    forget_all(state);
     state.identity = identity;
 }
 

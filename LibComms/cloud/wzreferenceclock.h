@@ -15,22 +15,27 @@
 //
 // What judges the clock, best first:
 //  1. The web drive: every answer carries the drive's clock ("Date"), a
-//     clock every device trusts alike. While the drive has answered in this
-//     run, nothing else judges: this clock is ahead or behind the drive's.
+//     clock every device trusts alike; so does a shared folder on a file
+//     server, which stamps each copy written there with its own clock
+//     (WZCloudService::judge_by_stamp). While such a clock has answered in
+//     this run, nothing else judges: this clock is ahead or behind it.
 //  2. The other devices of a shared folder, whose every stamp is their own
 //     clock: a stamp tells that two clocks differ, not which is wrong. The
 //     folder's index tells, for each other device, how far this clock runs
 //     ahead of it at least (a write of this device that the other had seen
 //     before a write of its own) and at most (the other's newest write, seen
-//     now): see Device. This clock is ahead only when ahead of every other
-//     device by more than the limit, and then held to the limit past the
-//     nearest other clock (so never before a write it has seen another
-//     device make); behind only when behind every other device. With one
-//     other device the two clocks differ: both are told so, neither is
-//     blamed, and the one ahead is held back. A device with no evidence
-//     either way (it never took a copy this device wrote) keeps this clock
-//     from being judged ahead of every other: a clock is never blamed on a
-//     guess.
+//     now): see Device. This clock is ahead only when ahead of the other
+//     devices by more than the limit, and then held to the limit past the
+//     nearest of them (so never before a write it has seen another device
+//     make); behind only when behind every other device. With one other
+//     device the two clocks differ: both are told so, neither is blamed,
+//     and the one ahead is held back. A device with no evidence either way
+//     (it never took a copy this device wrote, or has written nothing since
+//     it took one made as this clock is now) keeps this clock from being
+//     judged ahead, unless more devices, two at least, show it ahead: a
+//     clock is never blamed on one device's word beside another that cannot
+//     tell. One that shows this clock within the limit always keeps it
+//     unjudged.
 //
 // One judge per source of witnesses: each shared folder and the web drive
 // has its own (its folder service owns it, see WZCloudService), and a
@@ -48,11 +53,12 @@
 // restore): kept with how far this clock was off, this clock's reading and
 // the time since the computer started then, so that a later run tells
 // whether this clock still is off. A run that reaches neither the drive
-// nor a witness on the folder (offline, say) is held back only while the
-// time elapsed since shows this clock still off as it was; a clock set
-// right since is neither held nor told it is wrong, and where the elapsed
-// time is not known (the computer started again since) nothing is held and
-// the user is told that it cannot be told.
+// nor a device on the folder that can tell (offline, say, or beside
+// devices that wrote days ago) is held back only while the time elapsed
+// since shows this clock still off as it was; a clock set right since is
+// neither held nor told it is wrong, and where the elapsed time is not
+// known (the computer started again since) nothing is held and the user is
+// told that it cannot be told.
 // Thread-safe: the shared folder's polling thread and the GUI thread
 // observe; any thread asks.
 class WZReferenceClock
@@ -71,6 +77,10 @@ public:
     // The web drive's clock read `reference` while this clock read `local`;
     // `of` names it as the user knows it ("the web drive").
     void observe(const WZDate& reference, const WZDate& local, const std::string& of);
+    // The clock named `of` judges this clock no more (a folder found to
+    // have no clock of its own, or left): its observation is forgotten
+    // when it is the latest one of such a clock.
+    void forget(const std::string& of);
 
     // Another device of a shared folder against this clock, in microseconds
     // this clock runs ahead of it (below 0: behind it).

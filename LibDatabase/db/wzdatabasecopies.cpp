@@ -60,6 +60,19 @@ std::string newest_error_text()
     return error != nullptr ? error->get_details(WZErrAspectSystem) : std::string();
 }
 
+// What the clock is found to be is kept with the judge's source for the
+// next run, so that a session that reaches no copy is held back as this one
+// while the clock is still off: a settings store that cannot take it loses
+// only that, and it is logged.
+void keep_clock_verdict(WZReferenceClock& judge)
+{
+    const int pending = get_wzerror()->get_num_pending();
+    if (iswzwarn(WZ_CATCH_VALUE(judge.keep()))) {
+        cloud_log("Could not keep what this device's clock was found to be: " + newest_error_text());
+        get_wzerror()->clear_since(pending);
+    }
+}
+
 std::string log_date(const WZDate& date)
 {
     return date.is_ok() ? date.to_string("%D %T") : std::string();
@@ -283,6 +296,10 @@ int WZDatabase::push_all(bool includeManual, bool force)
         if (!includeManual && copy->get_manual())
             continue;
         const int ret = WZ_PASS_ON(push(*copy, force));
+        // A write may judge the clock (a folder's own clock stamps it): a
+        // session that ends after its push keeps that too.
+        if (WZReferenceClock* judge = copy->get_instance().reference_clock())
+            keep_clock_verdict(*judge);
         if (iswzerr(ret))
             return ret;
         // After a warning the other copies are still pushed.
@@ -797,15 +814,7 @@ void WZDatabase::tell_clock()
                 if (impl->m_external[j] != nullptr)
                     impl->m_external[j]->add_details_line(clock);
         }
-        // What the clock is found to be is kept with the source for the
-        // next run, so that a session that reaches no copy is held back as
-        // this one while the clock is still off: a settings store that
-        // cannot take it loses only that, and it is logged.
-        const int pending = get_wzerror()->get_num_pending();
-        if (iswzwarn(WZ_CATCH_VALUE(judge->keep()))) {
-            cloud_log("Could not keep what this device's clock was found to be: " + newest_error_text());
-            get_wzerror()->clear_since(pending);
-        }
+        keep_clock_verdict(*judge);
     }
 }
 

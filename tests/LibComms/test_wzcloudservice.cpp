@@ -14,7 +14,9 @@
 //             each entry names the other hosts' writes its writer had seen,
 //             and from the first look every other host's entry judges this
 //             clock: ahead or behind only against every other host, a slow
-//             host's writes alone never.
+//             host's writes alone never; quiet hosts and stamps far from
+//             every clock judge nothing. A folder on a file server judges
+//             by its own clock, the time it gives this host's write.
 //   Hosts:    "CloudHostName" names this host; another installation writing
 //             under the same name is told once, this one's own entries never.
 #include "LibComms/cloud/wzcfile.h"
@@ -108,6 +110,7 @@ protected:
     void TearDown() override
     {
         WZCFile::set_read_hook(nullptr);
+        WZCloudService::set_write_hook(nullptr);
         service()->override_host("");
         get_wzerror()->clear_all();
         get_wzerror()->set_errorui(true);
@@ -123,6 +126,14 @@ protected:
         cloudtest::set_mtime(path(name), seconds);
     }
     std::string index() const { return wztest::read_file(path(C_Index)); }
+    // A new folder for this host alpha, and nothing known of this clock.
+    void new_folder()
+    {
+        cloudtest::reset_references();
+        m_dir = wztest::temp_dir();
+        ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
+        service()->override_host("alpha");
+    }
 
     std::string m_dir;
 };
@@ -361,14 +372,23 @@ TEST_F(SharedFolder, ChangesAreTimesThatDifferNotTimesThatAreLater)
 // hour past the nearest clock, and told so) only when ahead of every other
 // host by more than an hour, behind only when behind every other; with one
 // other host the two clocks differ, neither blamed. A host whose newest
-// write lies more than three days before another's is no witness either
-// way, and one witness beside such hosts judges nothing. Each row a new folder and one look, this clock at C_Start, with the
-// hold and the words its entries make.
+// write lies more than three days before this clock and before another
+// host's is quiet, no witness either way; the one witness beside quiet
+// hosts judges as the one other host does. A host that has written nothing
+// since this clock went wrong keeps it unjudged only when as many such
+// hosts as witnesses of the clock ahead are there. A stamp more than three
+// days ahead of this clock and of every other host's, or more than twenty
+// years from this clock, judges nothing and quiets nobody. Each row a new
+// folder and one look, this clock at C_Start, with the hold and the words
+// its entries make.
 TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
 {
     const cloudtest::ReferenceReset reset;
     const long hour = WZReferenceClock::C_AheadLimitSecs;
     const long day = 86400;
+    const long year = 365 * day;
+    const long C_In2099 = 4070908800; // 1 January 2099
+    const long C_In1990 = 631152000;  // 1 January 1990
     struct Other
     {
         const char* host;
@@ -420,23 +440,84 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -510 - 2 * hour - 4 * day, 1}},
          hour - 90,
          "The clock of this device is 119 minutes ahead of every other device's clock."},
-        {"two hours ahead of both, erin quiet for a minute less than three days",
+        {"two hours ahead of beta, erin quiet for a minute less than three days",
          -600,
-         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"erin", -450 - 2 * hour - 3 * day, 1}},
+         {{"beta", -540 - 2 * hour, -600}, {"erin", -450 - 2 * hour - 3 * day, 1}},
          0,
          ""},
         {"dave the one witness, beta and carol quiet for four days",
          -600,
          {{"beta", -500 - 4 * day, 1}, {"carol", -510 - 4 * day, 1}, {"dave", -540 - 2 * hour, -600}},
+         hour - 60,
+         "The clocks of this device and of the other device differ by 119 minutes."},
+        {"beta the one witness, erin quiet for four days",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"erin", -510 - 2 * hour - 4 * day, 1}},
+         hour - 60,
+         "The clocks of this device and of the other device differ by 119 minutes."},
+        {"two hours ahead of three, erin wrote a day ago before this clock went wrong",
+         -600,
+         {{"beta", -540 - 2 * hour, -600},
+          {"carol", -510 - 2 * hour, -600},
+          {"dave", -520 - 2 * hour, -600},
+          {"erin", -2 * hour - day, -2 * hour - day - 300}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"two witnesses ahead, as many hosts that have not written since",
+         -600,
+         {{"beta", -540 - 2 * hour, -600},
+          {"carol", -510 - 2 * hour, -600},
+          {"dave", -2 * hour - day, -2 * hour - day - 300},
+          {"erin", -2 * hour - day, 1}},
          0,
          ""},
+        {"beta and carol two hours slow, dave wrote five minutes ago",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"dave", -300, -2 * hour - 300}},
+         0,
+         ""},
+        {"two hours ahead of both, and a forged entry dated 2099",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"zed", C_In2099 - C_Start, -600}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"right against both, and a forged entry dated 2099",
+         -600,
+         {{"beta", -500, -600}, {"carol", -450, -600}, {"zed", C_In2099 - C_Start, 1}},
+         0,
+         ""},
+        {"beta the one other host, a lone entry four days ahead of every clock",
+         -600,
+         {{"beta", -500, -600}, {"zed", 4 * day, -600}},
+         0,
+         ""},
+        {"two hours ahead of both, and entries dated 1990 that name our write",
+         -600,
+         {{"beta", -540 - 2 * hour, -600},
+          {"carol", -510 - 2 * hour, -600},
+          {"x1", C_In1990 - C_Start, -600},
+          {"x2", C_In1990 + 60 - C_Start, -600}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"alone on the share with entries dated 1990 that name our write",
+         -600,
+         {{"x1", C_In1990 - C_Start, -600}, {"x2", C_In1990 + 60 - C_Start, -600}},
+         0,
+         ""},
+        {"beta right, one entry dated 1990 that names our write",
+         -600,
+         {{"beta", -500, -600}, {"x1", C_In1990 - C_Start, -600}},
+         0,
+         ""},
+        {"ten years ahead of the one other host",
+         -600,
+         {{"beta", -540 - 10 * year, -600}},
+         10 * year - 60 - hour,
+         "The clocks of this device and of the other device differ by 3649 days 23 hours."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        cloudtest::reset_references();
-        m_dir = wztest::temp_dir();
-        ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
-        service()->override_host("alpha");
+        new_folder();
         std::string text = own_block("alpha", C_Start + row.ours);
         for (const Other& other : row.others)
             text += block(other.host, C_Start + other.written,
@@ -466,6 +547,77 @@ TEST_F(SharedFolder, ASlowHostsWritesAloneNeverMakeThisClockAheadWhileAnotherIsN
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
         cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start + look), 0, "");
     }
+}
+
+namespace {
+
+// The clock of a file server that the shared folder is on, in seconds since
+// 1970: it stamps every copy written there (see stamped_by_server).
+long s_serverClock = 0;
+
+void stamped_by_server(const std::string& path)
+{
+    cloudtest::set_mtime(path, s_serverClock);
+}
+
+} // namespace
+
+// A folder on a file server stamps what is written there with the server's
+// clock, which every device trusts alike: this host's write, read back,
+// judges this clock as the web drive's answers do (ahead or behind by more
+// than an hour), and above what the other devices' writes show. A folder
+// that stamps with this computer's own clock has none of its own: the
+// devices judge, and a folder left for such a one judges no more. Each row
+// a new folder, whose index shows this clock two hours ahead of two other
+// devices, and one write of this host's copy. (The server's stamps here lie
+// weeks before this computer's clock, by which the test runs.)
+TEST_F(SharedFolder, AFoldersOwnClockJudgesThisClockAsTheWebDrivesAnswersDo)
+{
+    const cloudtest::ReferenceReset reset;
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const struct
+    {
+        const char* name;
+        bool server;
+        long ahead; // seconds this clock runs ahead of the server's
+        long hold;
+        const char* told;
+    } rows[] = {
+        {"two hours ahead of the server's clock", true, 2 * hour, hour,
+         "The clock of this device is 2 hours ahead of the clock of the shared folder."},
+        {"three hours behind it", true, -3 * hour, 0,
+         "The clock of this device is 3 hours behind the clock of the shared folder."},
+        {"twenty minutes ahead: right, whatever the devices show", true, 1200, 0, ""},
+        {"stamped by this computer: the devices judge", false, 0, hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        new_folder();
+        put(C_Index,
+            own_block("alpha", C_Start - 600) + block("beta", C_Start - 540 - 2 * hour, seen("alpha", C_Start - 600))
+                + block("carol", C_Start - 510 - 2 * hour, seen("alpha", C_Start - 600)),
+            C_Start - 500);
+        s_serverClock = C_Start - row.ahead;
+        WZCloudService::set_write_hook(row.server ? stamped_by_server : nullptr);
+        WZLocalFile file(C_File);
+        ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);
+    }
+
+    // Judged by a server's clock, then the share is moved to a folder of
+    // this computer: the server judges no more.
+    cloudtest::reset_references();
+    s_serverClock = C_Start - 2 * hour;
+    WZCloudService::set_write_hook(stamped_by_server);
+    WZLocalFile file(C_File);
+    ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
+    ASSERT_TRUE(service()->reference_clock().ahead());
+    WZCloudService::set_write_hook(nullptr);
+    m_dir = wztest::temp_dir();
+    ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
+    ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
+    cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), 0, "");
 }
 
 TEST_F(SharedFolder, IndexEntriesWhoseNamesAreNotPlainAreSkipped)

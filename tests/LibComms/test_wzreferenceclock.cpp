@@ -7,8 +7,10 @@
 //            together: ahead of every other device (held to an hour past
 //            the nearest), behind every other, or with one other device,
 //            the two differ; a device with no evidence either way, or with
-//            evidence of a clock set back since, keeps it unjudged. The
-//            tightest of what two folders show of one device counts.
+//            evidence of a clock set back since, keeps it unjudged unless
+//            more devices, two at least, show it ahead; one that shows it
+//            within the hour always does. The tightest of what two folders
+//            show of one device counts.
 //   Sources: a document is placed by the judges of its copies' sources
 //            only; the drive, once it answered, above the folders.
 //   Kept:    the verdict of the last observation that judged is kept with
@@ -16,7 +18,8 @@
 //            until an observation judges, but only while the time elapsed
 //            since shows the clock still off: a clock set right since is
 //            neither held nor told; after a new start of the computer the
-//            user is told that it cannot be told, and nothing is held.
+//            user is told that it cannot be told, and nothing is held. A
+//            look whose devices cannot tell judges nothing, so it stands.
 //            Rewritten only when it changes by a minute or more; the key of
 //            earlier builds, which named no source, is dropped unread.
 //   Threads: observations on another thread give whole answers.
@@ -136,6 +139,21 @@ TEST(WZReferenceClock, OnASharedFolderAClockIsJudgedAgainstEveryOtherDevice)
          "The clocks of this device and of the other device differ by 2 hours."},
         {"behind one, quiet for a day the other",
          {device("beta", true, -3 * 3600, -2 * 3600), device("carol", true, -60, 86400)},
+         0,
+         ""},
+        {"ahead of three, nothing new from a fourth (it wrote before this clock went wrong)",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", true, 5460, 5600), device("erin", true, -300, 2 * 3600 + 86400)},
+         1800,
+         "The clock of this device is 90 minutes ahead of every other device's clock."},
+        {"ahead of two, nothing known of two others",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", false, 0, 3 * 3600), device("erin", true, -300, 2 * 3600 + 86400)},
+         0,
+         ""},
+        {"ahead of three, within the hour of a fourth that wrote lately",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
+          device("dave", true, 5460, 5600), device("erin", false, 0, 600)},
          0,
          ""},
         {"ahead of both by evidence from before this clock was set back",
@@ -307,8 +325,11 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
             EXPECT_TRUE(news.find("when the test drive was last reached") != std::string::npos
                         || news.find("when the shared folder was last reached") != std::string::npos)
                 << news;
-        // A folder that judges nothing changes nothing.
+        // A folder that judges nothing changes nothing, nor what is kept;
+        // nor one whose device cannot tell (it wrote a day ago).
         judge.observe_devices("the shared folder", {});
+        EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
+        judge.observe_devices("the shared folder", {device("beta", true, -300, day)});
         EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
         // Found set since: that is kept, and the stamps this clock made
         // before judge it no more (set_since), in this run and the next.

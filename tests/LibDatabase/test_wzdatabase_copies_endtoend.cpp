@@ -85,6 +85,11 @@ protected:
         QStringList args;
         if (m_drive)
             args << "--web" << m_drive->base();
+        if (m_shareClock)
+            args << "--share-clock" << QString::number(m_at);
+        // The computer runs on by the true time between sessions: its days
+        // are not made by a program that fakes the clock.
+        args << "--elapsed" << QString::number(m_at);
         if (m_maths)
             args << "--maths";
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
@@ -224,7 +229,9 @@ protected:
         return m_said["exercise"];
     }
     // The host renames the exercise `seconds` after the session before
-    // while away: the share is missing, the web drive answers nothing.
+    // while away: the share is missing where it is mounted (the same
+    // folder, whose verdict on the clock is kept for it), the web drive
+    // answers nothing.
     void away_rename(const std::string& host, long seconds, const std::string& name)
     {
         if (m_drive)
@@ -287,6 +294,21 @@ protected:
             EXPECT_EQ(clock_news("alpha", " ahead of "), 0) << m_clockNews["alpha"].front();
         }
     }
+    // Alpha renamed the exercise last; `later`, away, renames it ninety
+    // minutes after by the true clock. Once the hosts have pulled in the
+    // order given, the later rename stands on every host and only alpha is
+    // told that its change was replaced.
+    void later_rename_made_apart_stands(const std::string& later, const std::vector<std::string>& order,
+                                        const std::vector<std::string>& hosts)
+    {
+        away_rename(later, 90 * 60, later + "'s rename");
+        for (const std::string& host : order)
+            on(host, 60, "pull");
+        for (const std::string& host : hosts)
+            EXPECT_EQ(on(host, 60, "pull"), later + "'s rename") << host;
+        for (const std::string& host : hosts)
+            EXPECT_EQ(m_replaced[host], host == "alpha" ? 1 : 0) << host;
+    }
     // How many of the host's clock lines hold the part.
     long clock_news(const std::string& host, const std::string& part)
     {
@@ -312,6 +334,9 @@ protected:
     size_t m_noteLines = 0;
     // The hosts keep the practice document (the driver's --maths).
     bool m_maths = false;
+    // The share is on a file server whose clock, the true one (m_at),
+    // stamps every copy written there (the driver's --share-clock).
+    bool m_shareClock = false;
     std::string m_windowTold;
     long m_now = 1796000000; // December 2026
     static int s_round;
@@ -1168,7 +1193,10 @@ TEST_P(TwoHosts, AnExerciseCreatedByADeviceFarAheadIsDecidedByNoClockAheadOnline
 // for days, is no witness: alpha is told that it runs ahead of every other
 // device and held back, so that carol's rename made away ninety minutes
 // after alpha's stands on every device. (Before, erin's old entry kept
-// alpha's clock from being judged for good.)
+// alpha's clock from being judged for good.) Carol and dave are told
+// nothing of clocks; beta, whose look came when alpha was the one device
+// beside it that wrote lately, is told that the two clocks differ, as one
+// of two devices is, and nothing else.
 TEST_P(TwoHosts, ADeviceLeftUnusedForDaysKeepsNoClockAheadUnjudged)
 {
     if (m_drive)
@@ -1185,13 +1213,123 @@ TEST_P(TwoHosts, ADeviceLeftUnusedForDaysKeepsNoClockAheadUnjudged)
         on(host, 60, "add", host + "'s note");
     EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
     EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
-    away_rename("carol", 90 * 60, "carol's rename");
-    for (const std::string host : {"carol", "beta", "alpha", "dave", "carol", "beta"})
+    later_rename_made_apart_stands("carol", {"carol", "beta", "alpha", "dave", "carol", "beta"},
+                                   {"alpha", "beta", "carol", "dave"});
+    for (const std::string host : {"carol", "dave"})
+        EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+    EXPECT_LE(m_clockNews["beta"].size(), 1u);
+    EXPECT_EQ(clock_news("beta", "The clocks of this device and of the other device differ"),
+              static_cast<long>(m_clockNews["beta"].size()));
+}
+
+// Three devices share a folder; erin wrote once and was put away four days
+// before the others' work. Alpha's clock runs two hours ahead; beta took a
+// copy alpha wrote and wrote since. Beta, the one device that wrote
+// lately, judges alpha's clock as the one other device of a folder does:
+// alpha is told that the two clocks differ from the first look after it
+// and is held back, so that beta's rename made away ninety minutes after
+// alpha's stands on every device, and only alpha is told its change was
+// replaced. (Before, one recent device beside a quiet one judged nothing.)
+TEST_P(TwoHosts, ADeviceLeftInADrawerKeepsNoFastClockOfThreeUnjudged)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    m_maths = true;
+    m_off["alpha"] = 2 * 3600;
+    on("beta", 60, "exercise", "K1");
+    on("erin", 60, "add", "erin's note");
+    m_at += 4 * C_Day;
+    on("alpha", 60, "add", "alpha's note");
+    on("beta", 60, "add", "beta's note");
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+    EXPECT_EQ(clock_news("alpha", "The clocks of this device and of the other device differ"), 1);
+    later_rename_made_apart_stands("beta", {"beta", "alpha", "erin", "beta", "alpha"}, {"alpha", "beta", "erin"});
+    EXPECT_TRUE(m_clockNews["erin"].empty()) << m_clockNews["erin"].front();
+}
+
+// Five devices share a folder. Erin takes part (it took a copy alpha wrote,
+// and wrote) minutes before alpha's clock goes two hours ahead, and is not
+// started again. Beta, carol and dave take a copy alpha wrote with the
+// clock gone wrong and write since: from alpha's next look it is told that
+// it runs ahead of every other device and is held back, so that carol's
+// rename made away ninety minutes after alpha's stands on every device.
+// Only alpha is told its change was replaced. (Before, erin, who wrote
+// nothing since the clock went wrong, kept alpha unjudged for three days.)
+TEST_P(TwoHosts, ADeviceNotStartedSinceAClockWentWrongKeepsItUnjudgedNoMore)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    m_maths = true;
+    on("beta", 60, "exercise", "K1");
+    for (const std::string host : {"carol", "dave"})
         on(host, 60, "pull");
-    for (const std::string host : {"alpha", "beta", "carol", "dave"})
-        EXPECT_EQ(on(host, 60, "pull"), "carol's rename") << host;
-    EXPECT_EQ(m_replaced["alpha"], 1);
-    EXPECT_EQ(m_replaced["beta"] + m_replaced["carol"] + m_replaced["dave"], 0);
+    on("alpha", 60, "add", "alpha's note");
+    on("erin", 60, "add", "erin's note");
+    m_off["alpha"] = 2 * 3600;
+    on("alpha", 300, "add", "alpha's second note");
+    for (const std::string host : {"beta", "carol", "dave"})
+        on(host, 60, "add", host + "'s note");
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+    EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+    later_rename_made_apart_stands("carol", {"carol", "beta", "alpha", "dave", "carol", "beta"},
+                                   {"alpha", "beta", "carol", "dave"});
     for (const std::string host : {"beta", "carol", "dave"})
         EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+}
+
+// A family whose devices meet days apart: each is used one day in turn, so
+// that the share's only evidence of the clocks is a write made soon after
+// taking a copy a day old, which tells nothing within an hour. Alpha's clock
+// runs ahead. On a file server, whose clock stamps every copy, alpha's first
+// write tells its clock: from its next session it is told that it runs
+// ahead of the clock of the shared folder, and held back also in a session
+// away from the share, so that a rename made away an hour and a half after
+// alpha's stands on every device. On a share without a clock of its own,
+// nothing judges alpha's clock (README, "Copies and clocks"): alpha is never
+// told, and its rename wins. (The server's clock, the true one, starts in
+// 2017, away from this computer's clock, which stamps the plain share.)
+TEST_P(TwoHosts, AShareThatStampsTimesJudgesAFamilyThatMeetsDaysApart)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    const struct
+    {
+        const char* name;
+        bool stamps;
+        long ahead;
+        std::vector<std::string> hosts; // in turn, a day each; the last renames later
+    } rows[] = {
+        {"three devices a day each, alpha 2 h ahead", true, 2 * 3600, {"alpha", "beta", "carol"}},
+        {"two devices on alternate days, alpha 5 h ahead", true, 5 * 3600, {"alpha", "beta"}},
+        {"three devices a day each, a share without a clock", false, 2 * 3600, {"alpha", "beta", "carol"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_now = 1500000000;
+        begin_round();
+        m_maths = true;
+        m_shareClock = row.stamps;
+        m_off["alpha"] = row.ahead;
+        on(row.hosts.back(), 60, "exercise", "K1");
+        for (int day = 1; day <= 6; ++day) {
+            const std::string& host = row.hosts[day % row.hosts.size()];
+            on(host, C_Day, "add", host + " " + std::to_string(day));
+        }
+        away_rename("alpha", C_Day, "alpha's rename");
+        away_rename(row.hosts.back(), 90 * 60, "later rename");
+        for (int day = 1; day <= 2 * static_cast<int>(row.hosts.size()); ++day)
+            on(row.hosts[day % row.hosts.size()], C_Day, "pull");
+        const std::string stands = row.stamps ? "later rename" : "alpha's rename";
+        for (const std::string& host : row.hosts)
+            EXPECT_EQ(on(host, C_Day, "pull"), stands) << host;
+        // Told in each session that pulled once its first write was judged.
+        const long told = clock_news("alpha", " ahead of the clock of the shared folder");
+        EXPECT_EQ(told > 0, row.stamps);
+        EXPECT_EQ(clock_news("alpha", " ahead of "), told);
+        EXPECT_EQ(m_replaced["alpha"], row.stamps ? 1 : 0);
+        EXPECT_EQ(m_replaced[row.hosts.back()], row.stamps ? 0 : 1);
+        for (const std::string& host : row.hosts)
+            if (host != "alpha")
+                EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+    }
 }

@@ -2,17 +2,24 @@
 // (the cloud services are per process). Each run opens the host's document
 // (creating it with a copy on the target the first time), does one step and
 // ends, as a short session of the program would:
-//   copiesdriver [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]
+//   copiesdriver [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--maths] HOME HOST SHARE CLOCK STEP
+//                [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
 // "CloudHostName", SHARE the shared folder (the one set before, missing
 // now, stays set: a share not mounted), CLOCK the time the host's clock
 // shows (seconds since 1970). With --web the copy is on the web drive whose
 // API and sign-in are served at URL (a stand-in on this computer): the
 // session starts once the drive's listing and downloads are done and ends
-// once its uploads are. With --maths the document is the practice document:
-// every update cycle plans the practice after its pull (recalculate), and
-// every session starts practice after its first cycle, as the window does
-// after a load. Steps:
+// once its uploads are. With --share-clock the share is on a file server
+// whose clock read SECONDS as the session started: every copy the host
+// writes there takes the server's time. With --elapsed the computer has
+// run SECONDS since it started (not started again between sessions), and
+// that time goes on as the host's clock does in the session: what the
+// host's clock judge reads instead of the computer's own (its days are
+// made here, and would read as a clock changed). With --maths the document is the
+// practice document: every update cycle plans the practice after its pull
+// (recalculate), and every session starts practice after its first cycle,
+// as the window does after a load. Steps:
 //   add TEXT      adds a note and saves it with a push (an idle autosave);
 //   run TEXT      the same in a session whose last pull came before the
 //                 other host's latest write: no pull first;
@@ -63,6 +70,7 @@
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzgcloudservice.h"
 #include "LibComms/cloud/wzlocalservice.h"
+#include "LibComms/cloud/wzreferenceclock.h"
 #include "LibComms/web/wzgoogleservice.h"
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
@@ -82,6 +90,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +119,43 @@ bool told(int value)
     std::cout << "told: " << (details != nullptr ? details->get_details(WZErrAspectSystem) : std::string()) << "\n";
     get_wzerror()->clear_all();
     return true;
+}
+
+// The share's own clock (--share-clock) as the session started, and the
+// host's clock then: a copy written there takes the server's time as a
+// file server gives it.
+long s_shareClock = 0;
+long s_hostClock = 0;
+
+void stamped_by_server(const std::string& path)
+{
+    const long seconds = s_shareClock + (WZDateUtils::now().get_time_t() - s_hostClock);
+    const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    if (::utimes(path.c_str(), times) != 0)
+        std::cerr << "copiesdriver: could not stamp " << path << " with the share's clock\n";
+}
+
+// The time since the computer started (--elapsed) as the session started
+// (below 0: the computer's own is read).
+long s_elapsed = -1;
+
+// The time since the computer started, as far on as the host's clock is
+// since the session started.
+void follow_elapsed()
+{
+    if (s_elapsed < 0)
+        return;
+    WZReferenceClock::Elapsed elapsed;
+    elapsed.boot = "copiesdriver";
+    elapsed.micros = (s_elapsed + (WZDateUtils::now().get_time_t() - s_hostClock)) * 1000000LL;
+    WZReferenceClock::set_test_elapsed(elapsed);
+}
+
+// The host's clock moves on by `by`, and the time since the start with it.
+void advance_clock(const WZDuration& by)
+{
+    WZDateUtils::advance_test_now(by);
+    follow_elapsed();
 }
 
 int note_id(const WZDatabase& db, const std::string& text)
@@ -184,7 +231,7 @@ bool sync_drive(WZGoogleService& drive)
         // downloads is over (doubling from its first): the session stays
         // open that long.
         if (pull_given_up(drive))
-            WZDateUtils::advance_test_now(WZDuration(WZGoogleService::C_RefusedPushRetrySecs << cycle));
+            advance_clock(WZDuration(WZGoogleService::C_RefusedPushRetrySecs << cycle));
     }
     return drive_settled(drive);
 }
@@ -277,7 +324,7 @@ int stay_idle(WZDatabase& db, WZDBManager& cycle, WZGoogleService* drive, const 
         std::string line;
         if (!std::getline(std::cin, line))
             return fail("waiting for the next period", 1);
-        WZDateUtils::advance_test_now(WZDuration(C_Period));
+        advance_clock(WZDuration(C_Period));
         const std::string copyBefore = wztest::read_file(copy);
         const std::string documentBefore = wztest::read_file(document);
         // The drive's own timer lists the folder and brings the other
@@ -322,7 +369,7 @@ int keep_open(WZDatabase& db, WZDBManager& cycle, WZGoogleService* drive, const 
     const long C_Cycle = 10;
     long waited = -1;
     for (long at = C_Cycle; at <= openFor; at += C_Cycle) {
-        WZDateUtils::advance_test_now(WZDuration(C_Cycle));
+        advance_clock(WZDuration(C_Cycle));
         if (at >= heal && QDir().rmdir(QString::fromStdString(copy)))
             std::cout << "healed: " << at << "\n";
         look_for_news(db);
@@ -354,13 +401,26 @@ int run(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    if (argc > 2 && std::string(argv[1]) == "--share-clock") {
+        s_shareClock = std::atol(argv[2]);
+        WZCloudService::set_write_hook(stamped_by_server);
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--elapsed") {
+        s_elapsed = std::atol(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     const bool practice = argc > 1 && std::string(argv[1]) == "--maths";
     if (practice) {
         --argc;
         ++argv;
     }
     if (argc < 6)
-        return fail("usage: [--web URL] [--maths] HOME HOST SHARE CLOCK STEP [TEXT]", 1);
+        return fail("usage: [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--maths] HOME HOST SHARE CLOCK "
+                    "STEP [TEXT]",
+                    1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
     const std::string text = argc > 6 ? argv[6] : "";
     // Away, the web drive answers nothing: it is not waited for.
@@ -375,6 +435,8 @@ int run(int argc, char** argv)
     WZDate now;
     now.set_time_t(seconds, WZDate::C_GMT);
     WZDateUtils::set_test_now(now);
+    s_hostClock = seconds;
+    follow_elapsed();
 
     static char name[] = "WazeloMaths";
     static char* args[] = {name, nullptr};
