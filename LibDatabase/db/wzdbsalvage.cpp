@@ -101,14 +101,13 @@ std::vector<size_t> salvage_starts(std::string_view text)
     return starts;
 }
 
-// A record's bytes that do not end a line, up to the line that closes its
-// block: what follows it before the next record is no part of it (bytes a
-// damage wrote over the line break that began the next). All of them when
-// they end a line, or the block does not close.
+// A record's bytes up to the line that closes its block: what follows it
+// before the next record is no part of it (bytes a damage wrote over the
+// line break that began the next, the lines after a closing line too many,
+// which would end the records of every part it is read in). All of them
+// when the block does not close.
 std::string_view record_block(std::string_view record)
 {
-    if (record.empty() || record.back() == '\n')
-        return record;
     int depth = 0;
     for (size_t at = 0; at < record.size();) {
         const size_t end = std::min(record.find('\n', at), record.size());
