@@ -340,8 +340,14 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
     return of_text(like, text);
 }
 
-WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& written)
+WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text)
 {
+    // A text whose line ends were changed to CR LF is taken with them as
+    // written: its records are found by their lines, and its count read.
+    std::string lineEnds;
+    if (text.find("\r\n") != std::string::npos)
+        lineEnds = WZDBTextSum::with_written_line_ends(text);
+    const std::string& written = lineEnds.empty() ? text : lineEnds;
     WZDBSalvage salvage;
     size_t begin = 0;
     size_t end = 0;
@@ -349,8 +355,7 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& writ
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    std::string text = WZDBTextSum::unsealed(written);
-    Reading(like, std::move(text)).run(salvage);
+    Reading(like, WZDBTextSum::unsealed(written)).run(salvage);
     return salvage;
 }
 
