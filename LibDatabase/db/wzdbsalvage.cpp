@@ -1,12 +1,15 @@
 #include "LibDatabase/db/wzdbsalvage.h"
 
+#include "LibCore/error/wzerrquiet.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbtextsum.h"
+#include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
@@ -32,23 +35,91 @@ std::vector<const WZDBObject*> salvage_objects(const WZDatabase& read)
     return objects;
 }
 
+// The failures of a salvage's reads: counted, and the first few kept to be
+// told in one line once it ends.
+struct Failures
+{
+    static constexpr size_t C_Told = 3;
+
+    void note(const std::string& why)
+    {
+        ++count;
+        if (first.size() < C_Told)
+            first.push_back(why.substr(0, why.find('\n')));
+    }
+    // What a read raised since `pending`, noted and dropped.
+    void note_raised(int pending)
+    {
+        WZError* errors = get_wzerror();
+        note(errors->get_num_pending() > pending ? errors->get_details(WZErrAspectSystem) : std::string("no record"));
+        errors->clear_since(pending);
+    }
+
+    int count = 0;
+    std::vector<std::string> first;
+};
+
 // A text read into a separate database of like's type that holds `objects`
 // object records; null when it does not read, or reads as another number
 // of objects (a record swallowed by the one before it, or one repeated).
-// What the read raised is dropped: the caller tells the outcome.
-std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::string& text, size_t objects)
+// What the read raised is noted in failed and dropped: the caller tells the
+// outcome.
+std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::string& text, size_t objects,
+                                         Failures& failed)
 {
     std::unique_ptr<WZDatabase> scratch(like.create_verification_db(like.get_app_type()));
     scratch->set_scratch(true);
     std::istringstream is(text);
+    const WZErrQuiet quiet;
     const int pending = get_wzerror()->get_num_pending();
     const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    if (iswzwarn(read)) {
+        failed.note_raised(pending);
+        return nullptr;
+    }
     get_wzerror()->clear_since(pending);
     // A text of another application is no document of this one.
-    if (iswzwarn(read) || (!like.get_app_type().empty() && scratch->get_app_type() != like.get_app_type())
-        || salvage_objects(*scratch).size() != objects)
+    if (!like.get_app_type().empty() && scratch->get_app_type() != like.get_app_type()) {
+        failed.note("a document of another application");
         return nullptr;
+    }
+    const size_t held = salvage_objects(*scratch).size();
+    if (held != objects) {
+        failed.note("it holds " + std::to_string(held) + " objects for " + std::to_string(objects) + " records");
+        return nullptr;
+    }
     return scratch;
+}
+
+// Whether a record's bytes read on their own as a database object of the
+// program with the layout `flags`, up to their closing line: one that does
+// not (its class line changed, its block not closed) is in no part of the
+// text that reads, as a document's reader reads each record the same way.
+bool reads_alone(std::string_view record, int flags, Failures& failed)
+{
+    std::istringstream is{std::string(record)};
+    // A block the record's size: thousands of records are looked at.
+    WZLineReader reader(is, record.size() + 1);
+    const char* data = nullptr;
+    size_t size = 0;
+    // The line that opens the record.
+    if (!reader.next(data, size))
+        return false;
+    const WZErrQuiet quiet;
+    const int pending = get_wzerror()->get_num_pending();
+    std::unique_ptr<WZObject> created;
+    const int made = WZ_CATCH_VALUE(WZObject::read_class(reader, created, flags));
+    if (iswzwarn(made)) {
+        failed.note_raised(pending);
+        return false;
+    }
+    get_wzerror()->clear_since(pending);
+    const bool closed = !reader.at_end() || reader.ends_with_close_line();
+    if (made == WZErrC_okEndOfFile || !closed || dynamic_cast<const WZDBObject*>(created.get()) == nullptr) {
+        failed.note("a record that is no whole object of the program");
+        return false;
+    }
+    return true;
 }
 
 // The number of the object a record's bytes hold: the first field of its
@@ -120,6 +191,19 @@ std::string_view record_block(std::string_view record)
     return record;
 }
 
+// What the user knows a record by: its object's summary, else its class;
+// the name given, when it was.
+std::string name_of(const WZDBSalvage::Record& record)
+{
+    if (!record.name.empty() || !record.source)
+        return record.name;
+    const WZDBObject* object = record.source->get_object_by_id(record.id);
+    if (object == nullptr)
+        return std::string();
+    const std::string summary = object->get_summary();
+    return summary.empty() ? object->get_class_name() : summary;
+}
+
 // The count of records in words: "1 record", "12 records".
 std::string salvage_records(long count)
 {
@@ -139,18 +223,31 @@ public:
     {
     }
     void run(WZDBSalvage& salvage);
+    // Once it ends: whether it was stopped, and its failures told in one
+    // line.
+    bool stopped() const { return m_stopped; }
+    void tell_failures() const;
 
 private:
     void split();
     std::string assembled(const std::vector<size_t>& chosen, bool withEnd) const;
+    // Before each slice: false once the pace says no, and from then on.
+    bool go_on() const
+    {
+        m_stopped = m_stopped || !WZDBReadPace::go_on();
+        return !m_stopped;
+    }
     std::unique_ptr<WZDatabase> read(const std::vector<size_t>& chosen, bool withEnd) const
     {
-        return salvage_read(m_like, assembled(chosen, withEnd), chosen.size());
+        if (!go_on())
+            return nullptr;
+        return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
     }
+    std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
-    void take(WZDBSalvage& salvage, const WZDatabase& read, const std::vector<size_t>& chosen) const;
+    void take(WZDBSalvage& salvage, std::shared_ptr<const WZDatabase> source, const std::vector<size_t>& chosen) const;
 
     static bool ends_line(std::string_view record) { return !record.empty() && record.back() == '\n'; }
 
@@ -163,6 +260,10 @@ private:
     std::vector<std::string_view> m_records;
     std::vector<bool> m_cutByZeros;
     std::string_view m_end;
+    // What the reads met, and whether the pace stopped them: the reads
+    // are const, as nothing of the text changes.
+    mutable Failures m_failed;
+    mutable bool m_stopped = false;
 };
 
 void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
@@ -189,11 +290,17 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
     std::unique_ptr<WZDatabase> best = read(chosen, /*withEnd=*/true);
     if (!best) {
         // Nothing reads without the database record.
-        if (!read({}, /*withEnd=*/false))
+        const std::unique_ptr<WZDatabase> alone = read({}, /*withEnd=*/false);
+        if (!alone)
             return;
-        // All of them were tried together just now when no record the
+        // Those that read on their own, tried together; all of them were
+        // tried just now when every one reads alone and no record the
         // zeros cut off was kept beside them.
-        keep_reading(others, 0, others.size(), /*tried=*/kept.empty(), kept);
+        const std::vector<size_t> readingAlone = reading_alone(others, alone->get_appfileversion());
+        if (m_stopped)
+            return;
+        keep_reading(readingAlone, 0, readingAlone.size(),
+                     /*tried=*/kept.empty() && readingAlone.size() == others.size(), kept);
         chosen = kept;
         std::sort(chosen.begin(), chosen.end());
         best = read(chosen, /*withEnd=*/true);
@@ -202,7 +309,36 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
         if (!best)
             return;
     }
-    take(salvage, *best, chosen);
+    if (m_stopped)
+        return;
+    take(salvage, std::move(best), chosen);
+}
+
+// Those of from whose records read on their own, looked at in slices of
+// records between which the pace is asked.
+std::vector<size_t> WZDBSalvage::Reading::reading_alone(const std::vector<size_t>& from, int flags) const
+{
+    constexpr size_t C_Slice = 256;
+    std::vector<size_t> reading;
+    reading.reserve(from.size());
+    for (size_t k = 0; k < from.size(); ++k) {
+        if (k % C_Slice == 0 && !go_on())
+            return reading;
+        if (reads_alone(m_records[from[k]], flags, m_failed))
+            reading.push_back(from[k]);
+    }
+    return reading;
+}
+
+void WZDBSalvage::Reading::tell_failures() const
+{
+    if (m_failed.count == 0)
+        return;
+    std::string first;
+    for (const std::string& why : m_failed.first)
+        first += (first.empty() ? "" : "; ") + why;
+    (void)wzlog(WZ_HERE, "A damaged text was salvaged: %d reads of its parts failed, the first %zu for: %s",
+                m_failed.count, m_failed.first.size(), first.c_str()); // a log line says nothing back
 }
 
 void WZDBSalvage::Reading::split()
@@ -289,8 +425,11 @@ std::unique_ptr<WZDatabase> WZDBSalvage::Reading::longest_run(std::vector<size_t
     return best ? std::move(best) : read(chosen, /*withEnd=*/true);
 }
 
-void WZDBSalvage::Reading::take(WZDBSalvage& salvage, const WZDatabase& read, const std::vector<size_t>& chosen) const
+void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::shared_ptr<const WZDatabase> source,
+                                const std::vector<size_t>& chosen) const
 {
+    // The read is kept with its records, which are named from it.
+    const WZDatabase& read = *source;
     salvage.m_text = assembled(chosen, /*withEnd=*/true);
     salvage.m_read = static_cast<int>(chosen.size()) + 1;
     salvage.m_writer = read.get_write_host();
@@ -307,10 +446,9 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, const WZDatabase& read, co
     const std::vector<const WZDBObject*> objects = salvage_objects(read);
     apart = apart && bytes.size() == objects.size() && bytes.count(-1) == 0;
     for (const WZDBObject* object : objects) {
-        const std::string summary = object->get_summary();
         Record record;
         record.id = object->get_id();
-        record.name = summary.empty() ? object->get_class_name() : summary;
+        record.source = source;
         record.deleted = object->get_obj_state() == WZDBObject::E_Deleted;
         record.madeAt = object->get_create_time();
         record.madeBy = object->get_create_host();
@@ -355,7 +493,13 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    Reading(like, WZDBTextSum::unsealed(written)).run(salvage);
+    Reading reading(like, WZDBTextSum::unsealed(written));
+    reading.run(salvage);
+    reading.tell_failures();
+    if (reading.stopped()) {
+        salvage = WZDBSalvage();
+        salvage.m_stopped = true;
+    }
     return salvage;
 }
 
@@ -456,7 +600,7 @@ std::string WZDBSalvage::named(const std::vector<Record>& records)
     const size_t C_Named = 10;
     std::string told;
     for (size_t k = 0; k < records.size() && k < C_Named; ++k)
-        told += (k == 0 ? "" : ", ") + records[k].name + " (number " + std::to_string(records[k].id) + ")";
+        told += (k == 0 ? "" : ", ") + name_of(records[k]) + " (number " + std::to_string(records[k].id) + ")";
     if (records.size() > C_Named)
         told += ", and " + std::to_string(records.size() - C_Named) + " more";
     return told;

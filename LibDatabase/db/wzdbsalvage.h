@@ -2,6 +2,7 @@
 
 #include "LibDate/date/wzdate.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,16 @@ class WZDatabase;
 // that read on their own do not read together, the longest run of them
 // from the start that does is kept. Each try is a read into a separate
 // database of the database's type: nothing is written, and nothing of the
-// database changes.
+// database changes. Records that do not read as an object of the program on
+// their own (a class line changed) are left out before the halving, which
+// then finds the rest reading together at once: a text with every second
+// record damaged costs a few reads, not one a record.
+//
+// The salvage goes in slices (a read of a part, a run of records looked at
+// on their own) and asks WZDBReadPace::go_on() before each: a no (an end of
+// the window or of the program) stops it with nothing read (stopped()).
+// What its reads raise is told once, as a count and the first few, never a
+// line a read (WZErrQuiet).
 //
 // How many records the text was written with is its count
 // (WZDBTextSum::locate_count): a text of an earlier build carries none,
@@ -58,7 +68,11 @@ public:
     struct Record
     {
         int id = -1;
+        // Empty until named (named() names the ones it shows, from the
+        // read that holds the object): naming every record of a large
+        // text would cost more than reading it.
         std::string name;
+        std::shared_ptr<const WZDatabase> source;
         bool deleted = false;
         // Who made the object when (its creation stamp and host), and when
         // it was last changed: the same number held by two texts is one
@@ -78,6 +92,9 @@ public:
 
     // Some part reads: the database record at least.
     bool reads() const { return m_read > 0; }
+    // The salvage was stopped between two of its slices (an end asked):
+    // nothing of it was read.
+    bool stopped() const { return m_stopped; }
     // Nothing is missing: every record the text was written with reads
     // (every record found in it, when it does not say how many).
     bool whole() const;
@@ -142,4 +159,5 @@ private:
     std::string m_writer;
     WZDate m_written = WZDate(WZDate::E_Blank);
     int m_failure = 0;
+    bool m_stopped = false;
 };

@@ -821,9 +821,16 @@ void WZDBLoadQt::handle_load_fail(string option)
     // The copy is never put back over a newer text untold: the refused text
     // may hold saves the copy lacks, made later here or on another computer
     // (a shared folder), whose clock orders nothing here. The user reads
-    // which is newer and chooses it, or the copy.
+    // which is newer and chooses it, or the copy. The salvages and their
+    // join go in slices at the window's pace: its events are let through
+    // between them, and an end of the window or of the program stops them
+    // with nothing chosen; the window's end does the rest.
+    WZWindowHoldQt hold(m_window);
+    const WZDBReadPace pace([&hold] { return hold.go_on(); });
     const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file);
     const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    if (refused.stopped() || kept.stopped())
+        return;
     // A text that cannot be read now is neither weighed nor set aside: the
     // restore stops, every file as it is, and says why.
     for (const auto* read : {&refused, &kept})
@@ -853,6 +860,8 @@ void WZDBLoadQt::ask_about_newer_text(const WZDBSalvage& refused, const WZDBSalv
     const std::vector<WZDBSalvage::Record> onlyInText = kept.lacks(refused);
     std::vector<WZDBSalvage::Record> leftOut;
     m_salvaged = WZDBSalvage::joined(m_db, refused, kept, leftOut);
+    if (!WZDBReadPace::go_on())
+        return; // the join was stopped: the end acts
     m_leftOut = leftOut.empty() ? std::string() : WZDBSalvage::named(leftOut);
     m_onlyInText = onlyInText.empty() ? std::string() : WZDBSalvage::named(onlyInText);
     const auto records = [](size_t count) { return std::to_string(count) + (count == 1 ? " record" : " records"); };
