@@ -982,7 +982,10 @@ TEST_F(LoadOverlay, ADocumentDamagedInPlaceIsRestoredFromACopyThatLoads)
             damage_in_place(scratch + ".bk0");
         const std::string damaged = wztest::read_file(path);
         guitest::ShownErrors errors;
-        const Answers& answers = answer({"Auto-Saved"});
+        // Auto-Saved again where a copy loads and the damaged text reads
+        // and differs from it (the backup's notes), which is asked about.
+        const Answers& answers = answer(row.restored.empty() ? std::vector<std::string>{"Auto-Saved"}
+                                                             : std::vector<std::string>{"Auto-Saved", "Auto-Saved"});
         ASSERT_EQ(WZErrC_ok, load(path));
         ASSERT_TRUE(ended());
         ASSERT_GE(answers.shown().size(), 1u);
