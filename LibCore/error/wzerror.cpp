@@ -3,6 +3,7 @@
 #include "LibCore/error/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrhandler.h"
+#include "LibCore/error/wzerrquiet.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wznumber.h"
 
@@ -276,6 +277,8 @@ int WZError::perform_action()
 int WZError::write_stream(const WZErrDetails& details) const
 {
     Lock lock(impl->m_mutex);
+    if (WZErrQuiet::on())
+        return WZErrC_ok;
     const int severity = details.get_severity();
     std::ostream* stream = valid_severity(severity) ? impl->m_stream[severity] : nullptr;
     if (stream != nullptr)
@@ -317,6 +320,9 @@ int WZError::handle_error(bool immediate, bool delayed)
     if (impl->m_error.size() == 0)
         return WZErrC_ok;
     WZErrDetails* record = impl->m_error[0];
+    // A quiet step tells its failures its own way.
+    if (!delayed && WZErrQuiet::on())
+        return record->get_value();
     for (int i = impl->m_handler.size() - 1; i >= 0; --i) {
         WZErrHandler* handler = impl->m_handler[i];
         const bool takesPart = (handler->is_immediate() && immediate) || handler->is_intermediate()

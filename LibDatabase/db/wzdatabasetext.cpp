@@ -552,14 +552,26 @@ int WZDatabase::TextReader::run()
 {
     const char* data = nullptr;
     size_t size = 0;
+    // A closing line outside any record ends the records; one that comes
+    // before a record (a record that closed once too often) is damage, not
+    // the end of the text: the records after it are never dropped untold.
+    bool closed = false;
     while (reader.next(data, size)) {
-        if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
-            break;
+        const bool opensRecord = size >= 2 && data[0] == WZSerialisationEntry::C_MarkIncludedClass;
+        if (closed && opensRecord)
+            return wzerror(WZErrC_CorruptDatabase, WZ_HERE,
+                           "A closing line outside any record comes before record %d: the record before it closed "
+                           "once too often.",
+                           recordNo + 1);
+        if (closed || (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)) {
+            closed = true;
+            continue;
+        }
         if (size >= 2 && data[0] == WZSerialisationEntry::C_MarkTagValue) {
             WZ_RETURN_ON_WARN(header_line(data, size));
             continue;
         }
-        if (size < 2 || data[0] != WZSerialisationEntry::C_MarkIncludedClass)
+        if (!opensRecord)
             continue; // a raw line
         if (skip || size - 1 < C_ObjectStart.size()
             || std::memcmp(data + 1, C_ObjectStart.data(), C_ObjectStart.size()) != 0) {

@@ -1,6 +1,7 @@
 #include "LibDatabase/db/wzdbsalvage.h"
 
 #include "LibCore/application/wzapplication.h"
+#include "LibCore/error/wzerrquiet.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
@@ -8,7 +9,9 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdblineage.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbtextsum.h"
+#include "LibObject/object/wzlinereader.h"
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
@@ -34,23 +37,91 @@ std::vector<const WZDBObject*> salvage_objects(const WZDatabase& read)
     return objects;
 }
 
+// The failures of a salvage's reads: counted, and the first few kept to be
+// told in one line once it ends.
+struct Failures
+{
+    static constexpr size_t C_Told = 3;
+
+    void note(const std::string& why)
+    {
+        ++count;
+        if (first.size() < C_Told)
+            first.push_back(why.substr(0, why.find('\n')));
+    }
+    // What a read raised since `pending`, noted and dropped.
+    void note_raised(int pending)
+    {
+        WZError* errors = get_wzerror();
+        note(errors->get_num_pending() > pending ? errors->get_details(WZErrAspectSystem) : std::string("no record"));
+        errors->clear_since(pending);
+    }
+
+    int count = 0;
+    std::vector<std::string> first;
+};
+
 // A text read into a separate database of like's type that holds `objects`
 // object records; null when it does not read, or reads as another number
 // of objects (a record swallowed by the one before it, or one repeated).
-// What the read raised is dropped: the caller tells the outcome.
-std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::string& text, size_t objects)
+// What the read raised is noted in failed and dropped: the caller tells the
+// outcome.
+std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::string& text, size_t objects,
+                                         Failures& failed)
 {
     std::unique_ptr<WZDatabase> scratch(like.create_verification_db(like.get_app_type()));
     scratch->set_scratch(true);
     std::istringstream is(text);
+    const WZErrQuiet quiet;
     const int pending = get_wzerror()->get_num_pending();
     const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    if (iswzwarn(read)) {
+        failed.note_raised(pending);
+        return nullptr;
+    }
     get_wzerror()->clear_since(pending);
     // A text of another application is no document of this one.
-    if (iswzwarn(read) || (!like.get_app_type().empty() && scratch->get_app_type() != like.get_app_type())
-        || salvage_objects(*scratch).size() != objects)
+    if (!like.get_app_type().empty() && scratch->get_app_type() != like.get_app_type()) {
+        failed.note("a document of another application");
         return nullptr;
+    }
+    const size_t held = salvage_objects(*scratch).size();
+    if (held != objects) {
+        failed.note("it holds " + std::to_string(held) + " objects for " + std::to_string(objects) + " records");
+        return nullptr;
+    }
     return scratch;
+}
+
+// Whether a record's bytes read on their own as a database object of the
+// program with the layout `flags`, up to their closing line: one that does
+// not (its class line changed, its block not closed) is in no part of the
+// text that reads, as a document's reader reads each record the same way.
+bool reads_alone(std::string_view record, int flags, Failures& failed)
+{
+    std::istringstream is{std::string(record)};
+    // A block the record's size: thousands of records are looked at.
+    WZLineReader reader(is, record.size() + 1);
+    const char* data = nullptr;
+    size_t size = 0;
+    // The line that opens the record.
+    if (!reader.next(data, size))
+        return false;
+    const WZErrQuiet quiet;
+    const int pending = get_wzerror()->get_num_pending();
+    std::unique_ptr<WZObject> created;
+    const int made = WZ_CATCH_VALUE(WZObject::read_class(reader, created, flags));
+    if (iswzwarn(made)) {
+        failed.note_raised(pending);
+        return false;
+    }
+    get_wzerror()->clear_since(pending);
+    const bool closed = !reader.at_end() || reader.ends_with_close_line();
+    if (made == WZErrC_okEndOfFile || !closed || dynamic_cast<const WZDBObject*>(created.get()) == nullptr) {
+        failed.note("a record that is no whole object of the program");
+        return false;
+    }
+    return true;
 }
 
 // Where records begin: each line that opens one (WZDBTextSum::
@@ -70,14 +141,13 @@ std::vector<size_t> salvage_starts(std::string_view text)
     return starts;
 }
 
-// A record's bytes that do not end a line, up to the line that closes its
-// block: what follows it before the next record is no part of it (bytes a
-// damage wrote over the line break that began the next). All of them when
-// they end a line, or the block does not close.
+// A record's bytes up to the line that closes its block: what follows it
+// before the next record is no part of it (bytes a damage wrote over the
+// line break that began the next, the lines after a closing line too many,
+// which would end the records of every part it is read in). All of them
+// when the block does not close.
 std::string_view record_block(std::string_view record)
 {
-    if (record.empty() || record.back() == '\n')
-        return record;
     int depth = 0;
     for (size_t at = 0; at < record.size();) {
         const size_t end = std::min(record.find('\n', at), record.size());
@@ -88,6 +158,19 @@ std::string_view record_block(std::string_view record)
         at = end + 1;
     }
     return record;
+}
+
+// What the user knows a record by: its object's summary, else its class;
+// the name given, when it was.
+std::string name_of(const WZDBSalvage::Record& record)
+{
+    if (!record.name.empty() || !record.source)
+        return record.name;
+    const WZDBObject* object = record.source->get_object_by_id(record.id);
+    if (object == nullptr)
+        return std::string();
+    const std::string summary = object->get_summary();
+    return summary.empty() ? object->get_class_name() : summary;
 }
 
 } // namespace
@@ -104,18 +187,31 @@ public:
     {
     }
     void run(WZDBSalvage& salvage);
+    // Once it ends: whether it was stopped, and its failures told in one
+    // line.
+    bool stopped() const { return m_stopped; }
+    void tell_failures() const;
 
 private:
     void split();
     std::string assembled(const std::vector<size_t>& chosen, bool withEnd) const;
+    // Before each slice: false once the pace says no, and from then on.
+    bool go_on() const
+    {
+        m_stopped = m_stopped || !WZDBReadPace::go_on();
+        return !m_stopped;
+    }
     std::unique_ptr<WZDatabase> read(const std::vector<size_t>& chosen, bool withEnd) const
     {
-        return salvage_read(m_like, assembled(chosen, withEnd), chosen.size());
+        if (!go_on())
+            return nullptr;
+        return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
     }
+    std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
-    void take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase> read, const std::vector<size_t>& chosen) const;
+    void take(WZDBSalvage& salvage, std::shared_ptr<const WZDatabase> source, const std::vector<size_t>& chosen) const;
 
     static bool ends_line(std::string_view record) { return !record.empty() && record.back() == '\n'; }
 
@@ -135,6 +231,10 @@ private:
     // first record), or the copy's, with the copy's head.
     std::string_view m_database;
     bool m_own = false;
+    // What the reads met, and whether the pace stopped them: the reads
+    // are const, as nothing of the text changes.
+    mutable Failures m_failed;
+    mutable bool m_stopped = false;
 };
 
 void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
@@ -142,18 +242,22 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
     split();
     salvage.m_records = static_cast<int>(m_records.size());
     // The text's own database record, when it reads alone; else the copy's,
-    // and every record found is an object's.
+    // and every record found is an object's. Read alone, it gives the layout
+    // the records are written in.
     size_t first = 0;
+    std::unique_ptr<WZDatabase> alone;
     if (!m_records.empty() && ends_line(m_records[0])) {
         m_database = m_records[0];
-        m_own = static_cast<bool>(read({}, /*withEnd=*/false));
+        alone = read({}, /*withEnd=*/false);
+        m_own = static_cast<bool>(alone);
     }
     if (m_own) {
         first = 1;
-    } else if (m_copy != nullptr && m_copy->reads()) {
+    } else if (m_copy != nullptr && m_copy->reads() && !m_stopped) {
         m_head = m_copy->m_head;
         m_database = m_copy->m_database;
-        if (!read({}, /*withEnd=*/false))
+        alone = read({}, /*withEnd=*/false);
+        if (!alone)
             return;
     } else {
         return;
@@ -175,9 +279,14 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
     std::sort(chosen.begin(), chosen.end());
     std::unique_ptr<WZDatabase> best = read(chosen, /*withEnd=*/true);
     if (!best) {
-        // All of them were tried together just now when no record the
+        // Those that read on their own, tried together; all of them were
+        // tried just now when every one reads alone and no record the
         // zeros cut off was kept beside them.
-        keep_reading(others, 0, others.size(), /*tried=*/kept.empty(), kept);
+        const std::vector<size_t> readingAlone = reading_alone(others, alone->get_appfileversion());
+        if (m_stopped)
+            return;
+        keep_reading(readingAlone, 0, readingAlone.size(),
+                     /*tried=*/kept.empty() && readingAlone.size() == others.size(), kept);
         chosen = kept;
         std::sort(chosen.begin(), chosen.end());
         best = read(chosen, /*withEnd=*/true);
@@ -186,7 +295,36 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
         if (!best)
             return;
     }
+    if (m_stopped)
+        return;
     take(salvage, std::move(best), chosen);
+}
+
+// Those of from whose records read on their own, looked at in slices of
+// records between which the pace is asked.
+std::vector<size_t> WZDBSalvage::Reading::reading_alone(const std::vector<size_t>& from, int flags) const
+{
+    constexpr size_t C_Slice = 256;
+    std::vector<size_t> reading;
+    reading.reserve(from.size());
+    for (size_t k = 0; k < from.size(); ++k) {
+        if (k % C_Slice == 0 && !go_on())
+            return reading;
+        if (reads_alone(m_records[from[k]], flags, m_failed))
+            reading.push_back(from[k]);
+    }
+    return reading;
+}
+
+void WZDBSalvage::Reading::tell_failures() const
+{
+    if (m_failed.count == 0)
+        return;
+    std::string first;
+    for (const std::string& why : m_failed.first)
+        first += (first.empty() ? "" : "; ") + why;
+    (void)wzlog(WZ_HERE, "A damaged text was salvaged: %d reads of its parts failed, the first %zu for: %s",
+                m_failed.count, m_failed.first.size(), first.c_str()); // a log line says nothing back
 }
 
 void WZDBSalvage::Reading::split()
@@ -274,9 +412,11 @@ std::unique_ptr<WZDatabase> WZDBSalvage::Reading::longest_run(std::vector<size_t
     return best ? std::move(best) : read(chosen, /*withEnd=*/true);
 }
 
-void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase> read,
+void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::shared_ptr<const WZDatabase> source,
                                 const std::vector<size_t>& chosen) const
 {
+    // The read is kept with its records, which are named from it.
+    const WZDatabase& read = *source;
     salvage.m_text = assembled(chosen, /*withEnd=*/true);
     salvage.m_databaseRead = true;
     salvage.m_own = m_own;
@@ -285,13 +425,13 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase
     salvage.m_database = std::string(m_database);
     salvage.m_end = std::string(m_end);
     if (m_own) {
-        salvage.m_writer = read->get_write_host();
-        salvage.m_written = read->get_last_write();
-        salvage.m_nextId = read->get_unique_id();
-        const WZDate& created = read->get_create_time();
+        salvage.m_writer = read.get_write_host();
+        salvage.m_written = read.get_last_write();
+        salvage.m_nextId = read.get_unique_id();
+        const WZDate& created = read.get_create_time();
         if (created.is_ok())
             salvage.m_identity = std::to_string(created.get_time_t()) + "." + std::to_string(created.get_microsecond())
-                                 + " " + read->get_create_host();
+                                 + " " + read.get_create_host();
     } else {
         salvage.m_identity = m_copy->m_identity;
     }
@@ -308,13 +448,12 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase
     salvage.m_soundEnd = !m_end.empty();
     // The read holds one object a record (salvage_read), made in the order
     // of the records: the k-th object is the k-th record chosen.
-    const std::vector<const WZDBObject*> objects = salvage_objects(*read);
+    const std::vector<const WZDBObject*> objects = salvage_objects(read);
     for (size_t k = 0; k < objects.size() && k < chosen.size(); ++k) {
         const WZDBObject* object = objects[k];
-        const std::string summary = object->get_summary();
         Record record;
         record.id = object->get_id();
-        record.name = summary.empty() ? object->get_class_name() : summary;
+        record.source = source;
         record.deleted = object->get_obj_state() == WZDBObject::E_Deleted;
         record.madeAt = object->get_create_time();
         record.madeBy = object->get_create_host();
@@ -323,7 +462,7 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::unique_ptr<WZDatabase
         record.at = static_cast<int>(chosen[k]);
         salvage.m_held.push_back(std::move(record));
     }
-    salvage.m_objects = std::move(read);
+    salvage.m_objects = std::move(source);
 }
 
 WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path, const WZDBSalvage* copy)
@@ -339,8 +478,14 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
     return of_text(like, text, copy);
 }
 
-WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& written, const WZDBSalvage* copy)
+WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy)
 {
+    // A text whose line ends were changed to CR LF is taken with them as
+    // written: its records are found by their lines, and its count read.
+    std::string lineEnds;
+    if (text.find("\r\n") != std::string::npos)
+        lineEnds = WZDBTextSum::with_written_line_ends(text);
+    const std::string& written = lineEnds.empty() ? text : lineEnds;
     WZDBSalvage salvage;
     size_t begin = 0;
     size_t end = 0;
@@ -348,8 +493,14 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& writ
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    std::string text = WZDBTextSum::unsealed(written);
-    Reading(like, std::move(text), copy).run(salvage);
+    Reading reading(like, WZDBTextSum::unsealed(written), copy);
+    reading.run(salvage);
+    reading.tell_failures();
+    if (reading.stopped()) {
+        salvage = WZDBSalvage();
+        salvage.m_stopped = true;
+        return salvage;
+    }
     // Read with the copy's database record, the records must show the text
     // to be of the copy's document.
     if (salvage.reads() && !salvage.own_record() && !salvage.objects_agree(*copy)) {
@@ -587,7 +738,7 @@ std::string WZDBSalvage::named(const std::vector<Record>& records, size_t most)
 {
     std::string told;
     for (size_t k = 0; k < records.size() && k < most; ++k)
-        told += (k == 0 ? "" : ", ") + records[k].name + " (number " + std::to_string(records[k].id) + ")";
+        told += (k == 0 ? "" : ", ") + name_of(records[k]) + " (number " + std::to_string(records[k].id) + ")";
     if (records.size() > most && most > 0)
         told += ", and " + std::to_string(records.size() - most) + " more";
     return told;

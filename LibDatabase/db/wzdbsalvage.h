@@ -54,7 +54,16 @@ class WZDBObject;
 // from the start that does is kept. Each try is a read into a separate
 // database of the database's type (the database's own reader): nothing is
 // written, and nothing of the database changes. The objects of that read
-// are the records kept, in the text's order.
+// are the records kept, in the text's order. Records that do not read as an
+// object of the program on their own (a class line changed) are left out
+// before the halving, which then finds the rest reading together at once: a
+// text with every second record damaged costs a few reads, not one a record.
+//
+// The salvage goes in slices (a read of a part, a run of records looked at
+// on their own) and asks WZDBReadPace::go_on() before each: a no (an end of
+// the window or of the program) stops it with nothing read (stopped()).
+// What its reads raise is told once, as a count and the first few, never a
+// line a read (WZErrQuiet).
 //
 // How many records the text was written with is its count
 // (WZDBTextSum::locate_count): a text of an earlier build carries none,
@@ -71,7 +80,11 @@ public:
     struct Record
     {
         int id = -1;
+        // Empty until named (named() names the ones it shows, from the
+        // read that holds the object): naming every record of a large
+        // text would cost more than reading it.
         std::string name;
+        std::shared_ptr<const WZDatabase> source;
         bool deleted = false;
         // Who made the object when (its creation stamp and host), and when
         // it was last changed: the same number held by two texts is one
@@ -135,6 +148,9 @@ public:
     bool reads() const { return m_databaseRead; }
     // The text's own database record read (not the copy's in its place).
     bool own_record() const { return m_own; }
+    // The salvage was stopped between two of its slices (an end asked):
+    // nothing of it was read.
+    bool stopped() const { return m_stopped; }
     // Nothing is missing: every record the text was written with reads
     // (every record found in it, when it does not say how many).
     bool whole() const;
@@ -250,4 +266,5 @@ private:
     // The read that holds the objects of the records kept.
     std::shared_ptr<const WZDatabase> m_objects;
     int m_failure = 0;
+    bool m_stopped = false;
 };

@@ -162,6 +162,20 @@ std::vector<size_t> WZDBTextSum::record_starts(std::string_view text)
     return starts;
 }
 
+std::string WZDBTextSum::with_written_line_ends(std::string_view text)
+{
+    std::string written;
+    written.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t cr = std::min(text.find("\r\n", at), text.size());
+        written.append(text, at, cr - at);
+        at = cr + 1; // the line feed is kept
+        if (cr == text.size())
+            break;
+    }
+    return written;
+}
+
 std::string WZDBTextSum::unsealed(const std::string& text, bool* sealed)
 {
     const std::string sumLine = "!" + C_Tag + "!";
@@ -218,27 +232,46 @@ WZDBTextSum::Verdict WZDBTextSum::finish()
     for (std::streamsize got;
          (got = m_source.sgetn(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()))) > 0;)
         take(m_buffer.data(), static_cast<size_t>(got));
-    const std::string_view tail(m_held, m_heldSize);
+    if (m_crWaits) {
+        m_lf.take("\r", 1); // no line feed came after it
+        m_crWaits = false;
+    }
+    const std::string_view head(m_head, m_headSize);
+    m_verdict = m_raw.judge(head, m_sumLine);
+    if (m_verdict == Verdict::Right || !m_crSeen)
+        return m_verdict;
+    // The line ends changed since the write: judged as written.
+    std::string sumLine;
+    const Verdict asWritten = m_lf.judge(with_written_line_ends(head), sumLine);
+    if (asWritten == Verdict::Right || m_verdict == Verdict::None || m_sumLine.empty()) {
+        m_verdict = asWritten == Verdict::None ? m_verdict : asWritten;
+        if (asWritten != Verdict::None)
+            m_sumLine = std::move(sumLine);
+    }
+    return m_verdict;
+}
+
+WZDBTextSum::Verdict WZDBTextSum::Passed::judge(std::string_view head, std::string& sumLine) const
+{
+    sumLine.clear();
+    const std::string_view tail(held, heldSize);
     size_t begin = 0;
     size_t end = 0;
-    if (!locate(tail, m_size == m_heldSize, begin, end)) {
+    if (!locate(tail, size == heldSize, begin, end)) {
         // Promised and gone: cut short, or changed where it was.
-        if (locate_promise(std::string_view(m_head, m_headSize), begin, end))
-            m_verdict = Verdict::Wrong;
-        return m_verdict;
+        return locate_promise(head, begin, end) ? Verdict::Wrong : Verdict::None;
     }
-    m_sumLine.assign(m_held + begin, end - begin - 1);
+    sumLine.assign(held + begin, end - begin - 1);
     unsigned long long count = 0;
-    unsigned long long hash = 0;
-    (void)sum_value(m_sumLine, count, hash); // locate read it
+    unsigned long long value = 0;
+    (void)sum_value(sumLine, count, value); // locate read it
     // The text without its sum line: the bytes hashed so far, then the held
     // ones around the line.
-    WZCrytpo::WordHash rest = m_hash;
-    rest.add(m_held, begin);
-    rest.add(m_held + end, m_heldSize - end);
-    const unsigned long long others = m_size - (end - begin);
-    m_verdict = count == others && hash == rest.value() ? Verdict::Right : Verdict::Wrong;
-    return m_verdict;
+    WZCrytpo::WordHash rest = hash;
+    rest.add(held, begin);
+    rest.add(held + end, heldSize - end);
+    const unsigned long long others = size - (end - begin);
+    return count == others && value == rest.value() ? Verdict::Right : Verdict::Wrong;
 }
 
 std::string WZDBTextSum::identity()
@@ -246,9 +279,9 @@ std::string WZDBTextSum::identity()
     (void)finish(); // its verdict is the caller's to ask for
     if (m_spoiled)
         return std::string();
-    WZCrytpo::WordHash whole = m_hash;
-    whole.add(m_held, m_heldSize);
-    return WZDBFileSet::identity_text(m_size, whole.value());
+    WZCrytpo::WordHash whole = m_raw.hash;
+    whole.add(m_raw.held, m_raw.heldSize);
+    return WZDBFileSet::identity_text(m_raw.size, whole.value());
 }
 
 int WZDBTextSum::read_failure() const
@@ -316,8 +349,8 @@ void WZDBTextSum::spoil()
     setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
 }
 
-// The first bytes kept, and every byte hashed but for the last C_Held of all
-// so far, which are held.
+// The first bytes kept, and every byte passed on to the text as it is and,
+// from the first CR on, to the text with its line ends as written.
 void WZDBTextSum::take(const char* bytes, size_t count)
 {
     if (m_headSize < C_Head) {
@@ -325,20 +358,60 @@ void WZDBTextSum::take(const char* bytes, size_t count)
         std::memcpy(m_head + m_headSize, bytes, kept);
         m_headSize += kept;
     }
-    m_size += count;
+    if (!m_crSeen && std::memchr(bytes, '\r', count) != nullptr) {
+        m_crSeen = true;
+        m_lf = m_raw;
+    }
+    m_raw.take(bytes, count);
+    if (m_crSeen)
+        take_line_ends(bytes, count);
+}
+
+void WZDBTextSum::take_line_ends(const char* bytes, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_crWaits) {
+        m_crWaits = false;
+        if (bytes[0] != '\n')
+            m_lf.take("\r", 1);
+    }
+    const char* const end = bytes + count;
+    for (const char* from = bytes; from < end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+        if (cr == nullptr) {
+            m_lf.take(from, static_cast<size_t>(end - from));
+            return;
+        }
+        m_lf.take(from, static_cast<size_t>(cr - from));
+        if (cr + 1 == end) {
+            m_crWaits = true;
+            return;
+        }
+        // A CR before a line feed is left out, any other kept.
+        if (cr[1] != '\n')
+            m_lf.take(cr, 1);
+        from = cr + 1;
+    }
+}
+
+// Every byte hashed but for the last C_Held of all so far, which are held.
+void WZDBTextSum::Passed::take(const char* bytes, size_t count)
+{
+    size += count;
     if (count >= C_Held) {
-        m_hash.add(m_held, m_heldSize);
-        m_hash.add(bytes, count - C_Held);
-        std::memcpy(m_held, bytes + count - C_Held, C_Held);
-        m_heldSize = C_Held;
+        hash.add(held, heldSize);
+        hash.add(bytes, count - C_Held);
+        std::memcpy(held, bytes + count - C_Held, C_Held);
+        heldSize = C_Held;
         return;
     }
-    const size_t over = m_heldSize + count > C_Held ? m_heldSize + count - C_Held : 0;
+    const size_t over = heldSize + count > C_Held ? heldSize + count - C_Held : 0;
     if (over > 0) {
-        m_hash.add(m_held, over);
-        std::memmove(m_held, m_held + over, m_heldSize - over);
-        m_heldSize -= over;
+        hash.add(held, over);
+        std::memmove(held, held + over, heldSize - over);
+        heldSize -= over;
     }
-    std::memcpy(m_held + m_heldSize, bytes, count);
-    m_heldSize += count;
+    std::memcpy(held + heldSize, bytes, count);
+    heldSize += count;
 }

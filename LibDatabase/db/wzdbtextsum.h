@@ -37,6 +37,13 @@
 // back from the hash until the end, so that one pass gives both the verdict
 // and the identity of the whole text.
 //
+// A text whose line ends were changed to CR LF (by a sync or mail program,
+// or an editor of another system) is judged all the same: from its first
+// CR on, the bytes are also hashed with every CR that ends a line left out,
+// as the writer wrote them, and the text is right when either form matches
+// its sum. The reader drops those CRs, so the text it reads is the one the
+// sum was made over; what is written stays as it was.
+//
 //   WZDBTextSum summed(*file.rdbuf());
 //   std::istream text(&summed);
 //   ... read the text ...
@@ -72,6 +79,10 @@ public:
     // before it). A text as written holds no NUL, so that there it is every
     // line that opens a record.
     static std::vector<size_t> record_starts(std::string_view text);
+    // The text with its line ends as the writer writes them: every CR that
+    // ends a line left out (a text whose line ends a sync or mail program
+    // changed to CR LF).
+    static std::string with_written_line_ends(std::string_view text);
 
     enum class Verdict {
         None,  // no sum, and none said to follow
@@ -105,24 +116,43 @@ protected:
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
-    void take(const char* bytes, size_t count);
-    void spoil();
-
     // Room enough for the first three lines, and for a sum line and a
     // journal mark line after it.
     static constexpr size_t C_Head = 256;
     static constexpr size_t C_Held = 512;
+
+    // The bytes of one form of the text as they pass: every byte hashed but
+    // the last ones, which are held.
+    struct Passed
+    {
+        void take(const char* bytes, size_t count);
+        // The verdict on this form, with head its first bytes; the sum line
+        // judged into sumLine.
+        Verdict judge(std::string_view head, std::string& sumLine) const;
+
+        WZCrytpo::WordHash hash;
+        char held[C_Held];
+        size_t heldSize = 0;
+        unsigned long long size = 0;
+    };
+
+    void take(const char* bytes, size_t count);
+    // The bytes given to the form without the CRs that end lines.
+    void take_line_ends(const char* bytes, size_t count);
+    void spoil();
 
     std::streambuf& m_source;
     // On the heap: a text may be read on a thread of a small stack.
     std::vector<char> m_buffer = std::vector<char>(65536);
     char m_head[C_Head];
     size_t m_headSize = 0;
-    // Every byte but the last ones, which m_held keeps.
-    WZCrytpo::WordHash m_hash;
-    char m_held[C_Held];
-    size_t m_heldSize = 0;
-    unsigned long long m_size = 0;
+    // The text as it is, and from its first CR on, the text with its line
+    // ends as written (m_lf, the same as m_raw before that CR); a CR last
+    // of the bytes taken so far waits for the byte after it.
+    Passed m_raw;
+    Passed m_lf;
+    bool m_crSeen = false;
+    bool m_crWaits = false;
     bool m_spoiled = false;
     bool m_finished = false;
     Verdict m_verdict = Verdict::None;

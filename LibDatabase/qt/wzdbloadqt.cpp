@@ -827,9 +827,18 @@ void WZDBLoadQt::handle_load_fail(string option)
     // and two saves may fall in one second. Whatever the times, the user is
     // asked whenever either holds a record, a later version or a deletion
     // the other lacks. The text is read with the copy's database record
-    // when its own is damaged.
+    // when its own is damaged. The salvages and their join go in slices at
+    // the window's pace: its events are let through between them, and an
+    // end of the window or of the program stops them with nothing chosen;
+    // the window's end does the rest.
+    WZWindowHoldQt hold(m_window);
+    const WZDBReadPace pace([&hold] { return hold.go_on(); });
     const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
+    if (kept.stopped())
+        return;
     const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file, &kept);
+    if (refused.stopped())
+        return;
     // A text that cannot be read now is neither weighed nor set aside: the
     // restore stops, every file as it is, and says why.
     for (const auto* read : {&refused, &kept})
@@ -841,6 +850,8 @@ void WZDBLoadQt::handle_load_fail(string option)
         }
     if (refused.reads()) {
         WZDBSalvage::Join join = WZDBSalvage::join(m_db, refused, kept);
+        if (!WZDBReadPace::go_on())
+            return; // the join was stopped: the end acts
         if (join.differ()) {
             ask_about_damaged_text(refused, kept, std::move(join), copy);
             return;

@@ -249,7 +249,7 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
     auto read_as_entries = [&slot, &in]() -> int {
         for (;;) {
             std::unique_ptr<WZSerialisationEntry, Recycle> entry(fresh_entry());
-            const int result = entry->read_entry(in);
+            const int result = entry->read_block_entry(in);
             if (result == WZErrC_okEndOfRecord)
                 return WZErrC_ok;
             if (result != WZErrC_ok && iswzwarn(result))
@@ -275,6 +275,8 @@ int WZEntryList::read_block(Slot& slot, WZLineReader& in)
     while (in.next(data, size)) {
         if (size > 0 && data[0] == WZSerialisationEntry::C_ClassEnd)
             break;
+        if (WZSerialisationEntry::starts_bare_block(data, size))
+            return WZSerialisationEntry::pass_bare_block(in);
         if (!WZSerialisationEntry::starts_member_block(data, size)) {
             lines.add(data, size, in.line_has_no_backslash());
             continue;

@@ -282,6 +282,16 @@ int WZSerialisationEntry::read_entry(std::istream& in, std::string& line)
 
 int WZSerialisationEntry::read_entry(WZLineReader& in)
 {
+    return read_entry(in, /*inBlock=*/false);
+}
+
+int WZSerialisationEntry::read_block_entry(WZLineReader& in)
+{
+    return read_entry(in, /*inBlock=*/true);
+}
+
+int WZSerialisationEntry::read_entry(WZLineReader& in, bool inBlock)
+{
     const char* data = nullptr;
     size_t size = 0;
     if (!in.next(data, size))
@@ -290,8 +300,29 @@ int WZSerialisationEntry::read_entry(WZLineReader& in)
         return WZErrC_okEndOfRecord;
     if (starts_member_block(data, size))
         return read_member_block(in, data, size);
+    if (inBlock && starts_bare_block(data, size))
+        return pass_bare_block(in);
     set_from_line(data, size);
     return WZErrC_ok;
+}
+
+int WZSerialisationEntry::pass_bare_block(WZLineReader& in)
+{
+    // Open: the bare block and the block it lies in.
+    int open = 2;
+    const char* data = nullptr;
+    size_t size = 0;
+    while (open > 0 && in.next(data, size)) {
+        if (size > 0 && data[0] == C_ClassStart)
+            ++open;
+        else if (size > 0 && data[0] == C_ClassEnd)
+            --open;
+    }
+    if (open > 0)
+        return wzerror(WZErrC_FileTooShort, wzlocation(__FILE__, __LINE__),
+                       "Could not find the end of the class marker.");
+    return wzerror(WZErrC_FileInvalid, wzlocation(__FILE__, __LINE__),
+                   "A block within a record is opened by no member line.");
 }
 
 void WZSerialisationEntry::set_from_line(const char* data, size_t size)

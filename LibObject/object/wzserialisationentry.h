@@ -42,12 +42,26 @@ public:
     [[nodiscard]] int read_entry(std::istream& in, std::string& line);
     // The same from a line reader.
     [[nodiscard]] int read_entry(WZLineReader& in);
+    // The next entry of an object's own block, read as the block reader
+    // reads it: a bare block (starts_bare_block) is the block's damage
+    // (pass_bare_block), where read_entry takes its line for a raw line.
+    [[nodiscard]] int read_block_entry(WZLineReader& in);
     // Whether the line (data, size bytes) opens a member block: read_entry
     // then reads the block's lines after it (read_member_block).
     static bool starts_member_block(const char* data, size_t size)
     {
         return size >= 2 && data[0] == C_MarkIncludedClass;
     }
+    // Whether the line (data, size bytes) opens a block that no member line
+    // opens: a "{" line among a block's own lines, which the writer never
+    // writes (a raw line of that start is escaped).
+    static bool starts_bare_block(const char* data, size_t size) { return size > 0 && data[0] == C_ClassStart; }
+    // The bare block opened by the line just read from in, and the rest of
+    // the block it lies in, passed over up to the line that closes that
+    // block, as every reader counts a block's extent: the block is damaged
+    // (WZErrC_FileInvalid), and the input goes on after it. WZErrC_FileTooShort
+    // when the input ends first.
+    [[nodiscard]] static int pass_bare_block(WZLineReader& in);
     // The entry a line makes that neither opens a member block nor ends the
     // block ("}"): a field line or a raw line, unescaped.
     void set_from_line(const char* data, size_t size);
@@ -96,6 +110,8 @@ public:
 
 private:
     friend class WZObject; // takes consumed values over instead of copying them
+
+    [[nodiscard]] int read_entry(WZLineReader& in, bool inBlock);
 
     // Appends the field line of the tag (prefix and key joined as make_ctag
     // joins them) and the value, each escaped, to line.

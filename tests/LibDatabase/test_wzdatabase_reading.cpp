@@ -8,10 +8,11 @@
 //                           by a new one
 //   WZDatabaseRead        - database text: what is refused, identifier lines,
 //                           ids, orphans, repeated records, random damage,
-//                           records that could not be written back, records
-//                           that fail part way, a NUL inside a text field
-//                           (dropped, nothing after it lost, in blocks and
-//                           line by line alike)
+//                           records that could not be written back, a block
+//                           no member line opens (the record's damage alone,
+//                           salvaged around), records that fail part way, a
+//                           NUL inside a text field (dropped, nothing after
+//                           it lost, in blocks and line by line alike)
 //   WZDatabaseWrite       - deleted records are dropped a week after their change
 //   WZDatabaseDamage      - a document changed in place after its save (zeros,
 //                           "X", spaces, other records' bytes, across the ends
@@ -31,6 +32,7 @@
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/db/wzlockable.h"
@@ -659,6 +661,47 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
         WZDatabase db("T");
         const std::string failure = read_failure(db, C_Head + db_record(9) + c.records);
         EXPECT_NE(std::string::npos, failure.find(c.names)) << failure;
+    }
+}
+
+// A block within a record that no member line opens (a "{" line among the
+// record's own lines, which the writer never writes: a text of an earlier
+// build, or one edited by hand, without a sum) is damage of that record
+// alone: the text is refused naming the damage, never read as ending there
+// with the records after it dropped untold, and the salvage reads every
+// other record. A record that closes once too often is refused the same.
+TEST(WZDatabaseRead, ABlockNoMemberOpensIsDamageOfItsRecordAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::string inside; // lines inside note 5's record, after its id
+        std::string told;
+        std::vector<int> salvaged; // the notes the salvage reads
+    };
+    const Case cases[] = {
+        {"a bare block", "{\n}\n", "opened by no member line", {3, 4, 6, 7}},
+        {"a bare block of fields", "{\n!t!x\n!Future!1\n}\n", "opened by no member line", {3, 4, 6, 7}},
+        {"a bare block of a class", "{WZDBNote\n!t!x\n}\n", "opened by no member line", {3, 4, 6, 7}},
+        {"nested bare blocks", "{\n{\n!t!x\n}\n{\n}\n}\n", "opened by no member line", {3, 4, 6, 7}},
+        {"a bare block after a field", "!t!x\n{\n}\n", "opened by no member line", {3, 4, 6, 7}},
+        {"an unclosed bare block", "{\n!t!x\n", "Could not find the end of the class marker", {3, 4, 6, 7}},
+        // What it held after the extra closing line is no part of it.
+        {"a record closed once too often", "}\n!t!x\n", "closed once too often", {3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = C_Head + db_record(9) + note_record(3) + note_record(4) + note_record(5, c.inside)
+                                 + note_record(6) + note_record(7);
+        WZDatabase db("T");
+        const std::string failure = read_failure(db, text);
+        EXPECT_NE(std::string::npos, failure.find(c.told)) << failure;
+        const WZDBSalvage salvage = WZDBSalvage::of_text(db, text);
+        std::vector<int> read;
+        for (const WZDBSalvage::Record& record : salvage.read_records())
+            read.push_back(record.id);
+        EXPECT_EQ(c.salvaged, read);
+        get_wzerror()->clear_all();
     }
 }
 

@@ -21,7 +21,9 @@
 //                           own too) and whatever the times (two saves in
 //                           one second), Return opens the join: every
 //                           record at its later version, deletions and
-//                           edits kept, the journalled steps replayed
+//                           edits kept, the journalled steps replayed;
+//                           a text whose line ends became CR LF is
+//                           checked against its sum as it was written
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbtextsum.h"
@@ -47,6 +49,15 @@
 
 namespace {
 
+// Opens the document in the window, as its recent file, until the load ends.
+void open_until_it_ends(overlaytest::Window& win, overlaytest::Outcome& out, const std::string& path)
+{
+    wzapplication()->add_recent(path, -1);
+    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                out.failure(), out.cancellation()));
+    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+}
+
 // Opens the document in the window, answering Auto-Saved to "Corrupt File"
 // and pressing Return at the question that follows (or, given, the button
 // of that label), until the load ends.
@@ -62,10 +73,7 @@ void open_with_return_at_the_question(overlaytest::Window& win, overlaytest::Ans
                    ? overlaytest::KeyPress{Qt::Key_Return, Qt::NoModifier}
                    : overlaytest::KeyPress{Qt::Key_unknown, Qt::NoModifier};
     };
-    wzapplication()->add_recent(path, -1);
-    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                out.failure(), out.cancellation()));
-    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
 }
 
 // A window opened at a damaged document with Auto-Saved at "Corrupt File"
@@ -164,6 +172,61 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
     EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
     EXPECT_EQ(changed, wztest::read_file(path + ".bak"));
     get_wzerror()->clear_all();
+}
+
+// A document of x0..x2, saved and verified, whose line ends were changed
+// to CR LF afterwards (a sync or mail program, an editor of another
+// system). Whole, it opens with nothing told; with a record cut out it is
+// refused as any text changed after its save is, and Auto-Saved (at the
+// corrupt file and again at the question that follows, as the text lacks a
+// record the copy holds) brings back every record: it never opens without
+// the record, untold.
+TEST(LoadWindowChangedText, ATextWhoseLineEndsBecameCrLfIsCheckedAgainstItsSum)
+{
+    wztest::TestClock clock;
+    overlaytest::fresh_app();
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "a record cut out" : "whole");
+        const std::string path = wztest::temp_dir() + (cut ? "/cut.zavozar" : "/whole.zavozar");
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (const std::string note : {"x0", "x1", "x2"})
+                dbtest::add_note(db, note, "Add note");
+            ASSERT_EQ(WZErrC_ok, db.save(false, false, /*validate=*/true));
+        } // killed
+        std::string changed;
+        for (const char c : wztest::read_file(path)) {
+            if (c == '\n')
+                changed += '\r';
+            changed += c;
+        }
+        if (cut) {
+            const size_t record = changed.find("@O:\r\n{WZDBNote");
+            ASSERT_NE(std::string::npos, record);
+            changed.erase(record, changed.find("}\r\n", record) + 3 - record);
+        }
+        wztest::write_file(path, changed);
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({"Auto-Saved", "Auto-Saved"});
+        overlaytest::Outcome out;
+        ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
+        EXPECT_EQ("complete " + path, out.first());
+        ASSERT_TRUE(win.db.is_loaded());
+        EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
+        if (cut) {
+            ASSERT_EQ(2u, answers.shown().size());
+            EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+            EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
+            EXPECT_EQ(changed, wztest::read_file(path + ".bak"));
+        } else {
+            EXPECT_TRUE(answers.shown().empty());
+            EXPECT_TRUE(guitest::ShownErrors::texts().empty());
+        }
+        get_wzerror()->clear_all();
+    }
 }
 
 // A document of c0..c49, saved and verified (its auto-saved copy), then an
@@ -454,10 +517,7 @@ TEST(LoadWindowChangedText, AKillAfterAnAutosaveOpensWithoutAQuestion)
 
     overlaytest::Answers answers({});
     overlaytest::Outcome out;
-    wzapplication()->add_recent(path, -1);
-    ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                out.failure(), out.cancellation()));
-    ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
     EXPECT_TRUE(answers.shown().empty()) << answers.shown().front().title << ": " << answers.shown().front().message;
     EXPECT_EQ("complete " + path, out.first());
     EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));

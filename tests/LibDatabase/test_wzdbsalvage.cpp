@@ -12,10 +12,17 @@
 //                 whose own record is damaged reads with its copy's when it
 //                 is of the copy's document; two texts of one document
 //                 joined hold every record of both at its later version,
-//                 and a text of another document is joined with nothing
+//                 and a text of another document is joined with nothing; a
+//                 text with every second record's class changed costs a few
+//                 reads, its failures told in one line and not a record
+//                 each, and an end asked between two slices stops it with
+//                 nothing read
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibCore/application/wzendrequest.h"
+#include "LibCore/error/wzerrhandler.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/noterecords.h"
@@ -386,4 +393,159 @@ TEST(WZDBSalvage, ATextWhoseOwnRecordIsDamagedReadsWithItsCopysRecord)
         EXPECT_TRUE(salvage.same_document(ofCopy));
         EXPECT_FALSE(salvage.same_document(ofAnother));
     }
+}
+
+namespace {
+
+// A saved text of `notes` notes, every second one's class line changed to
+// a class the program does not know, and the notes left whole; the text as
+// saved in `saved`, when given.
+std::string half_damaged(const std::string& path, int notes, std::vector<std::string>& whole,
+                         std::string* saved = nullptr)
+{
+    std::string text = saved_text(path, notes).text;
+    if (saved != nullptr)
+        *saved = text;
+    whole.clear();
+    int note = 0;
+    const std::string line = "@O:\n{WZDBNote\n";
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1), ++note) {
+        if (note % 2 == 1)
+            text.replace(at + line.size() - 1, 0, "Renamed");
+        else
+            whole.push_back("n" + std::to_string(note));
+    }
+    return text;
+}
+
+std::vector<std::string> notes_read(const WZDBSalvage& salvage)
+{
+    std::vector<std::string> notes;
+    for (const WZDBSalvage::Record& record : salvage.read_records())
+        notes.push_back(WZDBSalvage::named({record}));
+    return notes;
+}
+
+// Every record offered to the handlers as it is raised or passed on, and
+// every line logged.
+class Offered : public WZErrHandler
+{
+public:
+    Offered()
+        : WZErrHandler(/*immediate=*/true, /*intermediate=*/true, /*delayed=*/false, /*manageDeletion=*/false)
+    {
+        get_wzerror()->add_handler(this);
+    }
+    ~Offered() override { get_wzerror()->remove_handler(this); }
+    Offered(const Offered&) = delete;
+    Offered& operator=(const Offered&) = delete;
+    int handle(WZErrDetails& record) override
+    {
+        ++offers;
+        return record.get_value();
+    }
+    int log(WZErrDetails& record) override
+    {
+        logged.push_back(record.get_details(WZErrAspectSystem));
+        return record.get_value();
+    }
+    int offers = 0;
+    std::vector<std::string> logged;
+};
+
+} // namespace
+
+// Every second note's class changed: the notes left whole are read, in a
+// few slices (reads of parts, and runs of records looked at on their own),
+// not a read a record; no record raised is offered to the handlers (the
+// error log, standard error) as it is raised or passed on, and the
+// failures are told in one line, with their count.
+TEST(WZDBSalvage, ATextWithEverySecondRecordDamagedCostsAFewSlicesAndOneLogLine)
+{
+    const int notes = 600;
+    std::vector<std::string> whole;
+    const std::string text = half_damaged(wztest::temp_dir() + "/half.zavozar", notes, whole);
+    ASSERT_EQ(300u, whole.size());
+    WZDatabase like("T");
+    Offered offered;
+    int slices = 0;
+    const WZDBReadPace pace([&slices] {
+        ++slices;
+        return true;
+    });
+    const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+    EXPECT_FALSE(salvage.stopped());
+    const std::vector<std::string> read = notes_read(salvage);
+    ASSERT_EQ(whole.size(), read.size());
+    for (size_t k = 0; k < whole.size(); ++k)
+        EXPECT_EQ(0u, read[k].find("note \"" + whole[k] + "\"")) << read[k];
+    // The whole text, the database record alone, the records looked at on
+    // their own in runs of 256, and the ones that read together.
+    EXPECT_LE(slices, 3 + (notes + 255) / 256 + 1);
+    EXPECT_EQ(0, offered.offers);
+    ASSERT_EQ(1u, offered.logged.size());
+    EXPECT_NE(std::string::npos, offered.logged[0].find("reads of its parts failed")) << offered.logged[0];
+    EXPECT_NE(std::string::npos, offered.logged[0].find("Could not identify object WZDBNoteRenamed"))
+        << offered.logged[0];
+    EXPECT_EQ(0, get_wzerror()->get_num_pending());
+}
+
+// An end asked between two slices (the window's Close, Quit, a signal)
+// stops the salvage there: it reads nothing and asks nothing more; so too
+// where the text's own record is damaged and it is read with its copy's.
+TEST(WZDBSalvage, AnEndBetweenTwoSlicesStopsItWithNothingRead)
+{
+    std::vector<std::string> whole;
+    std::string saved;
+    const std::string text = half_damaged(wztest::temp_dir() + "/stopped.zavozar", 600, whole, &saved);
+    WZDatabase like("T");
+    {
+        // The database record's class line changed: it does not read, and
+        // the notes read with the copy's.
+        std::string ownDamaged = text;
+        const size_t own = ownDamaged.find("@O:\n{");
+        ASSERT_NE(std::string::npos, own);
+        ASSERT_NE(0, ownDamaged.compare(own, 14, "@O:\n{WZDBNote\n")) << "the first record is the database's";
+        ownDamaged.insert(own + 5, "Renamed");
+        const WZDBSalvage copy = WZDBSalvage::of_text(like, saved);
+        ASSERT_TRUE(copy.reads());
+        for (const int answered : {0, 1, 2, 4}) {
+            SCOPED_TRACE("its own record damaged, a no after " + std::to_string(answered) + " slices");
+            int asked = 0;
+            const WZDBReadPace pace([&asked, answered] { return asked++ < answered; });
+            const WZDBSalvage salvage = WZDBSalvage::of_text(like, ownDamaged, &copy);
+            EXPECT_TRUE(salvage.stopped());
+            EXPECT_FALSE(salvage.reads());
+            EXPECT_TRUE(salvage.read_records().empty());
+            EXPECT_EQ(answered + 1, asked) << "nothing asked after the no";
+        }
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, ownDamaged, &copy);
+        EXPECT_FALSE(salvage.stopped());
+        ASSERT_TRUE(salvage.reads());
+        EXPECT_FALSE(salvage.own_record());
+        EXPECT_EQ(whole.size(), salvage.read_records().size());
+    }
+    for (const int answered : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE("a no after " + std::to_string(answered) + " slices");
+        int asked = 0;
+        const WZDBReadPace pace([&asked, answered] { return asked++ < answered; });
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+        EXPECT_TRUE(salvage.stopped());
+        EXPECT_FALSE(salvage.reads());
+        EXPECT_TRUE(salvage.read_records().empty());
+        EXPECT_EQ(answered + 1, asked) << "nothing asked after the no";
+    }
+    {
+        SCOPED_TRACE("a signal's end request");
+        WZEndRequest::ask();
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+        WZEndRequest::withdraw();
+        EXPECT_TRUE(salvage.stopped());
+        EXPECT_FALSE(salvage.reads());
+    }
+    // Not stopped, it reads the notes left whole.
+    const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+    EXPECT_FALSE(salvage.stopped());
+    EXPECT_EQ(whole.size(), salvage.read_records().size());
+    get_wzerror()->clear_all();
 }

@@ -9,7 +9,9 @@
 //                 lines included; without the promise only a line of the
 //                 sum's form in the writer's place is a sum, and a text with
 //                 neither reads as one without; a seek leaves the text
-//                 unjudged
+//                 unjudged; a text whose line ends became CR LF (all,
+//                 some, or the sum's alone) is judged as written, and
+//                 any damage to it still makes it wrong
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -229,7 +232,6 @@ TEST(WZDBTextSum, WithoutItsPromiseOnlyALineOfItsFormInTheWritersPlaceIsASum)
         {"a sum followed by two marks", body + line + C_Mark + C_Mark},
         {"a sum among the records", body.substr(0, 300) + line + body.substr(300)},
         {"a sum without its line feed", body + line.substr(0, line.size() - 1)},
-        {"a sum ending in a carriage return", body + line.substr(0, line.size() - 1) + "\r\n"},
         {"a sum in capitals", body + head + upper + "\n"},
         {"a sum without its count", body + "!TextSum!:w" + digits + "\n"},
         {"a sum of another form", body + "!TextSum!" + std::to_string(body.size()) + ":" + digits + "\n"},
@@ -267,4 +269,93 @@ TEST(WZDBTextSum, ASeekLeavesTheTextUnjudgedAndALookAtThePositionDoesNot)
         EXPECT_EQ(seek ? WZDBTextSum::Verdict::None : WZDBTextSum::Verdict::Right, summed.finish());
         EXPECT_EQ(seek ? std::string() : WZDBFileSet::text_identity(text), summed.identity());
     }
+}
+
+namespace {
+
+// The text with a CR put before the line feed of every line that
+// `changed` picks (by its number from 0).
+std::string with_cr_lf(const std::string& text, const std::function<bool(size_t)>& changed)
+{
+    std::string out;
+    size_t line = 0;
+    for (const char c : text) {
+        if (c == '\n' && changed(line++))
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(WZDBTextSum, ATextWhoseLineEndsBecameCrLfIsJudgedAsWritten)
+{
+    const auto all = [](size_t) { return true; };
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        WZDBTextSum::Verdict verdict;
+    };
+    for (const std::string& mark : {std::string(), C_Mark}) {
+        const std::string text = sealed(records(3000) + mark);
+        const std::string crLf = with_cr_lf(text, all);
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        const std::vector<Row> rows = {
+            {"every line end", crLf, WZDBTextSum::Verdict::Right},
+            {"every second line end", with_cr_lf(text, [](size_t k) { return k % 2 == 1; }),
+             WZDBTextSum::Verdict::Right},
+            {"the sum's line end alone",
+             with_cr_lf(text, [&](size_t k) { return k + 1 == lines - (mark.empty() ? 0 : 1); }),
+             WZDBTextSum::Verdict::Right},
+            {"every line end, a record cut out",
+             [&] {
+                 const size_t from = crLf.find("@O:\r\n", crLf.size() / 2);
+                 const size_t to = crLf.find("@O:\r\n", from + 1);
+                 return crLf.substr(0, from) + crLf.substr(to);
+             }(),
+             WZDBTextSum::Verdict::Wrong},
+            {"every line end, a letter changed",
+             [&] {
+                 std::string changed = crLf;
+                 const size_t at = changed.find("note 7");
+                 changed[at] = 'm';
+                 return changed;
+             }(),
+             WZDBTextSum::Verdict::Wrong},
+            {"every line end, a line added",
+             [&] {
+                 std::string changed = crLf;
+                 changed.insert(changed.find("@O:\r\n", crLf.size() / 3), "!t!x\r\n");
+                 return changed;
+             }(),
+             WZDBTextSum::Verdict::Wrong},
+            {"every line end, cut short before its sum", crLf.substr(0, crLf.rfind("!TextSum!")),
+             WZDBTextSum::Verdict::Wrong},
+            {"every line end, a CR within a line",
+             [&] {
+                 std::string changed = crLf;
+                 changed.insert(changed.find("note 7"), "\r");
+                 return changed;
+             }(),
+             WZDBTextSum::Verdict::Wrong},
+            {"an earlier build's text, every line end", with_cr_lf(records(3000) + mark, all),
+             WZDBTextSum::Verdict::None},
+        };
+        for (const auto& row : rows) {
+            // Pieces that split a CR from its line feed, and longer ones.
+            for (const size_t piece : {size_t(1), size_t(7), size_t(513), size_t(70000)}) {
+                SCOPED_TRACE(std::string(row.name) + (mark.empty() ? "" : ", with a mark") + ", pieces of "
+                             + std::to_string(piece));
+                std::string identity;
+                EXPECT_EQ(row.verdict, judged(row.text, piece, piece + 3, &identity));
+                // The identity is the bytes' as they are.
+                EXPECT_EQ(WZDBFileSet::text_identity(row.text), identity);
+            }
+        }
+    }
+    // The line ends as written: every CR before a line feed left out, and
+    // no other byte.
+    EXPECT_EQ("a\nb\rc\n\n\r", WZDBTextSum::with_written_line_ends("a\r\nb\rc\r\n\n\r"));
 }

@@ -349,6 +349,49 @@ TEST_F(SerialiseTest, ReadingOnAfterAnUnknownClassStartsAtTheNextBraceLine)
     EXPECT_EQ(WZErrC_okEndOfFile, WZObject::read_class(in, object, 0));
 }
 
+// A block within an object's block that no member line opens (a "{" line
+// among its own lines, which the writer never writes) is the object's
+// damage: its read fails, and the next read starts after the line that
+// closes the object's block, as every reader counts a block's extent; it
+// never ends the object early, leaving its other lines to be read as what
+// follows it.
+TEST_F(SerialiseTest, ABlockNoMemberLineOpensIsTheObjectsDamageAndReadingGoesOnAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string inside;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a bare block", "{\n}\n", "A block within a record is opened by no member line."},
+        {"a bare block of fields", "{\n!N!7\n}\n!N!8\n", "A block within a record is opened by no member line."},
+        {"nested bare blocks", "{\n{\n}\n{TstOther\n}\n}\n", "A block within a record is opened by no member line."},
+        {"a bare block after a member", "@m\n{TstOther\n}\n{\n}\n",
+         "A block within a record is opened by no member line."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in("{TstItem\n!N!1\n" + c.inside + "}\n{TstItem\n!N!2\n}\n");
+        WZObject* object = nullptr;
+        EXPECT_EQ(c.message, thrown_message([&] { return WZObject::read_class(in, object, 0); }));
+        delete object;
+        get_wzerror()->clear_all();
+        ASSERT_EQ(WZErrC_ok, WZObject::read_class(in, object, 0));
+        std::unique_ptr<WZObject> next(object);
+        ASSERT_NE(nullptr, dynamic_cast<TstItem*>(object));
+        EXPECT_EQ(2, dynamic_cast<TstItem*>(object)->m_count);
+        EXPECT_EQ(WZErrC_okEndOfFile, WZObject::read_class(in, object, 0));
+    }
+    // Never closed: the input ends within it.
+    std::istringstream in("{TstItem\n!N!1\n{\n!N!3\n}\n");
+    WZObject* object = nullptr;
+    EXPECT_EQ("Could not find the end of the class marker.",
+              thrown_message([&] { return WZObject::read_class(in, object, 0); }));
+    delete object;
+    get_wzerror()->clear_all();
+}
+
 TEST_F(SerialiseTest, ClassesWithoutCreateFunctionAreRefused)
 {
     static WZObjectPreReg noCreate("TstNoCreate", nullptr);
