@@ -591,6 +591,11 @@ bool WZDBSalvage::lost_nothing(int from, int to) const
 {
     if (whole())
         return true;
+    // Records cut out whole, on their bounds, leave no trace among those
+    // found: only the count the text was written with tells that they are
+    // gone, not where they lay. Then no stretch of the text is known whole.
+    if (m_writtenWith >= 0 && m_records < m_writtenWith && !m_unsoundBefore.empty() && m_unsoundBefore.back() == 0)
+        return false;
     if ((from < 0 && !m_soundStart) || (to < 0 && !m_soundEnd))
         return false;
     const size_t begin = from < 0 ? 0 : static_cast<size_t>(from);

@@ -187,6 +187,10 @@ public:
     //    after the last the base holds, with nothing of the base lost up to
     //    its end, when its number is below the next number the base's own
     //    database record gives (it was made before the base was written).
+    //    A base that found fewer records than it was written with, none of
+    //    them damaged, had records cut out whole, which leave no trace of
+    //    where they lay: there nothing is known to have been written
+    //    without, and every record of the other it lacks is taken.
     //    It was deleted and dropped with its deletion (a deletion is kept a
     //    week as a deleted record), and stays out;
     //  - a record of the other whose number the base holds for another

@@ -185,9 +185,13 @@ TEST(LoadWindowChangedText, ATextWhoseLineEndsBecameCrLfIsCheckedAgainstItsSum)
 {
     wztest::TestClock clock;
     overlaytest::fresh_app();
-    for (const bool cut : {false, true}) {
-        SCOPED_TRACE(cut ? "a record cut out" : "whole");
-        const std::string path = wztest::temp_dir() + (cut ? "/cut.zavozar" : "/whole.zavozar");
+    // The answer at the question that follows "Corrupt File": either one
+    // brings every record back, the one cut out too.
+    for (const std::string answer : {"", "Auto-Saved", "Damaged Text"}) {
+        const bool cut = !answer.empty();
+        SCOPED_TRACE(cut ? "a record cut out, " + answer : "whole");
+        const std::string path = wztest::temp_dir() + (cut ? "/cut" + std::to_string(answer.size()) : "/whole")
+                                 + ".zavozar";
         {
             WZDatabase db("T");
             ASSERT_EQ(WZErrC_ok, db.create(path, true));
@@ -210,17 +214,21 @@ TEST(LoadWindowChangedText, ATextWhoseLineEndsBecameCrLfIsCheckedAgainstItsSum)
 
         overlaytest::Window win;
         guitest::ShownErrors errors;
-        overlaytest::Answers answers({"Auto-Saved", "Auto-Saved"});
+        overlaytest::Answers answers({"Auto-Saved", answer});
         overlaytest::Outcome out;
         ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
         EXPECT_EQ("complete " + path, out.first());
         ASSERT_TRUE(win.db.is_loaded());
-        EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), overlaytest::notes_of(win.db));
+        // The join places the copy's records after the text's own.
+        std::vector<std::string> notes = overlaytest::notes_of(win.db);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), notes);
         if (cut) {
             ASSERT_EQ(2u, answers.shown().size());
             EXPECT_EQ("Corrupt File", answers.shown()[0].title);
             EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
-            EXPECT_EQ(changed, wztest::read_file(path + ".bak"));
+            if (answer == "Auto-Saved")
+                EXPECT_EQ(changed, wztest::read_file(path + ".bak"));
         } else {
             EXPECT_TRUE(answers.shown().empty());
             EXPECT_TRUE(guitest::ShownErrors::texts().empty());
