@@ -243,6 +243,9 @@ TEST(WZDBTextSum, WithoutItsPromiseOnlyALineOfItsFormInTheWritersPlaceIsASum)
         EXPECT_EQ(WZDBTextSum::Verdict::None, judged(c.text));
         EXPECT_FALSE(WZDBTextSum::locate(c.text, true, begin, end));
     }
+    // A sum whose line end became a carriage return and a line feed (a
+    // sync or mail program's doing) is a sum all the same, and judged.
+    EXPECT_NE(WZDBTextSum::Verdict::None, judged(body + line.substr(0, line.size() - 1) + "\r\n"));
     // The tail of a longer text does not know where its first line begins.
     EXPECT_TRUE(WZDBTextSum::locate(line, /*whole=*/true, begin, end));
     EXPECT_FALSE(WZDBTextSum::locate(line, /*whole=*/false, begin, end));

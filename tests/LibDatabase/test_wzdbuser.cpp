@@ -21,7 +21,9 @@ TEST(WZDBUser, NameLineWrittenAlwaysAndKeptWhenMissing)
     EXPECT_EQ(named.str(), "!U+Name!ann\n");
 
     // Reading a record without the line keeps the name; with it takes it.
-    std::istringstream none("{WZDBObject\n}\n");
+    // A record's entries are the lines after its class line (read_class
+    // reads that one): a "{" line among them is a block within the record.
+    std::istringstream none("}\n");
     ASSERT_EQ(host.read_class_entries(none), WZErrC_ok);
     std::istringstream unused;
     ASSERT_EQ(user.serialise_data(host, &unused, nullptr, "U", 0), WZErrC_ok);
