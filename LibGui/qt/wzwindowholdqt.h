@@ -21,10 +21,13 @@ class QWidget;
 //   - The window's own input that comes during a pass (a click, a key, a
 //     shortcut of its menus) is kept, never dropped, and delivered in the
 //     order it came once the outermost hold of the window has ended, from
-//     the event loop, one event at a time, as if it came then: a key to
+//     the event loop, one event at a time, as if it came then, through
+//     Qt's public events and with the stamp it was made with: a key to
 //     the control that has the keys then (offered to the shortcuts first,
 //     as a typed key is), a click to the control it was made on or, when
-//     that one has gone, to the one now at its place; a tap on a touch
+//     that one has gone, to the one now at its place, its release where
+//     its press went, a press giving the keys to a control that takes
+//     them by a click, a double click as it was made; a tap on a touch
 //     screen and a pen's press, as the clicks Qt makes of them. Input that
 //     comes before the kept input is all delivered queues behind it. The
 //     application's Quit (an action whose menu role is QAction::QuitRole)
