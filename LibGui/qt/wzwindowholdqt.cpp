@@ -560,10 +560,30 @@ void WZWindowHoldQt::close_boxes(const QWidget* window)
 
 WZWindowHoldQt::Box::Box(QDialog& box)
     : m_box(&box)
-    , m_hold(innermost())
 {
-    if (!m_hold)
+    if (hold_of_box(&box) != nullptr)
+        return; // run by a Box already
+    QWidget* over = box.parentWidget() != nullptr ? box.parentWidget()->window() : QApplication::activeWindow();
+    // Over a box of a window: modal to that box alone (a box taken from its
+    // parent has none, and holds no other window), the window's too.
+    if (WZWindowHoldQt* hold = hold_of_box(over)) {
+        m_hold = hold;
+        if (box.parentWidget() != nullptr)
+            box.setWindowModality(Qt::WindowModal);
+        lend_quit(box, *hold->m_window);
+        hold->m_boxes.emplace_back(&box);
         return;
+    }
+    m_hold = innermost();
+    if (!m_hold) {
+        // A main window of the program; a box over a dialog shown without
+        // waiting holds the program, as ever.
+        if (over == nullptr || !over->isVisible() || over->windowType() != Qt::Window
+            || qobject_cast<QDialog*>(over) != nullptr)
+            return;
+        m_own = std::make_unique<WZWindowHoldQt>(*over);
+        m_hold = m_own.get();
+    }
     QWidget& window = *m_hold->m_window;
     // Taken from its parent: a dialog modal to its window holds that window
     // and its parents, whose Close the window system then cannot hand over.
@@ -574,15 +594,19 @@ WZWindowHoldQt::Box::Box(QDialog& box)
     lend_quit(box, window);
     m_hold->m_boxes.emplace_back(&box);
     m_hold->refuse_input(true);
+    m_refusing = true;
 }
 
 WZWindowHoldQt::Box::~Box()
 {
-    if (!m_hold)
-        return;
-    m_hold->refuse_input(false);
-    std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
-    boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
+    if (m_hold) {
+        if (m_refusing)
+            m_hold->refuse_input(false);
+        std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
+        boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
+    }
+    // An end kept while the box waited acts from the event loop now.
+    m_own.reset();
 }
 
 bool WZWindowHoldQt::Box::ended() const
@@ -596,6 +620,17 @@ void WZWindowHoldQt::lend_quit(QWidget& dialog, const QWidget& window)
         if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
             QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
                              &QAction::trigger);
+}
+
+WZWindowHoldQt* WZWindowHoldQt::hold_of_box(const QWidget* dialog)
+{
+    if (dialog == nullptr)
+        return nullptr;
+    for (WZWindowHoldQt* hold : s_holds)
+        for (const QPointer<QDialog>& box : hold->m_boxes)
+            if (box == dialog)
+                return hold;
+    return nullptr;
 }
 
 void WZWindowHoldQt::refuse_input(bool refuse)
@@ -660,7 +695,20 @@ WZWindowHoldQt::TimeSource WZWindowHoldQt::set_time_source(TimeSource source)
 
 bool WZWindowHoldQt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!is_user_input(event->type()) || m_window.isNull() || !aimed_at(*m_window, *watched, *event))
+    if (m_window.isNull())
+        return false;
+    // The window system's Close of the window while a box of it waits: kept,
+    // as the window's own Close under a hold is; the boxes close without an
+    // answer, and the window is closed once the hold has ended.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched == m_window->windowHandle()) {
+        keep_end(*m_window, [window = m_window] {
+            if (window)
+                window->close();
+        });
+        event->ignore();
+        return true;
+    }
+    if (!is_user_input(event->type()) || !aimed_at(*m_window, *watched, *event))
         return false;
     // A press on the window while a box of it waits brings the box to the
     // front, where the answer is awaited.

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -84,12 +85,23 @@ public:
     // the owner lets go with false, or as it is destroyed.
     static void hold_for_program_end(const void* owner, bool hold);
 
-    // A box about to run modally (exec) while a hold lives is run as one of
-    // the innermost hold's window: taken from its parent and made modal to
-    // itself, placed over the window as it shows, lent the window's Quit,
-    // and closed without an answer by an end. Without a hold nothing
-    // changes. Made before the box runs, destroyed after; the box is the
-    // caller's to delete, as before.
+    // A box about to run modally (exec), run as one of a window: taken from
+    // its parent and made modal to itself, placed over the window as it
+    // shows, lent the window's Quit, and closed without an answer by an end.
+    // While it waits the window refuses its input (a press brings the box
+    // to the front), and the window system's Close of the window, which Qt
+    // drops for a window a modal box holds, is kept as an end: the box
+    // closes, and the window is closed once the step that ran the box has
+    // returned to the event loop (its own questions then, as ever). The
+    // window is the innermost hold's while a hold lives; else the one the
+    // box is shown over (its parent's, or the active window when it has
+    // none), held by the box for its run, when that is a main window of the
+    // program. A box shown over a box of a window is that window's too: it
+    // keeps its parent and is modal to that box alone, and an end closes
+    // both. Over anything else (a dialog shown without waiting) nothing
+    // changes: the box holds the program. Made before the box runs,
+    // destroyed after; the box is the caller's to delete, as before, and a
+    // box run by one already is left to it.
     class Box
     {
     public:
@@ -105,6 +117,8 @@ public:
     private:
         QPointer<QDialog> m_box;
         QPointer<WZWindowHoldQt> m_hold;
+        std::unique_ptr<WZWindowHoldQt> m_own; // the box's window held for its run
+        bool m_refusing = false;
     };
 
     // The input a window's own wait takes from its controls while it lasts
@@ -153,9 +167,11 @@ private:
     // Closes, without an answer, the boxes shown under every hold of the
     // window (all windows when null).
     static void close_boxes(const QWidget* window);
-    // While a box of the hold waits, the window refuses its input
-    // (counted).
+    // While a box of the hold waits, the window refuses its input and its
+    // Close from the window system is kept (counted).
     void refuse_input(bool refuse);
+    // The hold whose box `dialog` is, if any.
+    static WZWindowHoldQt* hold_of_box(const QWidget* dialog);
 
     QPointer<QWidget> m_window;
     long long m_lastPass;

@@ -20,6 +20,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibGui/base/wzmessagebox.h"
+#include "LibGui/qt/wzaboutboxqt.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -909,6 +911,16 @@ const char* box_end_name(BoxEnd end)
     return "";
 }
 
+// The record of a failure the error dialog shows.
+WZErrDetails failure()
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_Error);
+    record.set_severity(WZErrSeverityError);
+    record.set_details("It failed.", WZErrAspectUser);
+    return record;
+}
+
 // What was seen of the box in front while it was up.
 struct SeenBox
 {
@@ -966,11 +978,7 @@ TEST_F(HoldTest, ABoxUnderAHoldHearsEveryEndAndGivesNoAnswer)
                     answer = WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No,
                                                       &window.button());
                 } else {
-                    WZErrDetails record;
-                    record.set_code(WZErrC_Error);
-                    record.set_severity(WZErrSeverityError);
-                    record.set_details("It failed.", WZErrAspectUser);
-                    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(record, WZErrSeverityError, nullptr));
+                    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(failure(), WZErrSeverityError, nullptr));
                 }
                 EXPECT_FALSE(hold.go_on()) << "the end is known";
             }
@@ -986,10 +994,10 @@ TEST_F(HoldTest, ABoxUnderAHoldHearsEveryEndAndGivesNoAnswer)
     }
 }
 
-// A box shown once an end is known does not show; without a hold a box
-// holds the whole program as ever, the window's Close dropped by Qt, and
-// answers its preset when closed.
-TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
+// A box shown once an end is known does not show; a box over a dialog
+// shown without waiting holds the whole program as ever, the window's
+// Close dropped by Qt, and answers its preset when closed.
+TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndOverADialogHoldTheProgram)
 {
     Window window;
     {
@@ -1007,6 +1015,8 @@ TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
     }
     drain();
     EXPECT_EQ(window.endsActed, 1);
+    QDialog shownWithoutWaiting(&window);
+    shownWithoutWaiting.show();
     Qt::WindowModality modality = Qt::NonModal;
     QTimer::singleShot(0, &window, [&window, &modality] {
         QWidget* box = QApplication::activeModalWidget();
@@ -1015,8 +1025,120 @@ TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
         window.windowHandle()->close();
         box->close();
     });
-    EXPECT_EQ(WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &window),
-              WZMessageBox::C_No);
+    EXPECT_EQ(
+        WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &shownWithoutWaiting),
+        WZMessageBox::C_No);
     EXPECT_EQ(modality, Qt::ApplicationModal);
+    drain();
     EXPECT_EQ(window.closesAsked, 1) << "the Close the box held was dropped";
+}
+
+namespace {
+
+// The boxes of the program, each shown over the window with no step
+// running; what a box answers ("" for none, "-" for a box without one).
+struct BoxRow
+{
+    const char* name;
+    std::function<std::string(Window&)> run;
+};
+
+const std::vector<BoxRow>& box_rows()
+{
+    static const std::vector<BoxRow> rows = {
+        {"a question, its parent a control of the window",
+         [](Window& window) {
+             return WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No,
+                                             &window.button());
+         }},
+        {"a notice",
+         [](Window& window) {
+             WZMessageBoxQt::information("Notice", "It is done.", &window);
+             return std::string("-");
+         }},
+        {"the error dialog, without a parent",
+         [](Window&) {
+             EXPECT_EQ(WZErrC_ok, WZErrorQt::start(failure(), WZErrSeverityError, nullptr));
+             return std::string("-");
+         }},
+        {"About, a dialog run modally",
+         [](Window& window) {
+             EXPECT_EQ(WZErrC_ok, WZAboutBoxQt::start(&window));
+             return std::string("-");
+         }},
+    };
+    return rows;
+}
+
+} // namespace
+
+// With no step running, a box over the window held the whole program, and
+// Qt dropped the window system's Close of the window: the window could not
+// be closed while a box was up. Each box is now modal to itself: the
+// window refuses its input meanwhile (a key typed at it is refused, not
+// kept), and its Close closes the box without an answer, then the window,
+// through its own Close once the step that ran the box has returned.
+TEST_F(HoldTest, TheWindowSystemsCloseUnderABoxClosesItThenTheWindow)
+{
+    for (const BoxRow& row : box_rows()) {
+        SCOPED_TRACE(row.name);
+        Window window;
+        SeenBox seen;
+        QTimer::singleShot(0, &window, [&window, &seen] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen.shown = true;
+            seen.parentless = box->parentWidget() == nullptr;
+            seen.modality = box->windowModality();
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, "7");
+            window.windowHandle()->close();
+            // A box the Close did not close is closed by the test.
+            if (QWidget* still = QApplication::activeModalWidget())
+                still->close();
+        });
+        const std::string answer = row.run(window);
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.parentless) << "a parent would be held by it";
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_EQ(answer, answer == "-" ? "-" : "") << "no answer, not the preset";
+        EXPECT_EQ(window.closesAsked, 0) << "not beneath the step that ran the box";
+        drain();
+        EXPECT_EQ(window.closesAsked, 1);
+        EXPECT_EQ(window.endsActed, 1) << "the window's own Close";
+        EXPECT_EQ(window.field().text(), "") << "refused while the box waited";
+        EXPECT_EQ(window.acted, Acted());
+    }
+}
+
+// A box shown over a box of the window keeps its parent, modal to that box
+// alone: the window's Close still comes through, and closes both without
+// an answer.
+TEST_F(HoldTest, TheWindowsCloseClosesABoxOverABox)
+{
+    Window window;
+    Qt::WindowModality innerModality = Qt::NonModal;
+    bool innerParented = false;
+    std::string inner = "unset";
+    QTimer::singleShot(0, &window, [&] {
+        QWidget* outer = QApplication::activeModalWidget();
+        ASSERT_NE(outer, nullptr);
+        QTimer::singleShot(0, &window, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            innerModality = box->windowModality();
+            innerParented = box->parentWidget() == outer;
+            window.windowHandle()->close();
+            for (QWidget* still = QApplication::activeModalWidget(); still != nullptr;
+                 still = QApplication::activeModalWidget())
+                still->close();
+        });
+        inner = WZMessageBoxQt::question("Inner", "Sure?", WZMessageBox::C_Yes, WZMessageBox::C_No, outer);
+    });
+    EXPECT_EQ(WZMessageBoxQt::question("Outer", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &window), "");
+    EXPECT_EQ(inner, "");
+    EXPECT_TRUE(innerParented);
+    EXPECT_EQ(innerModality, Qt::WindowModal);
+    drain();
+    EXPECT_EQ(window.endsActed, 1);
 }
