@@ -414,6 +414,28 @@ private:
     bool m_filtering = false;
 };
 
+// Gives the keys back to the window a box taken from its parent was shown
+// over, once the box has closed with them, as the window system gives them
+// back to the window a dialog was opened over; nothing else does it for a
+// window that is no parent of the box (and without a window manager,
+// nothing at all). From the event loop, once the box's going has run its
+// course; not when another window has taken the keys meanwhile.
+void give_back_keys(const QPointer<QWidget>& window, const QPointer<QDialog>& box)
+{
+    if (window.isNull())
+        return;
+    QMetaObject::invokeMethod(
+        window.data(),
+        [window, box] {
+            const QWidget* now = QApplication::activeWindow();
+            if ((box.isNull() || !box->isVisible()) && window->isVisible()
+                && !(window->windowState() & Qt::WindowMinimized)
+                && (now == nullptr || !now->isVisible() || now == box.data()))
+                window->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 // Places a box taken from its parent over the window it was shown for, as
 // the window system places a dialog over its parent.
 class BoxPlacer : public QObject
@@ -582,6 +604,7 @@ WZWindowHoldQt::Box::Box(QDialog& box)
             || qobject_cast<QDialog*>(over) != nullptr)
             return;
         m_own = std::make_unique<WZWindowHoldQt>(*over);
+        m_own->m_forBox = true;
         m_hold = m_own.get();
     }
     QWidget& window = *m_hold->m_window;
@@ -600,8 +623,10 @@ WZWindowHoldQt::Box::Box(QDialog& box)
 WZWindowHoldQt::Box::~Box()
 {
     if (m_hold) {
-        if (m_refusing)
+        if (m_refusing) {
             m_hold->refuse_input(false);
+            give_back_keys(m_hold->m_window, m_box);
+        }
         std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
         boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
     }
@@ -620,6 +645,12 @@ void WZWindowHoldQt::lend_quit(QWidget& dialog, const QWidget& window)
         if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
             QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
                              &QAction::trigger);
+}
+
+bool WZWindowHoldQt::holds_window_alone(const QWidget& box)
+{
+    const WZWindowHoldQt* hold = hold_of_box(&box);
+    return hold != nullptr && hold->m_forBox;
 }
 
 WZWindowHoldQt* WZWindowHoldQt::hold_of_box(const QWidget* dialog)

@@ -120,6 +120,10 @@ public:
         std::unique_ptr<WZWindowHoldQt> m_own; // the box's window held for its run
         bool m_refusing = false;
     };
+    // Whether `box` is run by a Box over a window that no step holds, held
+    // for the box's run alone: modal to itself only so that the window's
+    // Close is heard, it holds its window as a box modal to it would.
+    static bool holds_window_alone(const QWidget& box);
 
     // The input a window's own wait takes from its controls while it lasts
     // (the strip of running document code, whose loop is no pass of a
@@ -177,6 +181,7 @@ private:
     long long m_lastPass;
     int m_inputRefused = 0;
     bool m_endKept = false;
+    bool m_forBox = false; // made by a Box for its run, no step under it
     std::function<void()> m_keptEnd;
     std::vector<QPointer<QDialog>> m_boxes;
 };
