@@ -41,12 +41,13 @@ class QWidget;
 //     the kept input. The program's end (a signal that ended the event
 //     loop, hold_for_program_end) stops every hold.
 //   - A box that would hold the whole program (a message box, the error
-//     dialog) shown while a hold lives is run as a Box: modal to itself
-//     only, so that the window system's Close of the window still reaches
-//     the program, with the window's Quit acting by its shortcut in the box
-//     too. While it waits the window refuses its input as a window under
-//     a modal box does (a press brings the box to the front). An end closes
-//     it without an answer.
+//     dialog, a dialog run modally) shown while a hold lives is run as a
+//     Box: modal to itself only, so that the window system's Close of the
+//     window still reaches the program, with the window's Quit acting by
+//     its shortcut in the box too. While it waits the window refuses its
+//     input as a window under a modal box does (a press brings the box to
+//     the front). An end closes it without an answer. A box over a main
+//     window with no step running is run so too (see Box).
 // Holds of one window nest: an end kept by any of them stops all, and acts
 // when the outermost ends. Everything here runs in the GUI thread.
 class WZWindowHoldQt : public QObject
