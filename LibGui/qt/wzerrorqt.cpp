@@ -293,8 +293,8 @@ int WZErrorQt::start(const WZErrDetails& details, WZErrSeverity severity, QWidge
     PendingEnd& pending = pending_end();
     ++pending.shown;
     {
-        // While a window's long step holds it, modal to itself; an end of
-        // the window closes it, or keeps it from showing.
+        // Modal to itself over its window; an end of the window closes it,
+        // or keeps it from showing. (The run below leaves it to this one.)
         const WZWindowHoldQt::Box held(*dialog);
         if (held.ended())
             delete dialog;

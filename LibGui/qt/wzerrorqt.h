@@ -55,10 +55,11 @@ public:
     // click.
     void take_focus() override;
 
-    // Shows the record modally; WZErrC_ok once the dialog has closed. While
-    // a window's long step holds it (WZWindowHoldQt), modal to itself: an
-    // end of the window closes it (no OK, so it ends nothing itself), and
-    // one known before keeps it from showing.
+    // Shows the record modally; WZErrC_ok once the dialog has closed. Run
+    // as a box of the window it is shown over (WZWindowHoldQt::Box), modal
+    // to itself: an end of the window (its Close, its Quit) closes it (no
+    // OK, so it ends nothing itself), and one known before keeps it from
+    // showing.
     static int start(const WZErrDetails& details, WZErrSeverity severity, QWidget* parent);
 
     // The report's subject and body for the text the user typed.

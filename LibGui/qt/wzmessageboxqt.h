@@ -50,9 +50,10 @@ public:
     void set_defaults(bool withBase = true);
     std::ostream& dump(std::ostream& os, int indent) const override;
 
-    // Asks and waits; the pressed button's key, or the preset answer. Shown
-    // while a window's long step holds it (WZWindowHoldQt), the box is modal
-    // to itself, and an end of the window closes it: "" then, no answer.
+    // Asks and waits; the pressed button's key, or the preset answer. Run as
+    // a box of the window it is shown over (WZWindowHoldQt::Box), modal to
+    // itself, and an end of the window (its Close, its Quit) closes it: ""
+    // then, no answer.
     static std::string start(const std::string& title, const std::string& message, const std::string& details,
                              const std::string& button1, const std::string& button2, const std::string& button3,
                              const std::string& button4, const QIcon& icon, QWidget* parent);
@@ -201,9 +202,9 @@ private:
     void fit_to_screen();
     void button_pressed(int index);
 
-    // Runs the box modally; while a window's long step holds it
-    // (WZWindowHoldQt), modal to itself, and an end of the window closes it
-    // without an answer.
+    // Runs the box modally, as a box of the window it is shown over
+    // (WZWindowHoldQt::Box): modal to itself, and an end of the window
+    // closes it without an answer.
     static void run(QDialog& box);
     // Desktop: a box on the heap, run modally, released once closed. Touch:
     // an overlay over the parent's window, left to answer on its own.

@@ -42,13 +42,12 @@ public:
     // as far apart as their events' timestamps.
     static WZDate made(const WZInputClock::Moment& moment);
 
-    // While it lives, the input events Qt makes as kept input is handed to
-    // a window again (qt_handleKeyEvent stamps them with the moment of the
-    // hand-over, qt_handleMouseEvent cuts the stamp to an int) carry
-    // `stamp`, the moment the input was made: a key's offer to the
-    // shortcuts, the key, a click's press, release and double click. Ends
-    // as it is destroyed, with a key at the window or a shortcut that took
-    // it, or as a loop nested under the hand-over begins its own work.
+    // While it lives, the input events Qt makes of kept input handed to a
+    // window again (the touch events a window makes of a touch, the click
+    // made of a touch no control takes) carry `stamp`, the moment the
+    // input was made, not the moment of the hand-over. Ends as it is
+    // destroyed, with a key at the window or a shortcut that took it, or
+    // as a loop nested under the hand-over begins its own work.
     class InputStamp
     {
     public:

@@ -1,5 +1,7 @@
 #include "LibGui/qt/wzquitshortcutqt.h"
 
+#include "LibGui/qt/wzwindowholdqt.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -50,13 +52,15 @@ const QWidget* home_of(const QAction& quit)
 }
 
 // A box that holds the whole program, or the window under it: modal to the
-// program, or to the window it was opened over. One modal to itself alone
-// holds nothing.
+// program, or to the window it was opened over, or modal to itself over a
+// window it holds alone (WZWindowHoldQt::holds_window_alone). One modal to
+// itself under a window's long step holds nothing.
 bool holds_program(const QWidget& box)
 {
     return box.isVisible()
            && (box.windowModality() == Qt::ApplicationModal
-               || (box.windowModality() == Qt::WindowModal && box.parentWidget() != nullptr));
+               || (box.windowModality() == Qt::WindowModal
+                   && (box.parentWidget() != nullptr || WZWindowHoldQt::holds_window_alone(box))));
 }
 
 // Closes every box that holds the program, without an answer; `from` is

@@ -20,9 +20,11 @@ class QWidget;
 // program wait (modal to the program or to a window): these close first,
 // without an answer, and the Quit acts once the steps that ran them have
 // returned to the loop they ran from, so that no step goes on under a
-// document the Quit has closed. A box shown meanwhile closes too. Boxes
-// modal only to themselves (those of a window's hold, a prompt of running
-// document code) are ended by the Quit's own path, which knows them.
+// document the Quit has closed. A box shown meanwhile closes too; so does
+// a box modal to itself over a window it holds alone (WZWindowHoldQt::Box
+// with no step running). Boxes modal only to themselves under a step (those
+// of a window's hold, a prompt of running document code) are ended by the
+// Quit's own path, which knows them.
 // Everything here runs in the GUI thread.
 class WZQuitShortcutQt : public QObject
 {

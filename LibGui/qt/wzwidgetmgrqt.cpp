@@ -7,6 +7,7 @@
 #include "LibGui/qt/wzdialogqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "LibGui/qt/wzscreenqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -339,6 +340,15 @@ int WZWidgetMgrQt::exec_dialog(WZDialogQt& dialog)
     dialog.handle_delete_close();
     if (!WZWindow::is_mobile()) {
         dialog.setModal(true);
+        // Modal to itself over the window it is shown for, which still
+        // hears the window system's Close (WZWindowHoldQt::Box).
+        const WZWindowHoldQt::Box held(dialog);
+        if (held.ended()) {
+            // An end is known: not shown, and gone as a closed one goes.
+            if (dialog.testAttribute(Qt::WA_DeleteOnClose))
+                dialog.deleteLater();
+            return WZErrC_okCancel;
+        }
         return dialog.exec_dialog();
     }
     if (dialog.get_animate() != WZAnimatedQt::E_ModeNone)

@@ -29,7 +29,10 @@ class WZDialogQt;
 //
 // Opening and closing (the dialog protocol is in wzdialogqt.h):
 //  - exec_dialog(d): d deletes itself on close; on the desktop it runs
-//    modally as its own window and its dialog_done result is returned.
+//    modally as its own window and its dialog_done result is returned,
+//    run as a box of the window it is shown over (WZWindowHoldQt::Box): a
+//    Close of that window closes it; an end known before it runs keeps it
+//    from showing (WZErrC_okCancel).
 //  - embed(d, fullscreen, replace): d slides into the columns of the
 //    manager of its parent window (from an embedded dialog: above that
 //    dialog, closing whatever stood above it; from the window itself:

@@ -26,23 +26,6 @@
 #include <deque>
 #include <memory>
 
-// QtGui's own: a key and a click handed over as the window system hands
-// them over, at once (a key through the shortcuts, a press giving the keys
-// to its control, a second press making a double click). Declared by Qt's
-// test library, whose typing and clicks use them; Qt's public interface
-// has no way to hand over later input that came earlier. Neither keeps the
-// moment the input was made (a key is stamped with the hand-over, a
-// click's stamp cut to an int): the hand-over runs under
-// WZQtApp::InputStamp, which gives Qt's events the kept event's own.
-void qt_handleKeyEvent(QWindow* window, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString& text,
-                       bool autorep, ushort count);
-void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
-                         Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
-// The same offer of a key to the shortcuts for a key sent to a control
-// (ShortcutOverride to it, then the shortcut map): true when one took it.
-bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods, const QString& text,
-                                  bool autorep, ushort count);
-
 namespace {
 
 long long steady_ms()
@@ -171,10 +154,6 @@ public:
         kept.target = watched;
         kept.atWindow = atWindow;
         kept.typed = event->spontaneous();
-        // The window system's double click comes again with the press
-        // before it, as that is delivered.
-        if (atWindow && kept.typed && event->type() == QEvent::MouseButtonDblClick)
-            return true;
         // Taken by the window as it comes when kept there: a drop only
         // follows the drag over its control, delivered there.
         if (atWindow && event->type() == QEvent::Drop)
@@ -332,9 +311,16 @@ private:
             deliver_to_control(kept);
     }
 
-    // As the window system hands it over now: a key to the window with the
-    // keys and, in it, through the shortcuts to the control with the keys;
-    // a click to the control at its place, which takes the keys by it.
+    // As the window system hands it over now, to the window it came to:
+    // Qt's window of widgets finds the receiver as it does for the window
+    // system's input. A key goes to the window that has the keys, which
+    // hands it to the widget that has them (a grabber, an open menu, the
+    // focus widget); a key sent so is not spontaneous, and Qt offers such a
+    // key to the shortcuts before the widget sees it (ShortcutOverride,
+    // then the shortcut map), as it offers a typed one. A click goes to the
+    // control at its place, which takes the keys by its focus policy; its
+    // release to the control its press went to; a double click as the
+    // window system made it. Every event keeps the stamp it was made with.
     void deliver_at_window(Kept& kept)
     {
         QWindow* window = m_window.windowHandle();
@@ -344,25 +330,7 @@ private:
         const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease;
         if (key && QGuiApplication::focusWindow() != nullptr)
             window = QGuiApplication::focusWindow();
-        if (!kept.typed) {
-            QCoreApplication::sendEvent(window, &event);
-            return;
-        }
-        // Made when it was typed, not now.
-        if (key) {
-            const auto& typed = static_cast<const QKeyEvent&>(event);
-            const WZQtApp::InputStamp stamp(typed.timestamp());
-            qt_handleKeyEvent(window, typed.type(), typed.key(), typed.modifiers(), typed.text(), typed.isAutoRepeat(),
-                              typed.count());
-            return;
-        }
-        if (const auto* mouse = dynamic_cast<const QMouseEvent*>(&event)) {
-            const WZQtApp::InputStamp stamp(mouse->timestamp());
-            qt_handleMouseEvent(window, mouse->localPos(), mouse->screenPos(), mouse->buttons(), mouse->button(),
-                                mouse->type(), mouse->modifiers(), static_cast<int>(mouse->timestamp()));
-            return;
-        }
-        if (auto* touch = dynamic_cast<QTouchEvent*>(&event)) {
+        if (auto* touch = dynamic_cast<QTouchEvent*>(&event); touch != nullptr && kept.typed) {
             deliver_touch(*window, *touch);
             return;
         }
@@ -402,20 +370,11 @@ private:
             m_touchClicks = false;
     }
 
-    // A key the window system typed is offered to the shortcuts first, as
-    // it was when it came.
-    static void send_key(Kept& kept, QObject& to)
-    {
-        auto& key = static_cast<QKeyEvent&>(*kept.event);
-        if (kept.typed && key.type() == QEvent::KeyPress
-            && qt_sendShortcutOverrideEvent(&to, key.timestamp(), key.key(), key.modifiers(), key.text(),
-                                            key.isAutoRepeat(), key.count()))
-            return;
-        QCoreApplication::sendEvent(&to, &key);
-    }
-
     // Sent to a control itself: to it while it can take it; a key else to
     // the control with the keys, a click to the control now at its place.
+    // A key sent is offered to the shortcuts first (see deliver_at_window).
+    // A press the window system handed to a control gave the keys as it
+    // came: Qt gives them before any filter sees the press.
     void deliver_to_control(Kept& kept)
     {
         QEvent& event = *kept.event;
@@ -423,18 +382,11 @@ private:
         if (const QWidget* widget = qobject_cast<const QWidget*>(to);
             widget != nullptr && (!widget->isVisible() || !widget->isEnabled()))
             to = nullptr;
-        if (to != nullptr && (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease)) {
-            send_key(kept, *to);
-            return;
-        }
-        if (to != nullptr) {
-            QCoreApplication::sendEvent(to, &event);
-            return;
-        }
-        if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
+        if (to == nullptr && (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease))
             to = QApplication::focusWidget() != nullptr ? static_cast<QObject*>(QApplication::focusWidget())
                                                         : &m_window;
-            send_key(kept, *to);
+        if (to != nullptr) {
+            QCoreApplication::sendEvent(to, &event);
             return;
         }
         const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
@@ -461,6 +413,28 @@ private:
     bool m_touchClicks = false; // the touch delivered is taken by no control: it clicks
     bool m_filtering = false;
 };
+
+// Gives the keys back to the window a box taken from its parent was shown
+// over, once the box has closed with them, as the window system gives them
+// back to the window a dialog was opened over; nothing else does it for a
+// window that is no parent of the box (and without a window manager,
+// nothing at all). From the event loop, once the box's going has run its
+// course; not when another window has taken the keys meanwhile.
+void give_back_keys(const QPointer<QWidget>& window, const QPointer<QDialog>& box)
+{
+    if (window.isNull())
+        return;
+    QMetaObject::invokeMethod(
+        window.data(),
+        [window, box] {
+            const QWidget* now = QApplication::activeWindow();
+            if ((box.isNull() || !box->isVisible()) && window->isVisible()
+                && !(window->windowState() & Qt::WindowMinimized)
+                && (now == nullptr || !now->isVisible() || now == box.data()))
+                window->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
 
 // Places a box taken from its parent over the window it was shown for, as
 // the window system places a dialog over its parent.
@@ -608,10 +582,31 @@ void WZWindowHoldQt::close_boxes(const QWidget* window)
 
 WZWindowHoldQt::Box::Box(QDialog& box)
     : m_box(&box)
-    , m_hold(innermost())
 {
-    if (!m_hold)
+    if (hold_of_box(&box) != nullptr)
+        return; // run by a Box already
+    QWidget* over = box.parentWidget() != nullptr ? box.parentWidget()->window() : QApplication::activeWindow();
+    // Over a box of a window: modal to that box alone (a box taken from its
+    // parent has none, and holds no other window), the window's too.
+    if (WZWindowHoldQt* hold = hold_of_box(over)) {
+        m_hold = hold;
+        if (box.parentWidget() != nullptr)
+            box.setWindowModality(Qt::WindowModal);
+        lend_quit(box, *hold->m_window);
+        hold->m_boxes.emplace_back(&box);
         return;
+    }
+    m_hold = innermost();
+    if (!m_hold) {
+        // A main window of the program; a box over a dialog shown without
+        // waiting holds the program, as ever.
+        if (over == nullptr || !over->isVisible() || over->windowType() != Qt::Window
+            || qobject_cast<QDialog*>(over) != nullptr)
+            return;
+        m_own = std::make_unique<WZWindowHoldQt>(*over);
+        m_own->m_forBox = true;
+        m_hold = m_own.get();
+    }
     QWidget& window = *m_hold->m_window;
     // Taken from its parent: a dialog modal to its window holds that window
     // and its parents, whose Close the window system then cannot hand over.
@@ -622,15 +617,21 @@ WZWindowHoldQt::Box::Box(QDialog& box)
     lend_quit(box, window);
     m_hold->m_boxes.emplace_back(&box);
     m_hold->refuse_input(true);
+    m_refusing = true;
 }
 
 WZWindowHoldQt::Box::~Box()
 {
-    if (!m_hold)
-        return;
-    m_hold->refuse_input(false);
-    std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
-    boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
+    if (m_hold) {
+        if (m_refusing) {
+            m_hold->refuse_input(false);
+            give_back_keys(m_hold->m_window, m_box);
+        }
+        std::vector<QPointer<QDialog>>& boxes = m_hold->m_boxes;
+        boxes.erase(std::remove(boxes.begin(), boxes.end(), m_box), boxes.end());
+    }
+    // An end kept while the box waited acts from the event loop now.
+    m_own.reset();
 }
 
 bool WZWindowHoldQt::Box::ended() const
@@ -644,6 +645,23 @@ void WZWindowHoldQt::lend_quit(QWidget& dialog, const QWidget& window)
         if (action->menuRole() == QAction::QuitRole && !action->shortcut().isEmpty())
             QObject::connect(new QShortcut(action->shortcut(), &dialog), &QShortcut::activated, action,
                              &QAction::trigger);
+}
+
+bool WZWindowHoldQt::holds_window_alone(const QWidget& box)
+{
+    const WZWindowHoldQt* hold = hold_of_box(&box);
+    return hold != nullptr && hold->m_forBox;
+}
+
+WZWindowHoldQt* WZWindowHoldQt::hold_of_box(const QWidget* dialog)
+{
+    if (dialog == nullptr)
+        return nullptr;
+    for (WZWindowHoldQt* hold : s_holds)
+        for (const QPointer<QDialog>& box : hold->m_boxes)
+            if (box == dialog)
+                return hold;
+    return nullptr;
 }
 
 void WZWindowHoldQt::refuse_input(bool refuse)
@@ -708,7 +726,20 @@ WZWindowHoldQt::TimeSource WZWindowHoldQt::set_time_source(TimeSource source)
 
 bool WZWindowHoldQt::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!is_user_input(event->type()) || m_window.isNull() || !aimed_at(*m_window, *watched, *event))
+    if (m_window.isNull())
+        return false;
+    // The window system's Close of the window while a box of it waits: kept,
+    // as the window's own Close under a hold is; the boxes close without an
+    // answer, and the window is closed once the hold has ended.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched == m_window->windowHandle()) {
+        keep_end(*m_window, [window = m_window] {
+            if (window)
+                window->close();
+        });
+        event->ignore();
+        return true;
+    }
+    if (!is_user_input(event->type()) || !aimed_at(*m_window, *watched, *event))
         return false;
     // A press on the window while a box of it waits brings the box to the
     // front, where the answer is awaited.

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -21,10 +22,13 @@ class QWidget;
 //   - The window's own input that comes during a pass (a click, a key, a
 //     shortcut of its menus) is kept, never dropped, and delivered in the
 //     order it came once the outermost hold of the window has ended, from
-//     the event loop, one event at a time, as if it came then: a key to
+//     the event loop, one event at a time, as if it came then, through
+//     Qt's public events and with the stamp it was made with: a key to
 //     the control that has the keys then (offered to the shortcuts first,
 //     as a typed key is), a click to the control it was made on or, when
-//     that one has gone, to the one now at its place; a tap on a touch
+//     that one has gone, to the one now at its place, its release where
+//     its press went, a press giving the keys to a control that takes
+//     them by a click, a double click as it was made; a tap on a touch
 //     screen and a pen's press, as the clicks Qt makes of them. Input that
 //     comes before the kept input is all delivered queues behind it. The
 //     application's Quit (an action whose menu role is QAction::QuitRole)
@@ -37,12 +41,13 @@ class QWidget;
 //     the kept input. The program's end (a signal that ended the event
 //     loop, hold_for_program_end) stops every hold.
 //   - A box that would hold the whole program (a message box, the error
-//     dialog) shown while a hold lives is run as a Box: modal to itself
-//     only, so that the window system's Close of the window still reaches
-//     the program, with the window's Quit acting by its shortcut in the box
-//     too. While it waits the window refuses its input as a window under
-//     a modal box does (a press brings the box to the front). An end closes
-//     it without an answer.
+//     dialog, a dialog run modally) shown while a hold lives is run as a
+//     Box: modal to itself only, so that the window system's Close of the
+//     window still reaches the program, with the window's Quit acting by
+//     its shortcut in the box too. While it waits the window refuses its
+//     input as a window under a modal box does (a press brings the box to
+//     the front). An end closes it without an answer. A box over a main
+//     window with no step running is run so too (see Box).
 // Holds of one window nest: an end kept by any of them stops all, and acts
 // when the outermost ends. Everything here runs in the GUI thread.
 class WZWindowHoldQt : public QObject
@@ -81,12 +86,23 @@ public:
     // the owner lets go with false, or as it is destroyed.
     static void hold_for_program_end(const void* owner, bool hold);
 
-    // A box about to run modally (exec) while a hold lives is run as one of
-    // the innermost hold's window: taken from its parent and made modal to
-    // itself, placed over the window as it shows, lent the window's Quit,
-    // and closed without an answer by an end. Without a hold nothing
-    // changes. Made before the box runs, destroyed after; the box is the
-    // caller's to delete, as before.
+    // A box about to run modally (exec), run as one of a window: taken from
+    // its parent and made modal to itself, placed over the window as it
+    // shows, lent the window's Quit, and closed without an answer by an end.
+    // While it waits the window refuses its input (a press brings the box
+    // to the front), and the window system's Close of the window, which Qt
+    // drops for a window a modal box holds, is kept as an end: the box
+    // closes, and the window is closed once the step that ran the box has
+    // returned to the event loop (its own questions then, as ever). The
+    // window is the innermost hold's while a hold lives; else the one the
+    // box is shown over (its parent's, or the active window when it has
+    // none), held by the box for its run, when that is a main window of the
+    // program. A box shown over a box of a window is that window's too: it
+    // keeps its parent and is modal to that box alone, and an end closes
+    // both. Over anything else (a dialog shown without waiting) nothing
+    // changes: the box holds the program. Made before the box runs,
+    // destroyed after; the box is the caller's to delete, as before, and a
+    // box run by one already is left to it.
     class Box
     {
     public:
@@ -102,7 +118,13 @@ public:
     private:
         QPointer<QDialog> m_box;
         QPointer<WZWindowHoldQt> m_hold;
+        std::unique_ptr<WZWindowHoldQt> m_own; // the box's window held for its run
+        bool m_refusing = false;
     };
+    // Whether `box` is run by a Box over a window that no step holds, held
+    // for the box's run alone: modal to itself only so that the window's
+    // Close is heard, it holds its window as a box modal to it would.
+    static bool holds_window_alone(const QWidget& box);
 
     // The input a window's own wait takes from its controls while it lasts
     // (the strip of running document code, whose loop is no pass of a
@@ -150,14 +172,17 @@ private:
     // Closes, without an answer, the boxes shown under every hold of the
     // window (all windows when null).
     static void close_boxes(const QWidget* window);
-    // While a box of the hold waits, the window refuses its input
-    // (counted).
+    // While a box of the hold waits, the window refuses its input and its
+    // Close from the window system is kept (counted).
     void refuse_input(bool refuse);
+    // The hold whose box `dialog` is, if any.
+    static WZWindowHoldQt* hold_of_box(const QWidget* dialog);
 
     QPointer<QWidget> m_window;
     long long m_lastPass;
     int m_inputRefused = 0;
     bool m_endKept = false;
+    bool m_forBox = false; // made by a Box for its run, no step under it
     std::function<void()> m_keptEnd;
     std::vector<QPointer<QDialog>> m_boxes;
 };

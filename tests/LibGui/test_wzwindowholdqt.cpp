@@ -20,6 +20,7 @@
 #include "LibCore/error/wzerrcodes.h"
 #include "LibCore/error/wzerrdetails.h"
 #include "LibGui/base/wzmessagebox.h"
+#include "LibGui/qt/wzaboutboxqt.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wzwindowholdqt.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -44,7 +46,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,9 @@ public:
         layout->addWidget(m_field);
         m_button = new QPushButton("Press", central);
         layout->addWidget(m_button);
+        m_focusButton = new QPushButton("Focus", central);
+        m_focusButton->setFocusPolicy(Qt::ClickFocus);
+        layout->addWidget(m_focusButton);
         setCentralWidget(central);
         QObject::connect(m_button, &QPushButton::clicked, [this] {
             ++clicks;
@@ -130,7 +137,7 @@ public:
             ++saves;
             acted.push_back("save");
         });
-        QAction* quit = file->addAction("&Quit");
+        QAction* quit = m_quit = file->addAction("&Quit");
         quit->setShortcut(QKeySequence("Ctrl+Q"));
         quit->setMenuRole(QAction::QuitRole);
         QObject::connect(quit, &QAction::triggered, [this] {
@@ -141,6 +148,10 @@ public:
                 }))
                 ++endsActed;
         });
+        QMenu* edit = menuBar()->addMenu("&Edit");
+        QAction* selectAll = edit->addAction("Select &All");
+        selectAll->setShortcut(QKeySequence("Ctrl+A"));
+        QObject::connect(selectAll, &QAction::triggered, [this] { acted.push_back("select all"); });
         // The keys stay in the field when the button is clicked.
         m_button->setFocusPolicy(Qt::NoFocus);
         resize(400, 300);
@@ -149,6 +160,9 @@ public:
         m_field->setFocus();
     }
     QPushButton& button() const { return *m_button; }
+    // A button that takes the keys by a click.
+    QPushButton& focus_button() const { return *m_focusButton; }
+    QAction& quit_action() const { return *m_quit; }
     QLineEdit& field() const { return *m_field; }
     // Puts a new button and field where these are, the old ones gone, the
     // keys in the new field: a step that makes its controls anew.
@@ -194,6 +208,8 @@ protected:
 private:
     QLineEdit* m_field;
     QPushButton* m_button;
+    QPushButton* m_focusButton;
+    QAction* m_quit;
 };
 
 } // namespace
@@ -499,6 +515,224 @@ TEST_F(HoldTest, KeptInputReachesItsControlWithTheStampItWasMadeWith)
     }
 }
 
+namespace {
+
+// Runs `input` (made by the way) on a window with no step, then on one
+// where it comes during a step, and returns what acted on each.
+struct Runs
+{
+    Acted plain;
+    Acted held;
+};
+Runs run_plain_and_held(Way way, const std::function<void(Window&, Way)>& input)
+{
+    Runs runs;
+    {
+        Window plain;
+        input(plain, way);
+        drain();
+        runs.plain = plain.acted;
+    }
+    Window window;
+    {
+        WZWindowHoldQt hold(window);
+        QTimer::singleShot(0, &window, [&window, way, &input] { input(window, way); });
+        for (int pass = 0; pass < 2; ++pass) {
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+        }
+        EXPECT_EQ(window.acted, Acted()) << "nothing acts during the step";
+    }
+    drain();
+    runs.held = window.acted;
+    return runs;
+}
+
+} // namespace
+
+// Kept keys are handed to the window again as Qt's own key events, which
+// Qt offers to the shortcuts first: a menu opened by its letter takes the
+// next key, and a control that claims a key (the field's Ctrl+A, select
+// all) keeps it from the window's shortcut of the same key.
+TEST_F(HoldTest, KeptKeysReachMenusAndControlsThatClaimThemAsTyped)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<Way> ways;
+        std::function<void(Window&, Way)> input;
+        Acted expected;
+    };
+    const std::vector<Row> rows = {
+        {"Alt+F opens the File menu, S picks its Save",
+         {Way::Typed, Way::Queued},
+         [](Window& window, Way way) {
+             key(window, way, window.field(), Qt::Key_F, Qt::AltModifier, "");
+             key(window, way, window.field(), Qt::Key_S, Qt::NoModifier, "s");
+         },
+         {"save"}},
+        {"Ctrl+A selects the field's text, not the window's Select all",
+         {Way::Typed, Way::Queued, Way::Sent},
+         [](Window& window, Way way) {
+             key(window, way, window.field(), Qt::Key_1, Qt::NoModifier, "1");
+             key(window, way, window.field(), Qt::Key_2, Qt::NoModifier, "2");
+             key(window, way, window.field(), Qt::Key_A, Qt::ControlModifier, "");
+             key(window, way, window.field(), Qt::Key_3, Qt::NoModifier, "3");
+         },
+         {"text 1", "text 12", "text 3"}},
+    };
+    for (const Row& row : rows) {
+        for (Way way : row.ways) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way_name(way));
+            const Runs runs = run_plain_and_held(way, row.input);
+            ASSERT_EQ(runs.plain, row.expected) << "as without a step";
+            EXPECT_EQ(runs.held, row.expected);
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+    }
+}
+
+namespace {
+
+// A press or release of the left button at the middle of `control`, as the
+// window system hands it to the window, at `stamp`.
+void typed_mouse(Window& window, QWidget& control, QEvent::Type type, int stamp)
+{
+    const QPoint local = control.rect().center();
+    const bool press = type == QEvent::MouseButtonPress;
+    qt_handleMouseEvent(window.windowHandle(), control.mapTo(&window, local), control.mapToGlobal(local),
+                        press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type, Qt::NoModifier, stamp);
+}
+
+// The mouse events that reach the watched controls, in order:
+// "Press: press", "Focus: release", "Field: double".
+class MouseSeen : public QObject
+{
+public:
+    explicit MouseSeen(const std::vector<std::pair<QWidget*, std::string>>& controls)
+        : m_names(controls.begin(), controls.end())
+    {
+        for (const auto& control : controls)
+            control.first->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const char* what = event->type() == QEvent::MouseButtonPress      ? "press"
+                           : event->type() == QEvent::MouseButtonRelease  ? "release"
+                           : event->type() == QEvent::MouseButtonDblClick ? "double"
+                                                                          : nullptr;
+        if (what != nullptr)
+            seen.push_back(m_names.at(static_cast<QWidget*>(watched)) + ": " + what);
+        return false;
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::map<QWidget*, std::string> m_names;
+};
+
+} // namespace
+
+// A click the window system made during a step gives the keys once it is
+// over as it gives them without a step: a button that takes the keys by a
+// click gets them, one that takes none leaves them in the field.
+TEST_F(HoldTest, AKeptClickGivesTheKeysAsTheWindowSystemsClickDoes)
+{
+    struct Row
+    {
+        const char* name;
+        QPushButton& (Window::*control)() const;
+        bool takesKeys;
+    };
+    const Row rows[] = {{"a button that takes the keys by a click", &Window::focus_button, true},
+                        {"a button that takes no keys", &Window::button, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Window window;
+        QWidget& control = (window.*row.control)();
+        static int stamp = 5000000;
+        stamp += 10000;
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&] {
+                typed_mouse(window, control, QEvent::MouseButtonPress, stamp);
+                typed_mouse(window, control, QEvent::MouseButtonRelease, stamp + 50);
+            });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+            EXPECT_EQ(QApplication::focusWidget(), &window.field()) << "nothing acts during the step";
+        }
+        drain();
+        EXPECT_EQ(QApplication::focusWidget(), row.takesKeys ? &control : &window.field());
+    }
+}
+
+// The press of a click made during a step, its release after the step is
+// over. The press was handed over a second time as the window system hands
+// one over, which took it for the second press of a double click: the
+// button got a double click. It now gets its press, and the release goes
+// to it, wherever it is let go, as without a step: let go over the button
+// it clicks it; let go over the field it clicks nothing and the field sees
+// no release.
+TEST_F(HoldTest, AReleaseAfterTheStepGoesWhereTheKeptPressWent)
+{
+    for (bool overButton : {true, false}) {
+        SCOPED_TRACE(overButton ? "let go over the button" : "let go over the field");
+        Window window;
+        MouseSeen mouse({{&window.button(), "Press"}, {&window.field(), "Field"}});
+        static int stamp = 6000000;
+        stamp += 10000;
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window,
+                               [&] { typed_mouse(window, window.button(), QEvent::MouseButtonPress, stamp); });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+        }
+        drain();
+        EXPECT_EQ(mouse.seen, (Acted{"Press: press"}));
+        QWidget& over = overButton ? static_cast<QWidget&>(window.button()) : window.field();
+        typed_mouse(window, over, QEvent::MouseButtonRelease, stamp + 500);
+        drain();
+        EXPECT_EQ(mouse.seen, (Acted{"Press: press", "Press: release"}));
+        EXPECT_EQ(window.clicks, overButton ? 1 : 0);
+    }
+}
+
+// A double click the window system made during a step reaches the field
+// once it is over as it does without a step: one double click, between
+// the presses and releases it came with.
+TEST_F(HoldTest, AKeptDoubleClickIsOneDoubleClick)
+{
+    std::vector<std::string> seen[2];
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "during a step" : "without a step");
+        Window window;
+        MouseSeen mouse({{&window.field(), "Field"}});
+        static int stamp = 7000000;
+        stamp += 10000;
+        const auto twice = [&window] {
+            for (int ms : {0, 20, 40, 60})
+                typed_mouse(window, window.field(),
+                            ms % 40 == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, stamp + ms);
+        };
+        if (held) {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, twice);
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+            EXPECT_EQ(mouse.seen, Acted());
+        } else {
+            twice();
+        }
+        drain();
+        seen[held ? 1 : 0] = mouse.seen;
+        EXPECT_EQ(std::count(mouse.seen.begin(), mouse.seen.end(), "Field: double"), 1);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
 // Kept input whose delivery begins a step of its own (a click that fills
 // a list): the input kept after it waits for that step too, and the input
 // that comes during that step's passes follows it.
@@ -612,7 +846,7 @@ TEST_F(HoldTest, AnEndUnderTheStepActsOnceTheOutermostHoldHasEnded)
             if (closing)
                 window.windowHandle()->close();
             else
-                window.findChildren<QAction*>().back()->trigger();
+                window.quit_action().trigger();
         };
         int acted = -1;
         {
@@ -677,6 +911,16 @@ const char* box_end_name(BoxEnd end)
     return "";
 }
 
+// The record of a failure the error dialog shows.
+WZErrDetails failure()
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_Error);
+    record.set_severity(WZErrSeverityError);
+    record.set_details("It failed.", WZErrAspectUser);
+    return record;
+}
+
 // What was seen of the box in front while it was up.
 struct SeenBox
 {
@@ -734,11 +978,7 @@ TEST_F(HoldTest, ABoxUnderAHoldHearsEveryEndAndGivesNoAnswer)
                     answer = WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No,
                                                       &window.button());
                 } else {
-                    WZErrDetails record;
-                    record.set_code(WZErrC_Error);
-                    record.set_severity(WZErrSeverityError);
-                    record.set_details("It failed.", WZErrAspectUser);
-                    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(record, WZErrSeverityError, nullptr));
+                    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(failure(), WZErrSeverityError, nullptr));
                 }
                 EXPECT_FALSE(hold.go_on()) << "the end is known";
             }
@@ -754,10 +994,10 @@ TEST_F(HoldTest, ABoxUnderAHoldHearsEveryEndAndGivesNoAnswer)
     }
 }
 
-// A box shown once an end is known does not show; without a hold a box
-// holds the whole program as ever, the window's Close dropped by Qt, and
-// answers its preset when closed.
-TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
+// A box shown once an end is known does not show; a box over a dialog
+// shown without waiting holds the whole program as ever, the window's
+// Close dropped by Qt, and answers its preset when closed.
+TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndOverADialogHoldTheProgram)
 {
     Window window;
     {
@@ -775,6 +1015,8 @@ TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
     }
     drain();
     EXPECT_EQ(window.endsActed, 1);
+    QDialog shownWithoutWaiting(&window);
+    shownWithoutWaiting.show();
     Qt::WindowModality modality = Qt::NonModal;
     QTimer::singleShot(0, &window, [&window, &modality] {
         QWidget* box = QApplication::activeModalWidget();
@@ -783,8 +1025,120 @@ TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndWithoutAHoldHoldTheProgram)
         window.windowHandle()->close();
         box->close();
     });
-    EXPECT_EQ(WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &window),
-              WZMessageBox::C_No);
+    EXPECT_EQ(
+        WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &shownWithoutWaiting),
+        WZMessageBox::C_No);
     EXPECT_EQ(modality, Qt::ApplicationModal);
+    drain();
     EXPECT_EQ(window.closesAsked, 1) << "the Close the box held was dropped";
+}
+
+namespace {
+
+// The boxes of the program, each shown over the window with no step
+// running; what a box answers ("" for none, "-" for a box without one).
+struct BoxRow
+{
+    const char* name;
+    std::function<std::string(Window&)> run;
+};
+
+const std::vector<BoxRow>& box_rows()
+{
+    static const std::vector<BoxRow> rows = {
+        {"a question, its parent a control of the window",
+         [](Window& window) {
+             return WZMessageBoxQt::question("Question", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No,
+                                             &window.button());
+         }},
+        {"a notice",
+         [](Window& window) {
+             WZMessageBoxQt::information("Notice", "It is done.", &window);
+             return std::string("-");
+         }},
+        {"the error dialog, without a parent",
+         [](Window&) {
+             EXPECT_EQ(WZErrC_ok, WZErrorQt::start(failure(), WZErrSeverityError, nullptr));
+             return std::string("-");
+         }},
+        {"About, a dialog run modally",
+         [](Window& window) {
+             EXPECT_EQ(WZErrC_ok, WZAboutBoxQt::start(&window));
+             return std::string("-");
+         }},
+    };
+    return rows;
+}
+
+} // namespace
+
+// With no step running, a box over the window held the whole program, and
+// Qt dropped the window system's Close of the window: the window could not
+// be closed while a box was up. Each box is now modal to itself: the
+// window refuses its input meanwhile (a key typed at it is refused, not
+// kept), and its Close closes the box without an answer, then the window,
+// through its own Close once the step that ran the box has returned.
+TEST_F(HoldTest, TheWindowSystemsCloseUnderABoxClosesItThenTheWindow)
+{
+    for (const BoxRow& row : box_rows()) {
+        SCOPED_TRACE(row.name);
+        Window window;
+        SeenBox seen;
+        QTimer::singleShot(0, &window, [&window, &seen] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen.shown = true;
+            seen.parentless = box->parentWidget() == nullptr;
+            seen.modality = box->windowModality();
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+            qt_handleKeyEvent(window.windowHandle(), QEvent::KeyRelease, Qt::Key_7, Qt::NoModifier, "7");
+            window.windowHandle()->close();
+            // A box the Close did not close is closed by the test.
+            if (QWidget* still = QApplication::activeModalWidget())
+                still->close();
+        });
+        const std::string answer = row.run(window);
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.parentless) << "a parent would be held by it";
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_EQ(answer, answer == "-" ? "-" : "") << "no answer, not the preset";
+        EXPECT_EQ(window.closesAsked, 0) << "not beneath the step that ran the box";
+        drain();
+        EXPECT_EQ(window.closesAsked, 1);
+        EXPECT_EQ(window.endsActed, 1) << "the window's own Close";
+        EXPECT_EQ(window.field().text(), "") << "refused while the box waited";
+        EXPECT_EQ(window.acted, Acted());
+    }
+}
+
+// A box shown over a box of the window keeps its parent, modal to that box
+// alone: the window's Close still comes through, and closes both without
+// an answer.
+TEST_F(HoldTest, TheWindowsCloseClosesABoxOverABox)
+{
+    Window window;
+    Qt::WindowModality innerModality = Qt::NonModal;
+    bool innerParented = false;
+    std::string inner = "unset";
+    QTimer::singleShot(0, &window, [&] {
+        QWidget* outer = QApplication::activeModalWidget();
+        ASSERT_NE(outer, nullptr);
+        QTimer::singleShot(0, &window, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            innerModality = box->windowModality();
+            innerParented = box->parentWidget() == outer;
+            window.windowHandle()->close();
+            for (QWidget* still = QApplication::activeModalWidget(); still != nullptr;
+                 still = QApplication::activeModalWidget())
+                still->close();
+        });
+        inner = WZMessageBoxQt::question("Inner", "Sure?", WZMessageBox::C_Yes, WZMessageBox::C_No, outer);
+    });
+    EXPECT_EQ(WZMessageBoxQt::question("Outer", "Go on?", WZMessageBox::C_Yes, WZMessageBox::C_No, &window), "");
+    EXPECT_EQ(inner, "");
+    EXPECT_TRUE(innerParented);
+    EXPECT_EQ(innerModality, Qt::WindowModal);
+    drain();
+    EXPECT_EQ(window.endsActed, 1);
 }
