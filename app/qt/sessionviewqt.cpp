@@ -81,7 +81,8 @@ SessionViewQt::SessionViewQt(QWidget* parent)
     m_face->hide();
     setItemDelegate(new SessionButtonDelegate(*this));
     setRootIsDecorated(false);
-    setAllColumnsShowFocus(true);
+    // The keys show on the row's button alone, not as a frame around the row.
+    setAllColumnsShowFocus(false);
     setUniformRowHeights(true);
     setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);

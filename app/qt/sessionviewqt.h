@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QTreeView>
 
+class QPainter;
 class QPushButton;
 class SessionListQt;
 
