@@ -2211,7 +2211,7 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
 }
 
 // Space held down on Go while a refresh makes the rows anew (another run
-// finished meanwhile): the row's new Go is down as the old one was, so the
+// added meanwhile): the run's Go stays down and the keys on its row, so the
 // release starts the run, and the answers typed after it reach the run and
 // no shortcut of the window.
 TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
@@ -2619,8 +2619,8 @@ protected:
 // answer, and every update cycle made the whole list behind the run anew,
 // letting the program's events through between its rows: a digit typed
 // then was lost and the answer judged wrong. Each digit of every answer is
-// posted to the run's answer field as a cycle ends (update_display, the
-// events let through at every row a fill would make): every digit reaches
+// posted to the run's answer field as a cycle ends (update_display, however
+// the window's passes are timed): every digit reaches
 // the run, every answer is right at the first try, no bell, no shortcut of
 // the window. Once the run closes the list shows what a window made now on
 // the document shows.
@@ -2756,9 +2756,9 @@ class ClosingRun : public QueuedInput, public ::testing::WithParamInterface<bool
 
 } // namespace
 
-// Return closes a finished run; the keys typed right after it, handled as
-// the window refreshes its list (its events let through at every row a
-// fill makes), go where they were aimed: Space to the next run still to
+// Return closes a finished run; the keys typed right after it, handled
+// around the window's refresh of its list (however the window's passes
+// are timed), go where they were aimed: Space to the next run still to
 // do, whose button has the keys once the run has closed, and the answers
 // to the run it starts, every one right, no bell, no shortcut of the
 // window. The same when the session got a run meanwhile, and the rows are
