@@ -850,12 +850,13 @@ void MathsMainQt::restore_rows(int currentRun, bool hadKeys)
     if (QWidget* last = previousInFocusChain(); last != nullptr && last != &view)
         setTabOrder(last, &view);
     {
-        // The runs selected before, as far as they are still listed; the
-        // record of them stays as it was.
+        // New rows show the first selected, as the list always did, with
+        // the runs selected before as far as they are still listed; the
+        // record of the user's selection stays as it was.
         const WZScopeGuard restoring(impl->m_restoring);
         QItemSelection selection;
         for (int row = 0; row < list.rowCount(); ++row)
-            if (impl->m_selected.is_marked(list.run_at(row), -1, -1))
+            if (row == 0 || impl->m_selected.is_marked(list.run_at(row), -1, -1))
                 selection.select(list.index(row, 0), list.index(row, SessionListQt::E_Columns - 1));
         view.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
