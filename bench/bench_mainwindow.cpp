@@ -40,6 +40,7 @@
 #include "app/maths/session.h"
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "bench/benchapp.h"
 #include "bench/mathsbenchdoc.h"
 #include "bench/practicekeys.h"
@@ -119,7 +120,7 @@ protected:
                 return false;
             // The list counts once it shows the session this start opened,
             // not rows of the session before.
-            if (object == window->get_session_tree()->viewport() && shows_new_session(*window))
+            if (object == window->get_session_view()->viewport() && shows_new_session(*window))
                 m_listPainted = true;
             const QGraphicsView* view = window->get_image_view();
             if (object == view->viewport() && view->scene() != nullptr && !view->scene()->items().isEmpty())
@@ -142,11 +143,11 @@ private:
     static bool shows_new_session(const MathsMainQt& window)
     {
         const Session* session = static_cast<const MathsDB&>(window.get_db()).current_session();
-        const QTreeWidget* tree = window.get_session_tree();
-        if (session == nullptr || session->get_complete() || tree->topLevelItemCount() != session->get_ngos())
+        const SessionViewQt* list = window.get_session_view();
+        if (session == nullptr || session->get_complete() || list->model()->rowCount() != session->get_ngos())
             return false;
         for (int i = 0; i < session->get_ngos(); ++i)
-            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() != session->get_go_no(i))
+            if (list->run_at(i) != session->get_go_no(i))
                 return false;
         return session->get_ngos() > 0;
     }
@@ -454,7 +455,7 @@ struct PracticeInMainWindow
         window.reset(new MathsMainQt(db, nullptr));
         window->resize(1024, 768);
         window->start(path, false, 60000, 300000, "maths", 0);
-        for (int i = 0; i < 100 && !(window->is_loaded() && window->get_session_tree()->topLevelItemCount() > 0); ++i)
+        for (int i = 0; i < 100 && !(window->is_loaded() && window->get_session_view()->model()->rowCount() > 0); ++i)
             run_events(50);
         // No update cycle runs between the keys.
         window->get_periodic_timer().stop();

@@ -9,8 +9,8 @@
 // Close of the window. A document of 10 000 exercises whose start-up
 // scripts run short code is ended so too, early in its opening's code (after
 // 20 runs) and halfway (after 5 000). A document of 10 000 exercises without
-// code is ended while the window fills its list, as the list's row 10,
-// 5 000 or 9 990 is made. The tests that end a program (AppMathsEndDuring*,
+// code is ended as the window shows its list's rows (all in one step: the
+// request is made inside it whichever of rows 10, 5 000 or 9 990 it names). The tests that end a program (AppMathsEndDuring*,
 // AppMathsEndAtAStartUpPrompt, AppMathsLooping*) allow several times this
 // promise, for a loaded machine.
 #include "LibCore/application/wzapplication.h"
@@ -24,20 +24,18 @@
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "bench/benchapp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QChildEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -76,9 +74,9 @@ void ask_end(MathsMainQt& window, const std::string& how)
         window.close();
 }
 
-// Counts the rows the window's list makes (their Go buttons) and asks for
-// the end as the `atRow`th is made. The request waits in the program's
-// queue of events, as the user's does.
+// Asks for the end as the window's list shows its rows, once it shows the
+// `atRow`th. The request waits in the program's queue of events, as the
+// user's does.
 class ListWatch : public QObject
 {
 public:
@@ -91,13 +89,29 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        // Watched from the window's first event on, before its list shows.
+        MathsMainQt* window = m_app.get_main_window();
+        if (window == nullptr || m_watching || m_atRow <= 0)
+            return false;
+        m_watching = true;
+        const QAbstractItemModel* rows = window->get_session_view()->model();
+        connect(rows, &QAbstractItemModel::modelReset, this, [this, rows] {
+            if (!m_acted && rows->rowCount() >= m_atRow) {
+                m_acted = true;
+                act();
+            }
+        });
+        return false;
+    }
+
+private:
+    void act()
     {
         MathsMainQt* window = m_app.get_main_window();
-        if (event->type() != QEvent::ChildAdded || window == nullptr
-            || watched != window->get_session_tree()->viewport()
-            || qobject_cast<QPushButton*>(static_cast<QChildEvent*>(event)->child()) == nullptr || ++m_made != m_atRow)
-            return false;
+        if (window == nullptr)
+            return;
         if (m_how == "term") {
             ask_end(*window, m_how);
         } else {
@@ -108,18 +122,17 @@ protected:
                     ask_end(*later, how);
             });
         }
-        return false;
     }
 
-private:
     AppMaths& m_app;
     std::string m_how;
     long m_atRow;
-    long m_made = 0;
+    bool m_watching = false;
+    bool m_acted = false;
 };
 
 // The child: the program on the document, which asks for its end once the
-// opening has handed `count` runs over (`at` "code"), or as its list makes
+// opening has handed `count` runs over (`at` "code"), or as its list shows
 // its row `count` (`at` "list").
 int run_child(char** argv, const std::string& document, const std::string& how, long count, const std::string& at)
 {

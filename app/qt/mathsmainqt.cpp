@@ -23,7 +23,6 @@
 #include "LibGui/qt/wzmessageboxqt.h"
 #include "LibGui/qt/wznotifybarqt.h"
 #include "LibGui/qt/wznotifylistqt.h"
-#include "LibGui/qt/wzsetcursorqt.h"
 #include "LibGui/qt/wzsettingsqt.h"
 #include "LibGui/qt/wztreewidgetqt.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
@@ -36,6 +35,8 @@
 #include "app/qt/exerciselistqt.h"
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathspreferencesqt.h"
+#include "app/qt/sessionlistqt.h"
+#include "app/qt/sessionviewqt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,7 @@
 #include <QTimer>
 #include <QTransform>
 #include <QTreeWidget>
+#include <QItemSelection>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -108,10 +110,6 @@ std::string status_text(int remaining)
     return text;
 }
 
-// What the status says while the list is filled: what it said before
-// (Finished, the runs left) was of the list before.
-const char* const C_FillingStatus = "\n    Loading...";
-
 // Shows the text in the status, sized to it.
 void show_status(QTextBrowser& shown, const QString& text)
 {
@@ -123,15 +121,16 @@ void show_status(QTextBrowser& shown, const QString& text)
     shown.setMaximumSize(size.width() + 50, size.height() + 50);
 }
 
-// The Go or Again button of the list's row of the run, or null.
-QPushButton* run_button(const QTreeWidget& tree, int goId)
+// The run the keys go home to: the first still to do, else the first run;
+// -1 with no rows. Told by the runs as shown, not by the buttons' labels.
+int home_run(const SessionListQt& list)
 {
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = tree.topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toInt() == goId)
-            return qobject_cast<QPushButton*>(tree.itemWidget(item, 0));
-    }
-    return nullptr;
+    const std::vector<SessionListQt::Row>& rows = list.rows();
+    const auto todo = std::find_if(rows.begin(), rows.end(),
+                                   [](const SessionListQt::Row& row) { return !row.complete; });
+    if (todo != rows.end())
+        return todo->goId;
+    return rows.empty() ? -1 : rows.front().goId;
 }
 
 // Keeps the keys of a window where they belong while it is in front, for
@@ -323,28 +322,6 @@ private:
 
 } // namespace
 
-struct MathsMainQt::ShownRow
-{
-    int goId;
-    bool complete;
-    bool isBest;
-    std::string exercise;
-    std::string length;
-    std::string best;
-    bool operator==(const ShownRow& other) const
-    {
-        return goId == other.goId && complete == other.complete && isBest == other.isBest && exercise == other.exercise
-               && length == other.length && best == other.best;
-    }
-    bool operator!=(const ShownRow& other) const { return !(*this == other); }
-};
-
-// The label of a row's button: a finished run is practised again.
-QString MathsMainQt::row_label(const ShownRow& row)
-{
-    return row.complete ? QStringLiteral("Again") : QStringLiteral("Go");
-}
-
 struct MathsMainQt::Impl
 {
     explicit Impl(MathsDB& db)
@@ -366,13 +343,11 @@ struct MathsMainQt::Impl
     // Pictures already reported as unreadable: the window asks for the
     // current picture at every refresh, and one notice is enough.
     std::set<std::string> m_unreadable;
-    // What the session list shows now, and in which font.
-    std::vector<ShownRow> m_shownRows;
-    std::string m_shownFont;
-    // The list is being filled (its events let through meanwhile), and a
-    // refresh was asked meanwhile: the list is shown again after the fill.
-    bool m_filling = false;
-    bool m_refreshAsked = false;
+    // The session list's rows, shown by m_sessionView.
+    SessionListQt* m_list = nullptr;
+    // The selection is put back on its runs after a reset of the rows: the
+    // runs selected stay as they were meanwhile.
+    bool m_restoring = false;
     // A refresh came while a panel covered the list: it is made again as it
     // shows.
     bool m_listStale = false;
@@ -382,7 +357,7 @@ void MathsMainQt::load_fonts()
 {
     // A font is loaded when it is first measured; the first one also sets
     // up the process's font configuration, the largest part.
-    QFont listFont = QApplication::font("QTreeWidget");
+    QFont listFont = QApplication::font("QTreeView");
     listFont.setPointSize(C_ListPointSize);
     QFont statusFont = QApplication::font("QTextBrowser");
     statusFont.setPointSize(C_StatusPointSize);
@@ -401,9 +376,8 @@ void MathsMainQt::load_widgets()
     // header views), the larger part of building the window.
     QWidget parent;
     auto* layout = new QVBoxLayout(&parent);
-    auto* tree = new QTreeWidget(&parent);
-    tree->setColumnCount(4);
-    tree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
+    auto* tree = new SessionViewQt(&parent);
+    tree->setModel(new SessionListQt(tree));
     tree->setStyleSheet(C_TransparentWhite);
     layout->addWidget(tree);
     auto* text = new QTextBrowser(&parent);
@@ -455,7 +429,7 @@ MathsMainQt::~MathsMainQt()
     if (impl->m_imageView != nullptr)
         impl->m_imageView->viewport()->removeEventFilter(this);
     m_scrollAreaWidgetContents->removeEventFilter(this);
-    m_sessionTree->removeEventFilter(this);
+    m_sessionView->removeEventFilter(this);
     delete impl->m_listWatch;
     // Before the children go: deleting them moves the keys.
     delete impl->m_focusKeeper;
@@ -526,31 +500,28 @@ void MathsMainQt::build_form()
     auto* verticalLayout4 = new QVBoxLayout(m_scrollAreaWidgetContents);
     auto* sessionLayout = new QHBoxLayout();
     sessionLayout->setSpacing(0);
-    m_sessionTree = new QTreeWidget(m_scrollAreaWidgetContents);
-    m_sessionTree->setObjectName("sessionTree");
-    m_sessionTree->setColumnCount(4);
-    m_sessionTree->setHeaderLabels({"Go", "Exercise", "Time", "Best"});
-    QFont listFont = m_sessionTree->font();
+    // The rows are a model shown by a view that draws each row's Go or
+    // Again button: a refresh of thousands of rows is a reset of the model,
+    // no widget is made per row.
+    m_sessionView = new SessionViewQt(m_scrollAreaWidgetContents);
+    m_sessionView->setObjectName("sessionTree");
+    impl->m_list = new SessionListQt(m_sessionView);
+    m_sessionView->setModel(impl->m_list);
+    QFont listFont = m_sessionView->font();
     listFont.setPointSize(C_ListPointSize);
-    m_sessionTree->setFont(listFont);
-    m_sessionTree->setRootIsDecorated(false);
-    m_sessionTree->setAllColumnsShowFocus(true);
-    // Every row is as high as the others (a Go or Again button and its
-    // texts in the list's font): the list places its rows and their buttons
-    // by their count, where it summed the heights of the rows above each
-    // one, which made every layout of thousands of rows take seconds.
-    m_sessionTree->setUniformRowHeights(true);
-    m_sessionTree->header()->setDefaultSectionSize(40);
-    m_sessionTree->header()->setStretchLastSection(false);
-    m_sessionTree->setToolTip("This is the list of maths exercises, and the exercise results.");
-    // The rows' Go and Again buttons hold the keys, never the list: a list
-    // with the keys started nothing on Space or Return, and the answers
-    // typed after them reached the window's shortcuts. A click on a row,
-    // its header or beside its rows frames a button instead (eventFilter).
-    m_sessionTree->setFocusPolicy(Qt::NoFocus);
+    m_sessionView->setFont(listFont);
+    m_sessionView->header()->setDefaultSectionSize(40);
+    m_sessionView->header()->setStretchLastSection(false);
+    m_sessionView->setToolTip("This is the list of maths exercises, and the exercise results.");
+    // The list holds the keys on a row (its current row, whose button is
+    // drawn framed), where Space, Return and Enter start the run; with no
+    // rows it is no stop (display_session). A click on a row frames its
+    // button, one on its header or beside its rows sends the keys home
+    // (eventFilter).
+    m_sessionView->setFocusPolicy(Qt::NoFocus);
     // The list is sized to hold every column: it never scrolls sideways.
-    m_sessionTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sessionLayout->addWidget(m_sessionTree);
+    m_sessionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sessionLayout->addWidget(m_sessionView);
     sessionLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     sessionLayout->setStretch(1, 1);
     verticalLayout4->addLayout(sessionLayout);
@@ -660,7 +631,7 @@ void MathsMainQt::set_defaults(bool withBase)
     // The list's sizes are only known once it is polished and laid out
     // (its fonts, its style, the Go buttons); each change of these sizes it
     // again afterwards.
-    impl->m_listWatch = new SizeWatch(m_sessionTree, [this] {
+    impl->m_listWatch = new SizeWatch(m_sessionView, [this] {
         if (impl->m_sizePending)
             return;
         impl->m_sizePending = true;
@@ -672,21 +643,22 @@ void MathsMainQt::set_defaults(bool withBase)
             },
             Qt::QueuedConnection);
     });
-    m_sessionTree->installEventFilter(impl->m_listWatch);
-    m_sessionTree->header()->installEventFilter(impl->m_listWatch);
-    m_sessionTree->viewport()->installEventFilter(this);
-    m_sessionTree->installEventFilter(this);
+    m_sessionView->installEventFilter(impl->m_listWatch);
+    m_sessionView->header()->installEventFilter(impl->m_listWatch);
+    m_sessionView->viewport()->installEventFilter(this);
+    m_sessionView->installEventFilter(this);
     // A header takes its presses on its viewport.
-    m_sessionTree->header()->viewport()->installEventFilter(this);
+    m_sessionView->header()->viewport()->installEventFilter(this);
     impl->m_focusKeeper = new FocusKeeper(
         *this, [this](const QWidget& widget) { return holds_keys(widget); }, [this] { focus_home(); });
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
-    m_sessionTree->raise();
-    m_sessionTree->setStyleSheet(C_TransparentWhite);
-    for (int column = 0; column < 4; ++column)
-        m_sessionTree->headerItem()->setBackground(column, QBrush(QColor(255, 255, 255, 200)));
+    m_sessionView->raise();
+    m_sessionView->setStyleSheet(C_TransparentWhite);
+    connect(m_sessionView, &SessionViewQt::run_chosen, this, &MathsMainQt::go_exercise);
+    connect(m_sessionView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MathsMainQt::session_selection_changed);
     m_sessionStatus->raise();
     m_sessionStatus->setStyleSheet(C_TransparentWhite);
 
@@ -781,8 +753,8 @@ int MathsMainQt::show_dialog()
     if (!iswzwarn(started))
         (void)wzlog_error(WZ_CATCH_VALUE(impl->m_db.set_autosave(true)));
     WZ_RETURN_ON_WARN(WZMainWindowQt::show_dialog());
-    // An end asked while the list was filled: the window goes, shown no
-    // further.
+    // An end asked while the window was held in its show: the window goes,
+    // shown no further.
     if (WZWindowHoldQt::ending(*this))
         return iswzwarn(started) ? started : WZErrC_ok;
     fit_screen(*this);
@@ -830,27 +802,17 @@ int MathsMainQt::update_display()
 
 int MathsMainQt::display_session()
 {
-    // Asked while the list is filled (a cycle or a panel's close served
-    // between its rows): shown again once the fill is over, from the
-    // database as it is then.
-    if (impl->m_filling) {
-        impl->m_refreshAsked = true;
-        return WZErrC_ok;
-    }
     // Covered by a panel (a run in front of it, its time moving at every
     // cycle): shown again as it shows (eventFilter), not made now.
-    impl->m_listStale = !m_sessionTree->isVisibleTo(this);
+    impl->m_listStale = !m_sessionView->isVisibleTo(this);
     if (impl->m_listStale)
         return WZErrC_ok;
     MathsDB& db = impl->m_db;
-    // What the rows show, worked out before any widget is touched: a
-    // refresh that would show the same rows leaves the list as it is (the
-    // start fills it in the window's show and again in the first update
-    // cycle; each fill lays out its row widgets anew).
-    std::vector<ShownRow> shown;
+    std::vector<SessionListQt::Row> shown;
     if (const Session* session = db.current_session()) {
         // Every exercise's best in one pass over the runs, not one per row.
         const std::map<int, WZDuration> bestTimes = db.get_best_times();
+        shown.reserve(static_cast<size_t>(std::max(0, session->get_ngos())));
         for (int i = 0; i < session->get_ngos(); ++i) {
             const int goId = session->get_go_no(i);
             const Go* go = db.get_go_id(goId);
@@ -865,156 +827,77 @@ int MathsMainQt::display_session()
                              wz_short_text(exercise->get_name()), seconds_text(length), seconds_text(best)});
         }
     }
-    const std::string fontKey = m_sessionTree->font().key().toStdString();
-    const bool sameRuns = fontKey == impl->m_shownFont && same_runs(shown, impl->m_shownRows)
-                          && m_sessionTree->topLevelItemCount() == static_cast<int>(shown.size());
-    if (sameRuns) {
-        // The same runs in the same order: a time that moved (the open
-        // run's, at every cycle), a best or a run finished changes its
-        // cells, and every button stays with the keys where they are.
-        for (size_t i = 0; i < shown.size(); ++i)
-            if (shown[i] != impl->m_shownRows[i])
-                show_row(*m_sessionTree->topLevelItem(static_cast<int>(i)), shown[i]);
-        impl->m_shownRows = std::move(shown);
-    } else {
-        // Recorded first: a row gone with the keys sends them home by it.
-        impl->m_shownRows = std::move(shown);
-        impl->m_refreshAsked = false;
-        if (!fill_session_list(impl->m_shownRows)) {
-            // Stopped by an end: the window goes. The rows it did not make
-            // are not taken for shown.
-            impl->m_shownRows.clear();
-            return WZErrC_ok;
-        }
-        impl->m_shownFont = fontKey;
-        if (impl->m_refreshAsked) {
-            impl->m_refreshAsked = false;
-            return WZ_PASS_ON(display_session());
-        }
-    }
+    // The same runs in the same order change only the rows that differ, the
+    // keys and the selection where they are; other runs reset the rows.
+    const int currentRun = m_sessionView->run_at(m_sessionView->currentIndex().row());
+    const bool hadKeys = m_sessionView->hasFocus();
+    if (impl->m_list->show_rows(std::move(shown)))
+        restore_rows(currentRun, hadKeys);
 
     show_status(*m_sessionStatus, QString::fromStdString(status_text(db.get_remaining_exercises())));
     handle_resize();
     return WZErrC_ok;
 }
 
-bool MathsMainQt::same_runs(const std::vector<ShownRow>& a, const std::vector<ShownRow>& b)
+void MathsMainQt::restore_rows(int currentRun, bool hadKeys)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ShownRow& x, const ShownRow& y) { return x.goId == y.goId; });
-}
-
-void MathsMainQt::show_row(QTreeWidgetItem& item, const ShownRow& row)
-{
-    const QBrush clear(QColor(255, 255, 255, 0));
-    item.setText(1, QString::fromStdString(row.exercise));
-    item.setBackground(1, clear);
-    item.setText(2, QString::fromStdString(row.length));
-    item.setBackground(2, row.isBest ? QBrush(QColor(255, 255, 0, 128)) : clear);
-    item.setText(3, QString::fromStdString(row.best));
-    item.setBackground(3, clear);
-    if (auto* button = qobject_cast<QPushButton*>(m_sessionTree->itemWidget(&item, 0)))
-        button->setText(row_label(row));
-}
-
-bool MathsMainQt::fill_session_list(const std::vector<ShownRow>& shown)
-{
-    // Thousands of rows take seconds, most of it in their buttons: the
-    // fill lets the program's events through as it goes (the window's own
-    // input but its Quit waits), and stops at once when an end of the
-    // window or of the program is known, leaving what it made.
-    WZWindowHoldQt hold(*this);
-    if (hold.ended())
-        return false;
-    const WZScopeGuard filling(impl->m_filling);
-    // Until the rows are made the window says so, and the pointer is busy:
-    // the input made meanwhile acts once they are (the hold keeps it), and
-    // the status is of the list that is filled only once it is
-    // (display_session).
-    show_status(*m_sessionStatus, QString::fromLatin1(C_FillingStatus));
-    const WZSetCursorQt busy(Qt::WaitCursor);
-    // The rows get new buttons: the focus on a row's button goes to the
-    // row's new one, held down when Space held the old one down (its
-    // release starts the run), and home when the row has gone.
-    int focusedRun = -1;
-    bool down = false;
-    if (const auto* focus = qobject_cast<const QPushButton*>(QApplication::focusWidget());
-        focus != nullptr && m_sessionTree->isAncestorOf(focus) && focus->property("Go").isValid()) {
-        focusedRun = focus->property("Go").toInt();
-        down = focus->isDown();
+    SessionViewQt& view = *m_sessionView;
+    const SessionListQt& list = *impl->m_list;
+    // With no rows the list is no stop, and the keys go elsewhere. Rows
+    // shown anew come last in the Tab order, after every control made
+    // before them, as the buttons made in the rows did.
+    view.setFocusPolicy(list.rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (QWidget* last = previousInFocusChain(); last != nullptr && last != &view)
+        setTabOrder(last, &view);
+    {
+        // New rows show the first selected, as the list always did, with
+        // the runs selected before as far as they are still listed; the
+        // record of the user's selection stays as it was.
+        const WZScopeGuard restoring(impl->m_restoring);
+        QItemSelection selection;
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (row == 0 || impl->m_selected.is_marked(list.run_at(row), -1, -1))
+                selection.select(list.index(row, 0), list.index(row, SessionListQt::E_Columns - 1));
+        view.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
-    m_sessionTree->blockSignals(true);
-    m_sessionTree->clear();
-    impl->m_listHeight = 0;
-    // The rows are made first and added together: each row added on its
-    // own made the list lay out its row widgets again.
-    QList<QTreeWidgetItem*> items;
-    for (const ShownRow& row : shown) {
-        auto* item = new QTreeWidgetItem();
-        item->setData(0, Qt::UserRole, row.goId);
-        show_row(*item, row);
-        items.append(item);
-    }
-    m_sessionTree->addTopLevelItems(items);
-    for (int i = 0; i < items.size(); ++i) {
-        if (!hold.go_on()) {
-            m_sessionTree->blockSignals(false);
-            return false;
-        }
-        const ShownRow& row = shown[static_cast<size_t>(i)];
-        auto* button = new QPushButton(row_label(row));
-        button->setMaximumWidth(60);
-        button->setFont(m_sessionTree->font());
-        button->setProperty("Go", row.goId);
-        connect(button, SIGNAL(clicked()), this, SLOT(go_exercise()));
-        // Return and Enter start the run too (see eventFilter).
-        button->installEventFilter(this);
-        m_sessionTree->setItemWidget(items[i], 0, button);
-        if (impl->m_selected.is_marked(row.goId, -1, -1))
-            items[i]->setSelected(true);
-    }
-    m_sessionTree->blockSignals(false);
-    if (focusedRun < 0)
-        return true;
-    QPushButton* button = run_button(*m_sessionTree, focusedRun);
-    if (button == nullptr) {
+    // The keys stay on their run's row; a row gone sends them home.
+    if (view.make_current(currentRun))
+        return;
+    (void)view.make_current(home_run(list));
+    if (hadKeys)
         focus_home();
-        return true;
-    }
-    button->setFocus(Qt::OtherFocusReason);
-    button->setDown(down);
-    return true;
 }
 
 void MathsMainQt::handle_resize()
 {
-    QTreeWidget* tree = m_sessionTree;
+    SessionViewQt* view = m_sessionView;
     // Measured as the list draws: its fonts and style sheet are applied at
     // polish, which a refresh made before the first show would miss.
-    tree->ensurePolished();
-    QHeaderView* header = tree->header();
+    view->ensurePolished();
+    QHeaderView* header = view->header();
     header->ensurePolished();
-    for (int column = 0; column < 4; ++column)
-        tree->resizeColumnToContents(column);
-    // The header, each row (the Go buttons make rows taller than their
-    // text), then the frame around both. Rows past the most the list shows
-    // change nothing: a session of thousands is not measured to its end.
-    int rows = header->isHidden() ? 0 : header->sizeHint().height();
-    for (int i = 0; i < tree->topLevelItemCount() && rows <= C_MaxListHeight; ++i)
-        rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
+    for (int column = 0; column < SessionListQt::E_Columns; ++column)
+        view->resizeColumnToContents(column);
+    // The header, then the rows (all as high as a row's button), then the
+    // frame around both. Rows past the most the list shows change nothing.
+    const int rowCount = impl->m_list->rowCount();
+    const int rowHeight = rowCount > 0 ? std::max(view->sizeHintForRow(0), view->button_size().height()) : 0;
+    const int headerHeight = header->isHidden() ? 0 : header->sizeHint().height();
+    const long long all = static_cast<long long>(rowHeight) * rowCount + headerHeight;
+    const int rows = static_cast<int>(std::min<long long>(all, C_MaxListHeight + 1));
     impl->m_listHeight = std::clamp(rows, C_MinListHeight, C_MaxListHeight);
-    const int frame = 2 * tree->frameWidth();
-    tree->setMinimumHeight(impl->m_listHeight + frame);
-    tree->setMaximumHeight(impl->m_listHeight + frame);
+    const int frame = 2 * view->frameWidth();
+    view->setMinimumHeight(impl->m_listHeight + frame);
+    view->setMaximumHeight(impl->m_listHeight + frame);
     int width = frame;
-    for (int column = 0; column < 4; ++column)
-        width += std::max(tree->columnWidth(column), header->sectionSizeHint(column));
+    for (int column = 0; column < SessionListQt::E_Columns; ++column)
+        width += std::max(view->columnWidth(column), header->sectionSizeHint(column));
     // Past the limit the rows scroll: room for the bar, so that no
     // column goes under it.
     if (rows > impl->m_listHeight)
-        width += tree->verticalScrollBar()->sizeHint().width();
-    tree->setMinimumWidth(width);
-    tree->setMaximumWidth(width);
+        width += view->verticalScrollBar()->sizeHint().width();
+    view->setMinimumWidth(width);
+    view->setMaximumWidth(width);
 }
 
 // The picture covers the whole view with its aspect kept, cut off along
@@ -1064,7 +947,7 @@ bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
 {
     // The list shows again (the panel over it closed) after refreshes it
     // missed: made from the database as it is, once the show is over.
-    if (event->type() == QEvent::Show && watched == m_sessionTree && impl->m_listStale)
+    if (event->type() == QEvent::Show && watched == m_sessionView && impl->m_listStale)
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -1076,25 +959,11 @@ bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
     // list acts on it (selects, opens a notification's box): the keys go
     // to the clicked row's button, or home.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == m_sessionTree->viewport()) {
-            const QTreeWidgetItem* row = m_sessionTree->itemAt(static_cast<QMouseEvent*>(event)->pos());
-            frame_row(row != nullptr ? row->data(0, Qt::UserRole).toInt() : -1);
-        } else if (watched == m_sessionTree->header()->viewport() || watched == m_notifyBar->get_tree()->viewport()) {
+        if (watched == m_sessionView->viewport()) {
+            const QModelIndex row = m_sessionView->indexAt(static_cast<QMouseEvent*>(event)->pos());
+            frame_row(m_sessionView->run_at(row.isValid() ? row.row() : -1));
+        } else if (watched == m_sessionView->header()->viewport() || watched == m_notifyBar->get_tree()->viewport()) {
             focus_home();
-        }
-    }
-    // A push button outside a dialog passes Return and Enter on, to the
-    // window, and the answers typed after them went to its shortcuts: on a
-    // row's Go (or Again) they start the run at once, as Space and a click
-    // do. Keypad Enter carries the keypad's modifier.
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button != nullptr
-            && button->property("Go").isValid() && m_sessionTree->isAncestorOf(button)) {
-            button->click();
-            return true;
         }
     }
     if (event->type() == QEvent::Resize) {
@@ -1165,19 +1034,18 @@ int MathsMainQt::display_image(const std::string& picture)
     return WZErrC_ok;
 }
 
-void MathsMainQt::on_sessionTree_itemSelectionChanged()
+void MathsMainQt::session_selection_changed()
 {
+    if (impl->m_restoring)
+        return;
     impl->m_selected.clear();
-    for (const QTreeWidgetItem* item : m_sessionTree->selectedItems())
-        impl->m_selected.add(WZId(item->data(0, Qt::UserRole).toInt(), -1, -1));
+    const SessionListQt& list = *impl->m_list;
+    for (const QModelIndex& row : m_sessionView->selectionModel()->selectedRows())
+        impl->m_selected.add(WZId(list.run_at(row.row()), -1, -1));
 }
 
-void MathsMainQt::go_exercise()
+void MathsMainQt::go_exercise(int goId)
 {
-    const auto* button = qobject_cast<const QPushButton*>(sender());
-    if (button == nullptr)
-        return;
-    const int goId = button->property("Go").toInt();
     wzhandle_error(WZ_CATCH_VALUE(start_exercise(goId)), 2);
 }
 
@@ -1200,8 +1068,8 @@ int MathsMainQt::start_exercise(int goId)
 
 void MathsMainQt::frame_row(int goId)
 {
-    if (QPushButton* button = run_button(*m_sessionTree, goId))
-        button->setFocus(Qt::OtherFocusReason);
+    if (m_sessionView->make_current(goId))
+        m_sessionView->setFocus(Qt::OtherFocusReason);
     else
         focus_home();
 }
@@ -1219,13 +1087,9 @@ void MathsMainQt::focus_home()
             return;
         }
     }
-    // The first run still to do, else the first run: told by the runs as
-    // shown, not by the buttons' labels.
-    const std::vector<ShownRow>& rows = impl->m_shownRows;
-    const auto todo = std::find_if(rows.begin(), rows.end(), [](const ShownRow& row) { return !row.complete; });
-    const ShownRow* home = todo != rows.end() ? &*todo : rows.empty() ? nullptr : &rows.front();
-    if (QPushButton* button = home != nullptr ? run_button(*m_sessionTree, home->goId) : nullptr) {
-        button->setFocus(Qt::OtherFocusReason);
+    // The first run still to do, else the first run.
+    if (m_sessionView->make_current(home_run(*impl->m_list))) {
+        m_sessionView->setFocus(Qt::OtherFocusReason);
         return;
     }
     // No rows: the first control of the Tab chain (a part that hands its
@@ -1244,9 +1108,9 @@ bool MathsMainQt::holds_keys(const QWidget& widget) const
     // window, the menu bar) the keys are that place's own.
     if (!m_mainWidget->isAncestorOf(&widget))
         return true;
-    // In it only a row's Go or Again: the window's own panel has no text
-    // field, and no list of it takes keys from a click.
-    return widget.property("Go").isValid() && m_sessionTree->isAncestorOf(&widget);
+    // In it only the session list on a row: the window's own panel has no
+    // text field, and no other list of it takes keys from a click.
+    return &widget == m_sessionView && m_sessionView->currentIndex().isValid();
 }
 
 void MathsMainQt::exercise_finished()

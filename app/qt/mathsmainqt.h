@@ -17,8 +17,7 @@ class QMenu;
 class QResizeEvent;
 class QScrollArea;
 class QTextBrowser;
-class QTreeWidget;
-class QTreeWidgetItem;
+class SessionViewQt;
 class WZButtonBoxQt;
 class WZButtonQt;
 class WZGuideFormQt;
@@ -73,10 +72,11 @@ public:
     // or replace would free the run or exercise they hold.
     bool pull_allowed() const override;
 
-    // The session list, from the database: rows made anew only when its
-    // runs change (added, removed, reordered); a changed time, best or
-    // finish changes the row's cells. Not made while a panel covers the
-    // list: made as it shows again.
+    // The session list, from the database: the rows reset only when its
+    // runs change (added, removed, reordered), the keys and the selection
+    // kept on their runs; a changed time, best or finish changes that row
+    // alone. Not made while a panel covers the list: made as it shows
+    // again.
     int display_session();
     // Sizes the list to its columns and rows (50 to 500 pixels of rows).
     void handle_resize();
@@ -92,14 +92,14 @@ public:
     // still to do, else the first row's Again, else the window's first
     // control.
     void focus_home();
-    // The keys to the button of the run's row, drawn; home when the list
-    // has no such row.
+    // The keys to the run's row (the list's current row, its button
+    // drawn framed); home when the list has no such row.
     void frame_row(int goId);
-    // Whether the control keeps the keys where it has them: a row's Go or
-    // Again, or anything outside the window's own panel.
+    // Whether the control keeps the keys where it has them: the session
+    // list on a row, or anything outside the window's own panel.
     bool holds_keys(const QWidget& widget) const;
 
-    QTreeWidget* get_session_tree() const { return m_sessionTree; }
+    SessionViewQt* get_session_view() const { return m_sessionView; }
     QTextBrowser* get_session_status() const { return m_sessionStatus; }
     WZButtonBoxQt* get_button_box() const { return m_buttonBox; }
     WZButtonBoxQt* get_bottom_box() const { return m_mButtonBox; }
@@ -115,8 +115,8 @@ public slots:
     void zoom_out();
     void zoom_out_all();
     void set_exercises();
-    void on_sessionTree_itemSelectionChanged();
-    void go_exercise();
+    void session_selection_changed();
+    void go_exercise(int goId);
     void exercise_finished();
     void timer_expired();
     void app_menu_pressed();
@@ -155,16 +155,9 @@ private:
     void update_undo_entries();
     void fit_picture();
     void place_picture();
-    // One row of the session list, as shown.
-    struct ShownRow;
-    // Whether two lists of rows hold the same runs in the same order.
-    static bool same_runs(const std::vector<ShownRow>& a, const std::vector<ShownRow>& b);
-    static QString row_label(const ShownRow& row);
-    // Shows the row's texts, marks and button label in the list's item.
-    void show_row(QTreeWidgetItem& item, const ShownRow& row);
-    // Makes the list's rows and their Go buttons anew; false when an end of
-    // the window or of the program stopped it (WZWindowHoldQt).
-    bool fill_session_list(const std::vector<ShownRow>& shown);
+    // After the rows were reset: the keys back on their run's row (home
+    // when it has gone), the selection on its runs.
+    void restore_rows(int currentRun, bool hadKeys);
 
     struct Impl;
     std::unique_ptr<Impl> impl;
@@ -176,7 +169,7 @@ private:
     WZGuideFormQt* m_guideForm = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_scrollAreaWidgetContents = nullptr;
-    QTreeWidget* m_sessionTree = nullptr;
+    SessionViewQt* m_sessionView = nullptr;
     QTextBrowser* m_sessionStatus = nullptr;
     WZButtonBoxQt* m_mButtonBox = nullptr;
     QMenu* m_menuFile = nullptr;

@@ -24,6 +24,7 @@
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "tests/AppMain/appmathsstart.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
@@ -105,7 +106,7 @@ struct Ended
 // Whether the window shows its document's session list, the opening done.
 bool list_shows(MathsMainQt& window)
 {
-    return appmathsstart::opened(&window) && window.get_session_tree()->topLevelItemCount() > 0;
+    return appmathsstart::opened(&window) && window.get_session_view()->model()->rowCount() > 0;
 }
 
 // Starts the program on the document and, once the session list shows,

@@ -27,6 +27,7 @@
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "tests/AppMain/appmathsstart.h"
 #include "tests/common/wztest.h"
 
@@ -124,38 +125,39 @@ void make_rows_document(const std::string& path)
     get_wzerror()->clear_all();
 }
 
-// What one start saw of the list's fill.
+// What one start saw of the list's rows.
 struct Filled
 {
     bool acted = false;
-    int made = 0;      // rows made (their Go buttons), in every fill
-    int madeAfter = 0; // of them, after the request
+    int made = 0;      // rows shown when the end was asked
+    int madeAfter = 0; // the rows shown anew after the request
     qint64 endedMs = -1;
     bool closedByTest = false;
     bool timedOut = false;
     int result = WZErrC_ok;
 };
 
-// Starts the program on the document and asks for its end as the list's
-// row `atRow` is made. The request waits for the program as a user's does:
-// a signal in its pipe, a Close or the keys in its queue of events.
-Filled start_and_end_in_fill(const std::string& path, End end, int atRow)
+// Starts the program on the document and asks for its end as the list
+// shows the session's rows, inside that step. The request waits for the
+// program as a user's does: a signal in its pipe, a Close or the keys in
+// its queue of events.
+Filled start_and_end_as_rows_show(const std::string& path, End end)
 {
     Filled seen;
     const PassClock clock;
     QElapsedTimer elapsed;
     QPointer<MathsMainQt> window;
-    const appmathsstart::EventHook rows([&](QObject* object, QEvent* event) {
-        if (event->type() != QEvent::ChildAdded || window.isNull() || object != window->get_session_tree()->viewport()
-            || qobject_cast<QPushButton*>(static_cast<QChildEvent*>(event)->child()) == nullptr)
+    const auto shown = [&] {
+        if (window.isNull())
             return;
-        ++seen.made;
         if (seen.acted) {
             ++seen.madeAfter;
             return;
         }
-        if (seen.made < atRow)
+        const int rows = window->get_session_view()->model()->rowCount();
+        if (rows < C_Rows)
             return;
+        seen.made = rows;
         seen.acted = true;
         elapsed.start();
         // A signal waits in the program's pipe, the rest in its queue.
@@ -164,12 +166,18 @@ Filled start_and_end_in_fill(const std::string& path, End end, int atRow)
         else
             QTimer::singleShot(0, window, [&window, end] { ask_end(*window, *window, end); });
         PassClock::pass();
-    });
+    };
     seen.result = appmathsstart::start_with_file(
         path,
         [&](AppMaths& app, QTimer& watch) {
-            if (window.isNull())
+            if (window.isNull()) {
+                // Made by the start-up step, shown empty; the load comes
+                // after the overlay's wait.
                 window = app.get_main_window();
+                if (!window.isNull())
+                    QObject::connect(window->get_session_view()->model(), &QAbstractItemModel::modelReset, window,
+                                     shown);
+            }
             if (!seen.acted || window.isNull() || elapsed.elapsed() < C_GiveUpMs)
                 return;
             seen.closedByTest = true;
@@ -186,28 +194,27 @@ Filled start_and_end_in_fill(const std::string& path, End end, int atRow)
 } // namespace
 
 // An end asked while the window filled the list of a large document waited
-// for the whole list (seconds for 10 000 rows): the list's fill now lets
-// the program's events through as it goes and stops at the request.
-TEST(AppMathsEndDuringTheListsFill, TheFillStopsAtTheRequestAndTheProgramEndsWithinTheAllowance)
+// for the whole list (seconds for 10 000 rows). The rows now show in one
+// step of the window's own loop: an end asked inside that step ends the
+// program within the allowance, and the rows are not shown again.
+TEST(AppMathsEndDuringTheListsFill, AnEndAskedAsTheRowsShowEndsTheProgramWithinTheAllowance)
 {
     const std::string path = wztest::temp_dir() + "/rows" + MathsDB::C_FileExtension;
     make_rows_document(path);
-    for (int atRow : {10, C_Rows / 2, C_Rows - 10}) {
-        for (End end : {End::Sigterm, End::Close, End::Quit}) {
-            SCOPED_TRACE("at row " + std::to_string(atRow) + ", " + how_ended(end));
-            const FreshHome home;
-            const Filled seen = start_and_end_in_fill(path, end, atRow);
-            std::cout << "at row " << atRow << ", " << how_ended(end) << ": " << seen.made << " rows made, ended "
-                      << seen.endedMs << " ms after the request\n";
-            EXPECT_FALSE(seen.timedOut);
-            ASSERT_TRUE(seen.acted) << "the list was filled to the row";
-            EXPECT_EQ(seen.madeAfter, 0) << "no row made after the request";
-            EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
-            EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
-            EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "the program ended within the allowance";
-            appmathsstart::expect_put_away(path,
-                                           [](const MathsDB& again) { EXPECT_EQ(again.get_nexercises(), C_Rows); });
-        }
+    for (End end : {End::Sigterm, End::Close, End::Quit}) {
+        SCOPED_TRACE(how_ended(end));
+        const FreshHome home;
+        const Filled seen = start_and_end_as_rows_show(path, end);
+        std::cout << how_ended(end) << ": " << seen.made << " rows shown, ended " << seen.endedMs
+                  << " ms after the request\n";
+        EXPECT_FALSE(seen.timedOut);
+        ASSERT_TRUE(seen.acted) << "the list showed the rows";
+        EXPECT_EQ(seen.made, C_Rows);
+        EXPECT_EQ(seen.madeAfter, 0) << "no rows shown anew after the request";
+        EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+        EXPECT_FALSE(iswzwarn(seen.result)) << seen.result;
+        EXPECT_LT(seen.endedMs, appmathsstart::C_EndAllowedMs) << "the program ended within the allowance";
+        appmathsstart::expect_put_away(path, [](const MathsDB& again) { EXPECT_EQ(again.get_nexercises(), C_Rows); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
 #include "app/qt/exerciselistqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "tests/AppMain/appmathsstart.h"
 #include "tests/common/wzscaletest.h"
 #include "tests/common/wztest.h"
@@ -148,22 +149,21 @@ TEST(AppMathsScreen, EveryWindowLiesInsideASmallScreenAtTwiceTheScale)
                                                 && button->toolTip().startsWith("Add a new exercise"))
                                                 button->click();
                                     }});
-                openings.push_back(
-                    {"a practice run", [](MathsMainQt& main) {
-                         auto& db = dynamic_cast<MathsDB&>(main.get_db());
-                         auto* exercise = new Exercise();
-                         exercise->set_value(7, true);
-                         exercise->set_minimum(1);
-                         exercise->set_maximum(12);
-                         exercise->set_number(exercise->standard_number());
-                         exercise->set_name(exercise->generate_name());
-                         ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
-                         ASSERT_EQ(WZErrC_ok, main.update_display());
-                         QTreeWidget* runs = main.get_session_tree();
-                         for (int row = 0; row < runs->topLevelItemCount(); ++row)
-                             if (auto* go = qobject_cast<QPushButton*>(runs->itemWidget(runs->topLevelItem(row), 0)))
-                                 go->click();
-                     }});
+                openings.push_back({"a practice run", [](MathsMainQt& main) {
+                                        auto& db = dynamic_cast<MathsDB&>(main.get_db());
+                                        auto* exercise = new Exercise();
+                                        exercise->set_value(7, true);
+                                        exercise->set_minimum(1);
+                                        exercise->set_maximum(12);
+                                        exercise->set_number(exercise->standard_number());
+                                        exercise->set_name(exercise->generate_name());
+                                        ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
+                                        ASSERT_EQ(WZErrC_ok, main.update_display());
+                                        SessionViewQt* runs = main.get_session_view();
+                                        for (int row = 0; row < runs->model()->rowCount(); ++row)
+                                            QTest::mouseClick(runs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                                              runs->button_rect(row).center());
+                                    }});
             }
             settle_panels(*window);
             check(current);

@@ -38,6 +38,7 @@
 #include "app/maths/question.h"
 #include "app/maths/session.h"
 #include "app/qt/mathsmainqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/AppMain/appmathsstart.h"
 #include "tests/common/wztest.h"
@@ -444,14 +445,14 @@ TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
     bool timedOut = false;
     MathsMainQt* seen = nullptr;
     EventHook paints([&](QObject* object, QEvent* event) {
-        if (event->type() != QEvent::Paint || seen == nullptr || object != seen->get_session_tree()->viewport())
+        if (event->type() != QEvent::Paint || seen == nullptr || object != seen->get_session_view()->viewport())
             return;
-        const QTreeWidget* tree = seen->get_session_tree();
-        if (tree->topLevelItemCount() == 0)
+        const SessionViewQt* tree = seen->get_session_view();
+        if (tree->model()->rowCount() == 0)
             return;
         Painted row;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            row.shown.push_back(tree->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+        for (int i = 0; i < tree->model()->rowCount(); ++i)
+            row.shown.push_back(tree->run_at(i));
         if (const Session* session = static_cast<const MathsDB&>(seen->get_db()).current_session())
             for (int i = 0; i < session->get_ngos(); ++i)
                 row.open.push_back(session->get_go_no(i));
@@ -468,8 +469,11 @@ TEST(AppMathsStart, TheListIsPaintedOnlyWithTheOpenedSessionsRunsAndFilledOnce)
                 // after the overlay's wait.
                 watching = true;
                 seen = window;
-                QObject::connect(window->get_session_tree()->model(), &QAbstractItemModel::rowsInserted,
+                const QAbstractItemModel* rows = window->get_session_view()->model();
+                QObject::connect(rows, &QAbstractItemModel::rowsInserted,
                                  [&fills](const QModelIndex& parent) { fills += parent.isValid() ? 0 : 1; });
+                QObject::connect(rows, &QAbstractItemModel::modelReset,
+                                 [&fills, rows] { fills += rows->rowCount() > 0 ? 1 : 0; });
             }
             // The start is done once the update timer runs: it is started
             // after the first update cycle.

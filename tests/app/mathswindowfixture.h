@@ -12,6 +12,8 @@
 #include "LibGui/qt/wzqtapp.h"
 #include "LibGui/qt/wzwidgetmgrqt.h"
 #include "app/maths/mathsdb.h"
+#include "app/qt/sessionlistqt.h"
+#include "app/qt/sessionviewqt.h"
 #include "tests/app/mathstest.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -83,6 +86,61 @@ public:
     WZWidgetMgrQt* manager;
     WZWidgetQt* root;
 };
+
+// The main window's session list as a user sees and works it: each row's
+// run, its button's label ("Go", "Again") and its cells' texts, where its
+// button is drawn, a click on it, and the row that has the keys.
+inline int row_count(const SessionViewQt& list)
+{
+    return list.model()->rowCount();
+}
+inline int row_run(const SessionViewQt& list, int row)
+{
+    return list.run_at(row);
+}
+// The row of the run, or -1.
+inline int run_row(const SessionViewQt& list, int goId)
+{
+    for (int row = 0; row < row_count(list); ++row)
+        if (list.run_at(row) == goId)
+            return row;
+    return -1;
+}
+inline std::string row_text(const SessionViewQt& list, int row, int column)
+{
+    return list.model()->index(row, column).data(Qt::DisplayRole).toString().toStdString();
+}
+// The label of the row's button, as shown and as told to assistive tools.
+inline std::string row_label(const SessionViewQt& list, int row)
+{
+    const QModelIndex button = list.model()->index(row, SessionListQt::E_Button);
+    const std::string shown = button.data(Qt::DisplayRole).toString().toStdString();
+    EXPECT_EQ(shown, button.data(Qt::AccessibleTextRole).toString().toStdString()) << "told as shown";
+    return shown;
+}
+// The middle of the row's button, in the list's viewport.
+inline QPoint button_point(const SessionViewQt& list, int row)
+{
+    const QRect button = list.button_rect(row);
+    EXPECT_FALSE(button.isEmpty()) << "row " << row << "'s button is shown";
+    return button.center();
+}
+// A click on the row's button: pressed and released inside it.
+inline void click_row_button(SessionViewQt& list, int row)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, button_point(list, row));
+}
+// The run of the row that has the keys, or -1 when the list has none.
+inline int keys_run(const SessionViewQt& list)
+{
+    return QApplication::focusWidget() == &list ? list.run_at(list.currentIndex().row()) : -1;
+}
+// The keys to the run's row, as the user's Tab and arrows give them.
+inline void give_keys(SessionViewQt& list, int goId, Qt::FocusReason reason = Qt::TabFocusReason)
+{
+    ASSERT_TRUE(list.make_current(goId)) << "run " << goId << " is listed";
+    list.setFocus(reason);
+}
 
 // Runs every running slide of the manager's panels to its end.
 inline void settle(WZWidgetMgrQt& manager)

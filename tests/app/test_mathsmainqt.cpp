@@ -75,6 +75,14 @@
 namespace {
 
 using mathstest::at;
+using mathswindow::button_point;
+using mathswindow::click_row_button;
+using mathswindow::give_keys;
+using mathswindow::keys_run;
+using mathswindow::row_count;
+using mathswindow::row_label;
+using mathswindow::row_text;
+using mathswindow::run_row;
 
 class MathsMainFixture : public ::testing::Test
 {
@@ -140,17 +148,14 @@ protected:
     }
 
     // "Go | 7 times tables | 12.0 | 12.0" for each row.
-    std::vector<std::string> rows() const { return rows_of(*window->get_session_tree()); }
-    static std::vector<std::string> rows_of(const QTreeWidget& list)
+    std::vector<std::string> rows() const { return rows_of(*window->get_session_view()); }
+    static std::vector<std::string> rows_of(const SessionViewQt& list)
     {
         std::vector<std::string> out;
-        const QTreeWidget* tree = &list;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = tree->topLevelItem(i);
-            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(item, 0));
-            std::string row = button != nullptr ? button->text().toStdString() : "?";
+        for (int i = 0; i < row_count(list); ++i) {
+            std::string row = row_label(list, i);
             for (int c = 1; c < 4; ++c)
-                row += " | " + item->text(c).toStdString();
+                row += " | " + row_text(list, i, c);
             out.push_back(row);
         }
         return out;
@@ -162,7 +167,7 @@ protected:
     {
         MathsMainQt fresh(*db, nullptr);
         EXPECT_EQ(WZErrC_ok, fresh.update_display());
-        return rows_of(*fresh.get_session_tree());
+        return rows_of(*fresh.get_session_view());
     }
 
     wztest::TestClock clock;
@@ -242,7 +247,7 @@ TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
     EXPECT_FALSE(window->get_bottom_box()->isVisible());
     EXPECT_TRUE(rows().empty());
     // An empty list still keeps room for its header.
-    EXPECT_EQ(52, window->get_session_tree()->maximumHeight());
+    EXPECT_EQ(52, window->get_session_view()->maximumHeight());
 
     add_tables({7});
     ASSERT_EQ(WZErrC_ok, db->start());
@@ -264,15 +269,17 @@ TEST_F(MathsMainFixture, StatusGuideAndFinishedFollowTheRunsLeft)
     const Session* session = db->current_session();
     ASSERT_EQ(3, session->get_ngos());
     complete_run(session->get_go_no(0), 12);
-    window->get_session_tree()->topLevelItem(1)->setSelected(true);
+    SessionViewQt* list = window->get_session_view();
+    list->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_EQ(WZErrC_ok, window->update_display());
     const std::vector<std::string> shown = rows();
     ASSERT_EQ(3u, shown.size());
     EXPECT_EQ("Again | 7 times tables | 12.0 | 12.0", shown[0]);
-    EXPECT_EQ(QColor(255, 255, 0, 128), window->get_session_tree()->topLevelItem(0)->background(2).color());
+    EXPECT_EQ(QColor(255, 255, 0, 128), list->model()->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color());
     EXPECT_EQ("\n    2 Exercises to go", status());
     // The selection survives the rebuild.
-    EXPECT_TRUE(window->get_session_tree()->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1, QModelIndex()));
 }
 
 TEST_F(MathsMainFixture, TheSessionListShowsEveryColumnAndRowUpToItsLimitWithoutScrollBars)
@@ -296,15 +303,15 @@ TEST_F(MathsMainFixture, TheSessionListShowsEveryColumnAndRowUpToItsLimitWithout
         complete_run(db->current_session()->get_go_no(0), 12);
         ASSERT_EQ(WZErrC_ok, window->update_display());
         QCoreApplication::processEvents();
-        QTreeWidget* tree = window->get_session_tree();
-        ASSERT_EQ(c.exercises, tree->topLevelItemCount());
+        SessionViewQt* tree = window->get_session_view();
+        ASSERT_EQ(c.exercises, row_count(*tree));
 
         int columns = 0;
         for (int column = 0; column < 4; ++column)
             columns += tree->columnWidth(column);
         int rows = 0;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            rows += tree->visualItemRect(tree->topLevelItem(i)).height();
+        for (int i = 0; i < row_count(*tree); ++i)
+            rows += tree->visualRect(tree->model()->index(i, 0)).height();
         EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
         EXPECT_GE(tree->viewport()->width(), columns) << "every column whole";
         const int header = tree->header()->height();
@@ -757,7 +764,7 @@ protected:
     {
         SCOPED_TRACE(when);
         QCoreApplication::processEvents();
-        QTreeWidget* tree = window->get_session_tree();
+        SessionViewQt* tree = window->get_session_view();
         const QHeaderView* header = tree->header();
         EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << "no horizontal bar";
         int columns = 0;
@@ -767,8 +774,8 @@ protected:
         }
         EXPECT_GE(tree->viewport()->width(), columns) << "every column whole";
         int rows = 0;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            rows += std::max(tree->visualItemRect(tree->topLevelItem(i)).height(), tree->sizeHintForRow(i));
+        for (int i = 0; i < row_count(*tree); ++i)
+            rows += std::max(tree->visualRect(tree->model()->index(i, 0)).height(), tree->sizeHintForRow(i));
         if (header->height() + rows <= 500) {
             EXPECT_FALSE(tree->verticalScrollBar()->isVisible()) << "no vertical bar";
             EXPECT_GE(tree->viewport()->height(), rows) << "every row whole";
@@ -790,15 +797,14 @@ TEST_F(MathsUserFixture, TheSessionListStaysWholeAfterEveryEventThatChangesIt)
 
     // A run closes, twice for one exercise.
     for (int round = 0; round < 2; ++round) {
-        QTreeWidget* tree = window->get_session_tree();
-        auto* go = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0));
-        ASSERT_NE(nullptr, go);
-        QTest::mouseClick(go, Qt::LeftButton);
+        SessionViewQt* tree = window->get_session_view();
+        ASSERT_GT(row_count(*tree), 0);
+        click_row_button(*tree, 0);
         settle();
         practise_open_run();
         expect_list_whole("after run " + std::to_string(round + 1) + " closed");
     }
-    ASSERT_EQ(4, window->get_session_tree()->topLevelItemCount());
+    ASSERT_EQ(4, row_count(*window->get_session_view()));
 
     // The exercise list opens beside the list, then closes.
     QTest::mouseClick(button_with_tip(window.get(), "Set up the maths exercises."), Qt::LeftButton);
@@ -823,7 +829,7 @@ TEST_F(MathsUserFixture, TheSessionListStaysWholeAfterEveryEventThatChangesIt)
     expect_list_whole("after the picture changed");
 
     // The list gets the focus by Tab.
-    tab_to([&](QWidget* w) { return w == window->get_session_tree() || window->get_session_tree()->isAncestorOf(w); });
+    tab_to([&](QWidget* w) { return w == window->get_session_view() || window->get_session_view()->isAncestorOf(w); });
     settle();
     expect_list_whole("with the focus in the list");
 }
@@ -843,7 +849,7 @@ TEST_F(MathsUserFixture, TheListStaysWholeWithTheFocusOnADocumentOfManyRuns)
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
     expect_list_whole("after the refresh");
-    tab_to([&](QWidget* w) { return w == window->get_session_tree() || window->get_session_tree()->isAncestorOf(w); });
+    tab_to([&](QWidget* w) { return w == window->get_session_view() || window->get_session_view()->isAncestorOf(w); });
     settle();
     expect_list_whole("with the focus in the list");
     ASSERT_EQ(WZErrC_ok, window->update_display());
@@ -894,14 +900,13 @@ TEST_F(MathsUserFixture, ATimesTableExerciseIsMadeSavedAndStartedFromTheKeyboard
              [&] { return open.isNull() || !open->isVisible(); });
 
     close_list();
-    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount());
+    ASSERT_EQ(1, row_count(*window->get_session_view()));
 
     // Tab to the Go button and press Space: the run starts.
-    QWidget* go = tab_to([](QWidget* w) {
-        auto* button = qobject_cast<QPushButton*>(w);
-        return button != nullptr && button->text() == "Go";
-    });
+    SessionViewQt* rows = window->get_session_view();
+    QWidget* go = tab_to([&](QWidget* w) { return w == rows && keys_run(*rows) >= 0; });
     ASSERT_NE(nullptr, go);
+    ASSERT_EQ("Go", row_label(*rows, rows->currentIndex().row()));
     QTest::keyClick(go, Qt::Key_Space);
     settle();
     GoExerciseQt* run = last_dialog<GoExerciseQt>();
@@ -972,10 +977,12 @@ protected:
         for (char digit : digits)
             queue_key(static_cast<Qt::Key>(Qt::Key_0 + (digit - '0')), QString(QChar::fromLatin1(digit)));
     }
-    void queue_click(QWidget* button)
+    // A click on the button of the session list's row.
+    void queue_click(int row)
     {
-        const QPointF at = button->mapTo(window.get(), button->rect().center());
-        const QPointF global = button->mapToGlobal(button->rect().center());
+        const QWidget* rows = list()->viewport();
+        const QPointF at = rows->mapTo(window.get(), button_point(*list(), row));
+        const QPointF global = rows->mapToGlobal(button_point(*list(), row));
         queue(
             new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         queue(
@@ -995,10 +1002,10 @@ protected:
     // run opened.
     GoExerciseQt* open_first_run()
     {
-        QPushButton* go = row_button();
-        if (go == nullptr)
+        const int go = shown_run();
+        if (go < 0)
             return nullptr;
-        go->setFocus(Qt::TabFocusReason);
+        give_keys(*list(), go);
         queue_key(Qt::Key_Space, " ");
         drain();
         end_slides();
@@ -1023,22 +1030,18 @@ protected:
                 manager()->panel(i)->animation().resume();
         settle();
     }
-    // The button of the session list's row of the run, or of its first
-    // run still to do (the first row when all are done) for -1.
-    QPushButton* row_button(int goId = -1) const
+    SessionViewQt* list() const { return window->get_session_view(); }
+    // The run when the session list shows its row, else -1; for -1 the
+    // first row whose button reads Go, else the first row's run.
+    int shown_run(int goId = -1) const
     {
-        QTreeWidget* tree = window->get_session_tree();
-        QPushButton* first = nullptr;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
-            if (button == nullptr)
-                continue;
-            if (goId >= 0 ? button->property("Go").toInt() == goId : button->text() == "Go")
-                return button;
-            if (first == nullptr)
-                first = button;
-        }
-        return goId >= 0 ? nullptr : first;
+        const SessionViewQt& rows = *list();
+        if (goId >= 0)
+            return run_row(rows, goId) >= 0 ? goId : -1;
+        for (int i = 0; i < row_count(rows); ++i)
+            if (row_label(rows, i) == "Go")
+                return rows.run_at(i);
+        return row_count(rows) > 0 ? rows.run_at(0) : -1;
     }
     // A session of one run, the 7 times tables, shown and laid out.
     void start_sevens()
@@ -1117,14 +1120,14 @@ protected:
     // The middle of a cell of the session list, in its viewport.
     QPoint cell_point(int row, int column) const
     {
-        QTreeWidget* tree = window->get_session_tree();
-        const QRect rect = tree->visualItemRect(tree->topLevelItem(row));
+        SessionViewQt* tree = window->get_session_view();
+        const QRect rect = tree->visualRect(tree->model()->index(row, column));
         const QHeaderView* header = tree->header();
         return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, rect.center().y());
     }
-    // The button of the first run still to do, else of the first row: where
-    // the window's rule sends the keys.
-    QPushButton* home_button() const { return row_button(); }
+    // The first run still to do, else the first row's: where the window's
+    // rule sends the keys.
+    int home_shown_run() const { return shown_run(); }
     // The answers of the times table the row's exercise practises ("7
     // times tables"), in order.
     static std::vector<std::string> table_answers(const std::string& exercise)
@@ -1135,14 +1138,16 @@ protected:
             answers.push_back(std::to_string(table * times));
         return answers;
     }
-    // The exercise of the row whose button this is, as the list shows it.
-    std::string row_exercise(const QPushButton& button) const
+    // The exercise of the run's row, as the list shows it.
+    std::string row_exercise(int goId) const
     {
-        QTreeWidget* tree = window->get_session_tree();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            if (tree->itemWidget(tree->topLevelItem(i), 0) == &button)
-                return tree->topLevelItem(i)->text(1).toStdString();
-        return std::string();
+        const int row = run_row(*list(), goId);
+        return row >= 0 ? row_text(*list(), row, 1) : std::string();
+    }
+    // Where the keys are, for a failure's message.
+    std::string keys_now() const
+    {
+        return describe(QApplication::focusWidget()) + " on run " + std::to_string(keys_run(*list()));
     }
 
     // A key that presses the button with the keys (Space, Return, keypad
@@ -1151,13 +1156,12 @@ protected:
     // opens, every answer right at the first try, no bell, no shortcut of
     // the window; with `fitted`, the picture keeps the zoom a fit gives it.
     // The run is closed again; the keys go home.
-    void expect_key_makes_a_run(QPushButton* expected, const QKeyEvent& key, bool fitted = false)
+    void expect_key_makes_a_run(int expected, const QKeyEvent& key, bool fitted = false)
     {
-        ASSERT_NE(nullptr, expected);
-        ASSERT_EQ(expected, QApplication::focusWidget())
-            << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
-        EXPECT_TRUE(draws_focus(*expected)) << "the button shows the keys";
-        const std::string exercise = row_exercise(*expected);
+        ASSERT_GE(expected, 0) << "a listed run";
+        ASSERT_EQ(expected, keys_run(*list())) << "expected run " << expected << ", keys on " << keys_now();
+        EXPECT_TRUE(draws_focus(*list())) << "the row's button shows the keys";
+        const std::string exercise = row_exercise(expected);
         const std::vector<std::string> answers = table_answers(exercise);
         const int beeps = GoExerciseQt::beep_count();
         int triggered = 0;
@@ -1191,7 +1195,7 @@ protected:
         settle();
         ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
     }
-    void expect_space_makes_a_run(QPushButton* expected, const std::string& why)
+    void expect_space_makes_a_run(int expected, const std::string& why)
     {
         SCOPED_TRACE(why);
         expect_key_makes_a_run(expected, QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
@@ -1225,14 +1229,14 @@ TEST_F(QueuedInput, KeysTypedRightAfterGoReachTheRunInOrder)
             for (size_t before : early) {
                 SCOPED_TRACE(std::string(space ? "Space" : "click") + " on Go, keys at " + std::to_string(point)
                              + " ms, " + std::to_string(before) + " before the slide's end");
-                QPushButton* go = row_button();
-                ASSERT_NE(nullptr, go);
+                const int go = shown_run();
+                ASSERT_GE(go, 0);
                 const int beeps = GoExerciseQt::beep_count();
                 if (space) {
-                    go->setFocus(Qt::TabFocusReason);
+                    give_keys(*list(), go);
                     queue_key(Qt::Key_Space, " ");
                 } else {
-                    queue_click(go);
+                    queue_click(run_row(*list(), go));
                 }
                 if (point < 0)
                     queue_digits(keys.substr(0, before));
@@ -1271,17 +1275,18 @@ TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
     struct Start
     {
         std::string name;
-        std::function<void(QPushButton& go)> press;
+        std::function<void(int go)> press;
     };
     std::vector<Start> starts;
     for (int gap : {40, 80, 120, 200})
         for (bool slideOver : {false, true})
             starts.push_back({"double click, presses " + std::to_string(gap) + " ms apart, the second "
                                   + (slideOver ? "after the slide" : "during the slide"),
-                              [this, gap, slideOver](QPushButton& go) {
+                              [this, gap, slideOver](int go) {
                                   // Where Go is, before the run covers it.
-                                  const QPointF at = go.mapTo(window.get(), go.rect().center());
-                                  const QPointF global = go.mapToGlobal(go.rect().center());
+                                  const QPoint button = button_point(*list(), run_row(*list(), go));
+                                  const QPointF at = list()->viewport()->mapTo(window.get(), button);
+                                  const QPointF global = list()->viewport()->mapToGlobal(button);
                                   system_mouse(at, global, QEvent::MouseButtonPress, 0);
                                   system_mouse(at, global, QEvent::MouseButtonRelease, gap / 2);
                                   if (slideOver)
@@ -1298,8 +1303,8 @@ TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
              {"Space", QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ")}})
         for (int times : {1, 2})
             starts.push_back(
-                {key.first + (times == 2 ? " twice" : " once") + " on Go", [this, key, times](QPushButton& go) {
-                     go.setFocus(Qt::TabFocusReason);
+                {key.first + (times == 2 ? " twice" : " once") + " on Go", [this, key, times](int go) {
+                     give_keys(*list(), go);
                      for (int i = 0; i < times; ++i) {
                          const QKeyEvent& press = key.second;
                          queue(new QKeyEvent(QEvent::KeyPress, press.key(), press.modifiers(), press.text()));
@@ -1309,13 +1314,13 @@ TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
 
     for (const Start& start : starts) {
         SCOPED_TRACE(start.name);
-        QPushButton* go = row_button();
-        ASSERT_NE(nullptr, go);
+        const int go = shown_run();
+        ASSERT_GE(go, 0);
         const int beeps = GoExerciseQt::beep_count();
         int triggered = 0;
         const std::unique_ptr<QObject> counting = count_actions(triggered);
         RunWatch runs;
-        start.press(*go);
+        start.press(go);
         queue_digits(keys);
         drain();
         end_slides();
@@ -1343,9 +1348,9 @@ TEST_F(QueuedInput, EveryWayOfStartingARunGivesItEveryKey)
 TEST_F(QueuedInput, TheTourOverARunHasTheKeys)
 {
     start_sevens();
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    go->setFocus(Qt::TabFocusReason);
+    const int go = shown_run();
+    ASSERT_GE(go, 0);
+    give_keys(*list(), go);
     queue_key(Qt::Key_Space, " ");
     queue_digits("7");
     drain();
@@ -1427,10 +1432,10 @@ TEST_F(QueuedInput, AfterARunClosesItsRowHasTheFocus)
                  [&] { return open.isNull() || !open->isVisible(); });
         ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc closed the run";
 
-        QPushButton* row = row_button(runId);
-        ASSERT_NE(nullptr, row);
-        EXPECT_EQ(finish ? "Again" : "Go", row->text().toStdString());
-        EXPECT_EQ(row, QApplication::focusWidget()) << "the run's row has the focus";
+        const int row = run_row(*list(), runId);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(finish ? "Again" : "Go", row_label(*list(), row));
+        EXPECT_EQ(runId, keys_run(*list())) << "the run's row has the focus, not " << keys_now();
         queue_key(Qt::Key_Space, " ");
         drain();
         end_slides();
@@ -1460,9 +1465,9 @@ TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
         end_slides();
         drain();
     };
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    go->setFocus(Qt::TabFocusReason);
+    const int go = shown_run();
+    ASSERT_GE(go, 0);
+    give_keys(*list(), go);
     finish_by_keys();
     ASSERT_NE(nullptr, last_dialog<GoExerciseQt>());
     shortcut(QApplication::focusWidget(), Qt::Key_Return, Qt::NoModifier,
@@ -1475,15 +1480,15 @@ TEST_F(QueuedInput, AfterAnAbandonedRunsRowGoesTheKeysStartTheNextRun)
     shortcut(QApplication::focusWidget(), Qt::Key_Escape, Qt::NoModifier,
              [&] { return last_dialog<GoExerciseQt>() == nullptr; });
     ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>()) << "Esc left the run";
-    ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount()) << "the abandoned run's row";
+    ASSERT_EQ(2, row_count(*window->get_session_view())) << "the abandoned run's row";
 
     clock.advance(15);
     ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
     QCoreApplication::processEvents();
-    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount()) << "the cycle took the abandoned row away";
-    QPushButton* again = row_button();
-    ASSERT_NE(nullptr, again);
-    EXPECT_EQ(again, QApplication::focusWidget()) << "focus on " << describe(QApplication::focusWidget());
+    ASSERT_EQ(1, row_count(*window->get_session_view())) << "the cycle took the abandoned row away";
+    const int again = shown_run();
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(again, keys_run(*list())) << "keys on " << keys_now();
 
     const int beeps = GoExerciseQt::beep_count();
     int triggered = 0;
@@ -1519,8 +1524,8 @@ TEST_F(QueuedInput, AClickOnAnyPartOfTheListThenSpaceOrReturnStartsARun)
     ASSERT_EQ(WZErrC_ok, db->get_current_image(first));
     ASSERT_EQ(WZErrC_ok, window->display_image(first));
     settle();
-    QTreeWidget* tree = window->get_session_tree();
-    ASSERT_EQ(2, tree->topLevelItemCount());
+    SessionViewQt* tree = window->get_session_view();
+    ASSERT_EQ(2, row_count(*tree));
 
     struct Click
     {
@@ -1555,9 +1560,7 @@ TEST_F(QueuedInput, AClickOnAnyPartOfTheListThenSpaceOrReturnStartsARun)
     for (const auto& key : keys)
         for (const Click& click : clicks) {
             SCOPED_TRACE(std::string(click.name) + ", then " + key.name);
-            QPushButton* expected = click.row >= 0
-                                        ? qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(click.row), 0))
-                                        : home_button();
+            const int expected = click.row >= 0 ? tree->run_at(click.row) : home_shown_run();
             click.click();
             drain();
             expect_key_makes_a_run(expected, key.press, /*fitted=*/true);
@@ -1649,10 +1652,9 @@ TEST_F(QueuedInput, AfterANotificationsBoxClosesSpaceAndTheAnswersMakeARun)
         drain();
         ASSERT_EQ(1, box.boxes) << "the click opened the box";
         ASSERT_EQ(nullptr, QApplication::activeModalWidget()) << "the box closed";
-        QPushButton* home = home_button();
-        ASSERT_NE(nullptr, home);
-        EXPECT_EQ(home, QApplication::focusWidget())
-            << "expected " << describe(home) << ", focus on " << describe(QApplication::focusWidget());
+        const int home = home_shown_run();
+        ASSERT_GE(home, 0);
+        EXPECT_EQ(home, keys_run(*list())) << "keys on " << keys_now();
 
         queue_key(Qt::Key_Space, " ");
         queue_digits(keys);
@@ -1695,23 +1697,19 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     // The run whose row is expected to hold the keys; -1: the home row.
     int expected = -1;
     const auto home = [&] {
-        QPushButton* again = nullptr;
-        QTreeWidget* tree = window->get_session_tree();
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
-            if (button != nullptr && button->text() == "Go")
-                return button;
-            if (again == nullptr)
-                again = button;
+        const SessionViewQt& rows = *window->get_session_view();
+        int again = -1;
+        for (int i = 0; i < row_count(rows); ++i) {
+            if (row_label(rows, i) == "Go")
+                return rows.run_at(i);
+            if (again < 0)
+                again = rows.run_at(i);
         }
         return again;
     };
-    const auto focused_run = [&] {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && focus->property("Go").isValid() ? focus->property("Go").toInt() : -1;
-    };
+    const auto focused_run = [&] { return keys_run(*list()); };
     // The row's button where the keys are, or home when its row has gone.
-    const auto kept_or_home = [&](int run) { expected = row_button(run) != nullptr ? run : -1; };
+    const auto kept_or_home = [&](int run) { expected = shown_run(run) >= 0 ? run : -1; };
     // A modal dialog opened from the window, closed by Esc once it shows.
     const auto modal_closed_by_escape = [&](const std::function<void()>& open) {
         bool seen = false;
@@ -1762,12 +1760,10 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
     const Step steps[] = {
         {"Tab to a row",
          [&] {
-             QTreeWidget* tree = window->get_session_tree();
-             auto* button = qobject_cast<QPushButton*>(
-                 tree->itemWidget(tree->topLevelItem(any(tree->topLevelItemCount())), 0));
-             ASSERT_NE(nullptr, button);
-             button->setFocus(Qt::TabFocusReason);
-             expected = button->property("Go").toInt();
+             SessionViewQt* tree = window->get_session_view();
+             ASSERT_GT(row_count(*tree), 0);
+             expected = tree->run_at(any(row_count(*tree)));
+             give_keys(*tree, expected);
          }},
         {"an update cycle",
          [&] {
@@ -1856,15 +1852,15 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
          }},
         {"a click on a row's name, Time or Best cell",
          [&] {
-             QTreeWidget* tree = window->get_session_tree();
-             const int row = any(tree->topLevelItemCount());
+             SessionViewQt* tree = window->get_session_view();
+             const int row = any(row_count(*tree));
              system_click(*tree->viewport(), cell_point(row, 1 + any(3)));
              drain();
-             expected = tree->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+             expected = tree->run_at(row);
          }},
         {"a click on the list's header",
          [&] {
-             const QHeaderView* header = window->get_session_tree()->header();
+             const QHeaderView* header = window->get_session_view()->header();
              const int column = any(4);
              system_click(*header, QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                                           header->height() / 2));
@@ -1915,13 +1911,11 @@ TEST_F(QueuedInput, TheKeysAreAlwaysOnARowAndGoHomeWhenTheirControlGoes)
         ASSERT_NO_FATAL_FAILURE(step.run());
         ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
         EXPECT_TRUE(window->isActiveWindow()) << "the window is in front";
-        QPushButton* button = expected >= 0 ? row_button(expected) : home();
-        ASSERT_NE(nullptr, button) << "the session has rows";
-        ASSERT_EQ(button, QApplication::focusWidget())
-            << "expected " << describe(button) << " of run " << button->property("Go").toInt() << ", focus on "
-            << describe(QApplication::focusWidget()) << " of run " << focused_run();
-        EXPECT_TRUE(draws_focus(*button)) << "the button shows the focus";
-        expected = button->property("Go").toInt();
+        const int button = expected >= 0 ? shown_run(expected) : home();
+        ASSERT_GE(button, 0) << "the session has rows";
+        ASSERT_EQ(button, keys_run(*list())) << "expected the row of run " << button << ", keys on " << keys_now();
+        EXPECT_TRUE(draws_focus(*list())) << "the button shows the focus";
+        expected = button;
     }
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
 }
@@ -1989,14 +1983,14 @@ protected:
         ASSERT_EQ(WZErrC_ok, db->get_current_image(picture));
         ASSERT_EQ(WZErrC_ok, window->display_image(picture));
         settle();
-        ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount());
+        ASSERT_EQ(2, row_count(*window->get_session_view()));
         ASSERT_GE(window->get_notify_bar()->get_tree()->topLevelItemCount(), 2);
         ASSERT_TRUE(window->get_notify_bar()->expandButton->isVisible());
     }
     // A click on the list's header, in the middle of a column.
     void click_header(int column)
     {
-        const QHeaderView* header = window->get_session_tree()->header();
+        const QHeaderView* header = window->get_session_view()->header();
         system_click(*header->viewport(),
                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                             header->viewport()->height() / 2));
@@ -2065,13 +2059,12 @@ TEST_F(KeysAfterClicks, AClickOnAToolButtonOrTheNotesFrameLeavesTheKeysWhereSpac
                 // click on the header sends them home.
                 ASSERT_NE(nullptr, tab_to([&](QWidget* w) { return w == zoom_in(); }));
                 click_header(1);
-                EXPECT_EQ(row_button(home_run()), QApplication::focusWidget())
-                    << "the header sent the keys home, focus on " << describe(QApplication::focusWidget());
+                EXPECT_EQ(home_run(), keys_run(*list())) << "the header sent the keys home, keys on " << keys_now();
             }
             click.click();
             drain();
             settle();
-            expect_space_makes_a_run(row_button(home_run()), "after the click");
+            expect_space_makes_a_run(shown_run(home_run()), "after the click");
         }
 }
 
@@ -2088,16 +2081,11 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
     start_two_runs_and_two_notes();
     std::mt19937 random(100);
     const auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    QTreeWidget* tree = window->get_session_tree();
+    SessionViewQt* tree = window->get_session_view();
     // The run whose row holds the keys by the model; -1: home; -2: the keys
     // went by the user's own Tab (no probe).
     int expected = -1;
-    const auto focused_run = [&] {
-        const QWidget* focus = QApplication::focusWidget();
-        return focus != nullptr && focus->property("Go").isValid() && tree->isAncestorOf(focus)
-                   ? focus->property("Go").toInt()
-                   : -1;
-    };
+    const auto focused_run = [&] { return keys_run(*tree); };
     // A click that names no row keeps the keys on a row's button, and sends
     // them home from anywhere else.
     const auto kept_or_home = [&] { return focused_run(); };
@@ -2138,8 +2126,8 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
              }
              const QWidget* rows = tree->viewport();
              if (inside(rows)) {
-                 const QTreeWidgetItem* row = tree->itemAt(rows->mapFrom(area, point));
-                 expected = row != nullptr ? row->data(0, Qt::UserRole).toInt() : -1;
+                 const QModelIndex row = tree->indexAt(rows->mapFrom(area, point));
+                 expected = row.isValid() ? tree->run_at(row.row()) : -1;
              } else if (inside(tree->header()->viewport())
                         || inside(window->get_notify_bar()->get_tree()->viewport())) {
                  expected = -1;
@@ -2149,10 +2137,10 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
          }},
         {"a click on a row's name, Time or Best cell",
          [&] {
-             const int row = any(std::min(tree->topLevelItemCount(), 3));
+             const int row = any(std::min(row_count(*tree), 3));
              system_click(*tree->viewport(), cell_point(row, 1 + any(3)));
              drain();
-             expected = tree->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+             expected = tree->run_at(row);
          }},
         {"a click on the list's header",
          [&] {
@@ -2190,7 +2178,7 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
              clock.advance(15);
              ASSERT_EQ(WZErrC_ok, window->do_periodic_update());
              drain();
-             expected = before >= 0 && row_button(before) == nullptr ? -1 : before;
+             expected = before >= 0 && shown_run(before) < 0 ? -1 : before;
          }},
         {"the user's own Tab",
          [&] {
@@ -2210,7 +2198,7 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
             continue;
         ++probes;
         ASSERT_NO_FATAL_FAILURE(
-            expect_space_makes_a_run(row_button(expected >= 0 ? expected : home_run()), "the probe"));
+            expect_space_makes_a_run(shown_run(expected >= 0 ? expected : home_run()), "the probe"));
         expected = -1;
         // A finished session starts anew, as the next day's would.
         if (db->get_remaining_exercises() == 0) {
@@ -2223,7 +2211,7 @@ TEST_F(KeysAfterClicks, ARandomWalkOfClicksLeavesEveryProbeARun)
 }
 
 // Space held down on Go while a refresh makes the rows anew (another run
-// finished meanwhile): the row's new Go is down as the old one was, so the
+// added meanwhile): the run's Go stays down and the keys on its row, so the
 // release starts the run, and the answers typed after it reach the run and
 // no shortcut of the window.
 TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
@@ -2232,21 +2220,24 @@ TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    const int runId = go->property("Go").toInt();
-    go->setFocus(Qt::TabFocusReason);
+    const int runId = shown_run();
+    ASSERT_GE(runId, 0);
+    give_keys(*list(), runId);
     int triggered = 0;
     const std::unique_ptr<QObject> counting = count_actions(triggered);
     queue(new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     drain();
-    ASSERT_TRUE(go->isDown());
+    ASSERT_EQ(runId, list()->pressed_run()) << "Space holds the row's button down";
+    int resets = 0;
+    QObject::connect(list()->model(), &QAbstractItemModel::modelReset, list(), [&resets] { ++resets; });
 
     int other = -1;
     ASSERT_EQ(WZErrC_ok, db->add_go(sevens, other));
     complete_run(other, 20);
     ASSERT_EQ(WZErrC_ok, window->update_display());
-    ASSERT_NE(go, row_button(runId)) << "the row was made anew";
+    ASSERT_EQ(1, resets) << "the rows were made anew";
+    EXPECT_EQ(runId, list()->pressed_run()) << "the run's button is still down";
+    EXPECT_EQ(runId, keys_run(*list())) << "the keys stay on the run's row";
     queue(new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
     queue_digits(keys_of(sevens_answers()));
     drain();
@@ -2260,6 +2251,27 @@ TEST_F(QueuedInput, SpaceHeldWhileTheRowsAreMadeAnewStillStartsTheRun)
 }
 
 namespace {
+
+// What the session list's model tells its views while this lives: resets,
+// rows inserted, removed or moved, and the rows told changed.
+class RowsTold : public QObject
+{
+public:
+    explicit RowsTold(const QAbstractItemModel& model)
+    {
+        connect(&model, &QAbstractItemModel::modelReset, this, [this] { ++resets; });
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(&model, signal, this, [this] { ++moved; });
+        connect(&model, &QAbstractItemModel::rowsMoved, this, [this] { ++moved; });
+        connect(&model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+            for (int row = from.row(); row <= to.row(); ++row)
+                changed.insert(row);
+        });
+    }
+    int resets = 0;
+    int moved = 0;
+    std::set<int> changed;
+};
 
 // The clock of the window's passes (WZWindowHoldQt) moved a pass on at each
 // look, for the life of the guard: a long step lets the events through at
@@ -2319,85 +2331,120 @@ private:
 
 } // namespace
 
-// A list of many rows is filled a row at a time, the program's events let
-// through between rows. What the window showed then was of the list
-// before: "Finished" (the session before was) while the new session's rows
-// were made, and the clicks and keys made meanwhile were dropped. While it
-// fills the status says so and the pointer is busy, and no click or key
-// reaches a widget of the window; once filled the status counts the runs
-// left, the pointer is back, and the input made meanwhile acts in order: a
-// click on a row already made gives it the keys, Space starts its run, and
-// the answers typed after reach the run, with no shortcut of the window.
-TEST_F(QueuedInput, WhileTheListFillsTheWindowSaysSoAndTheInputMeanwhileActsOnceFilled)
+// A session of thousands of runs is shown in one step of the window's own
+// loop: it filled the list a row at a time, letting the program's events
+// through between rows (a nested loop) and keeping the input made
+// meanwhile to replay it after. Now an event posted before the refresh
+// (a timer of no wait, a queued call) is delivered only after it, never
+// from inside it, and no click or key reaches a widget during it; the
+// status counts the new runs at once. The keys typed to the list right
+// after it, Space on the row that has the keys and then the answers,
+// start that row's run (the first run still to do, worked out from the
+// session) and every answer reaches it, with no shortcut of the window.
+TEST_F(QueuedInput, ARefreshOfThousandsOfRowsRunsNoNestedLoopAndTheKeysAfterItAct)
 {
     start_sevens();
-    complete_run(row_button()->property("Go").toInt(), 12);
+    complete_run(shown_run(), 12);
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
     ASSERT_EQ("\n    Finished", status());
-    // A new session of many runs.
-    const int runs = 80;
+    ASSERT_GE(keys_run(*list()), 0) << "the keys are on the finished run's row";
+    const int runs = 5000;
     for (int i = 1; i < runs; ++i)
         add_tables({1 + i % 12});
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(runs, db->get_remaining_exercises());
-    QTreeWidget* tree = window->get_session_tree();
+    // The first run still to do, from the session itself: the keys go
+    // there once the finished run's row has gone.
+    const Session* session = db->current_session();
+    ASSERT_NE(nullptr, session);
+    std::string expected;
+    for (int i = 0; i < session->get_ngos() && expected.empty(); ++i)
+        if (const Go* go = db->get_go_id(session->get_go_no(i)); go != nullptr && !go->is_complete())
+            expected = db->get_exercise_id(go->get_exercise())->get_name();
+    ASSERT_FALSE(expected.empty());
 
-    // Seen at each pass while the first half of the rows is made: the
-    // status, the pointer; at the first of them the child clicks the
-    // second row, presses Space and types the answers of its exercise.
-    std::vector<std::string> statuses;
-    int busy = 0;
-    std::string clicked;
     int triggered = 0;
     const std::unique_ptr<QObject> counting = count_actions(triggered);
     const int beeps = GoExerciseQt::beep_count();
     RunWatch watch;
-    const auto input = std::make_unique<InputReached>(*window);
-    QTimer atPass;
-    QObject::connect(&atPass, &QTimer::timeout, [&] {
-        int made = 0;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            made += tree->itemWidget(tree->topLevelItem(i), 0) != nullptr ? 1 : 0;
-        if (tree->topLevelItemCount() != runs || made < 2 || made > runs / 2)
-            return;
-        statuses.push_back(status());
-        const QCursor* cursor = QApplication::overrideCursor();
-        busy += cursor != nullptr && cursor->shape() == Qt::WaitCursor ? 1 : 0;
-        if (!clicked.empty())
-            return;
-        clicked = tree->topLevelItem(1)->text(1).toStdString();
-        system_click(*tree->viewport(), cell_point(1, 1));
-        queue_key(Qt::Key_Space, " ");
-        queue_digits(keys_of(table_answers(clicked)));
-    });
-    atPass.start(0);
+    // Posted before the refresh, each counted where it is delivered.
+    bool refreshing = false;
+    int during = 0;
+    int after = 0;
+    const auto count = [&] { ++(refreshing ? during : after); };
+    QTimer::singleShot(0, window.get(), count);
+    QMetaObject::invokeMethod(window.get(), count, Qt::QueuedConnection);
+    queue_key(Qt::Key_Space, " ");
+    queue_digits(keys_of(table_answers(expected)));
     {
+        const auto input = std::make_unique<InputReached>(*window);
+        // However the window's passes are timed: a pass at every look.
         const PassAtEveryLook passes;
+        refreshing = true;
         ASSERT_EQ(WZErrC_ok, window->update_display());
+        refreshing = false;
+        EXPECT_EQ(0, input->reached) << "a click or key reached the window during the refresh";
     }
-    atPass.stop();
-    EXPECT_EQ(0, input->reached) << "a click or key made during the fill reached the window then";
-    ASSERT_FALSE(statuses.empty()) << "the fill let the events through";
-    for (const std::string& shown : statuses)
-        EXPECT_EQ("\n    Loading...", shown);
-    EXPECT_EQ(static_cast<int>(statuses.size()), busy) << "the pointer was busy at every pass";
+    EXPECT_EQ(0, during) << "an event posted before the refresh was delivered during it";
+    EXPECT_EQ(runs, row_count(*list()));
     EXPECT_EQ("\n    " + std::to_string(runs) + " Exercises to go", status());
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
 
     drain();
     end_slides();
     drain();
-    EXPECT_EQ(1, watch.opened) << "the Space made during the fill started a run";
+    EXPECT_EQ(2, after) << "each event posted before was delivered once, after the refresh";
+    EXPECT_EQ(1, watch.opened) << "the Space typed after the refresh started a run";
     GoExerciseQt* run = last_dialog<GoExerciseQt>();
     ASSERT_NE(nullptr, run);
     ASSERT_NE(nullptr, run->get_go());
     const Exercise* practised = db->get_exercise_id(run->get_go()->get_exercise());
     ASSERT_NE(nullptr, practised);
-    EXPECT_EQ(clicked, practised->get_name()) << "the run of the clicked row";
-    expect_answered(*run, table_answers(clicked));
+    EXPECT_EQ(expected, practised->get_name()) << "the run of the row with the keys";
+    expect_answered(*run, table_answers(expected));
     EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
     EXPECT_EQ(0, triggered) << "no shortcut of the window ran";
+}
+
+// The session's runs are reordered (a run taken out and put back at the
+// end, as on another device): the refresh resets the rows, and a click on
+// row k's button starts the run the session now has at k, worked out from
+// the session, not from the list.
+TEST_F(QueuedInput, AClickOnARowsButtonAfterTheRowsWereReorderedStartsThatRowsRun)
+{
+    add_tables({7});
+    add_tables({3});
+    add_tables({5});
+    ASSERT_EQ(WZErrC_ok, db->start());
+    ASSERT_EQ(WZErrC_ok, window->update_display());
+    settle();
+    ASSERT_EQ(3, row_count(*list()));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("row " + std::to_string(k));
+        Session* session = db->current_session();
+        ASSERT_NE(nullptr, session);
+        const int moved = session->get_go_no(0);
+        session->remove_go(moved);
+        ASSERT_EQ(WZErrC_ok, session->add_go(moved));
+        const int expected = session->get_go_no(k);
+        const RowsTold told(*list()->model());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        settle();
+        EXPECT_EQ(1, told.resets + told.moved) << "the rows were reordered";
+        RunWatch runs;
+        system_click(*list()->viewport(), button_point(*list(), k));
+        drain();
+        end_slides();
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, run) << "the click started a run";
+        EXPECT_EQ(1, runs.opened);
+        ASSERT_NE(nullptr, run->get_go());
+        EXPECT_EQ(expected, run->get_go()->get_id()) << "the run at row " << k;
+        run->close_pressed();
+        settle();
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+    }
 }
 
 namespace {
@@ -2472,9 +2519,9 @@ protected:
 TEST_P(TypedRun, ARunTakesTheTimeItsAnswersWereTypedIn)
 {
     start_sevens();
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    go->setFocus(Qt::TabFocusReason);
+    const int go = shown_run();
+    ASSERT_GE(go, 0);
+    give_keys(*list(), go);
     const size_t count = keys().size();
     const double typedSeconds = static_cast<double>(C_KeyMs * (count - 2)) / 1000;
     switch (GetParam()) {
@@ -2562,7 +2609,7 @@ protected:
         ASSERT_EQ(runs, db->get_remaining_exercises());
         ASSERT_EQ(WZErrC_ok, window->update_display());
         settle();
-        ASSERT_EQ(runs, window->get_session_tree()->topLevelItemCount());
+        ASSERT_EQ(runs, row_count(*window->get_session_view()));
     }
 };
 
@@ -2572,18 +2619,18 @@ protected:
 // answer, and every update cycle made the whole list behind the run anew,
 // letting the program's events through between its rows: a digit typed
 // then was lost and the answer judged wrong. Each digit of every answer is
-// posted to the run's answer field as a cycle ends (update_display, the
-// events let through at every row a fill would make): every digit reaches
+// posted to the run's answer field as a cycle ends (update_display, however
+// the window's passes are timed): every digit reaches
 // the run, every answer is right at the first try, no bell, no shortcut of
 // the window. Once the run closes the list shows what a window made now on
 // the document shows.
 TEST_P(ManyRows, DigitsTypedIntoARunAsTheCycleEndsAllReachIt)
 {
     make_session(GetParam());
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    const std::vector<std::string> answers = table_answers(row_exercise(*go));
-    go->setFocus(Qt::TabFocusReason);
+    const int go = shown_run();
+    ASSERT_GE(go, 0);
+    const std::vector<std::string> answers = table_answers(row_exercise(go));
+    give_keys(*list(), go);
     queue_key(Qt::Key_Space, " ");
     drain();
     end_slides();
@@ -2615,32 +2662,30 @@ TEST_P(ManyRows, DigitsTypedIntoARunAsTheCycleEndsAllReachIt)
     EXPECT_EQ(rows(), fresh_rows());
 }
 
-// A refresh whose runs are the same made every row anew: now the rows and
-// their buttons stay, the keys on the button that had them, and only what
-// changed is shown anew: a run finished reads Again with its time, and a
-// new best marks it. A run added makes the rows anew. Each time the list
-// shows what a window made now on the document shows.
+// A refresh whose runs are the same made every row anew: now the rows
+// stay, the keys on the row that had them, and only the row that changed
+// is told: a run finished reads Again with its time, and a new best marks
+// it. A run added resets the rows, the keys still on their run's row. Each
+// time the list shows what a window made now on the document shows.
 TEST_P(ManyRows, ARefreshOfTheSameRunsChangesOnlyTheirCells)
 {
     make_session(GetParam());
-    QTreeWidget* tree = window->get_session_tree();
-    std::vector<QPointer<QPushButton>> buttons;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        buttons.emplace_back(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0)));
-    QPushButton* keys = buttons[1];
-    keys->setFocus(Qt::TabFocusReason);
-    const int finished = tree->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+    SessionViewQt* tree = window->get_session_view();
+    const int keys = tree->run_at(1);
+    give_keys(*tree, keys);
+    const int finished = tree->run_at(0);
     const std::vector<std::string> before = rows();
     complete_run(finished, 12);
+    auto told = std::make_unique<RowsTold>(*tree->model());
     {
         const PassAtEveryLook passes;
         ASSERT_EQ(WZErrC_ok, window->update_display());
     }
     std::vector<std::string> after = rows();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        EXPECT_EQ(buttons[static_cast<size_t>(i)].data(), tree->itemWidget(tree->topLevelItem(i), 0))
-            << "row " << i << " keeps its button";
-    EXPECT_EQ(keys, QApplication::focusWidget()) << "the keys stay";
+    EXPECT_EQ(0, told->resets) << "the rows stay";
+    EXPECT_EQ(0, told->moved);
+    EXPECT_EQ(std::set<int>{0}, told->changed) << "only the finished run's row is told";
+    EXPECT_EQ(keys, keys_run(*tree)) << "the keys stay, not on " << keys_now();
     EXPECT_EQ(std::vector<std::string>(before.begin() + 1, before.end()),
               std::vector<std::string>(after.begin() + 1, after.end()))
         << "the other rows as they were";
@@ -2649,11 +2694,12 @@ TEST_P(ManyRows, ARefreshOfTheSameRunsChangesOnlyTheirCells)
 
     int added = -1;
     ASSERT_EQ(WZErrC_ok, db->add_go(db->get_go_id(finished)->get_exercise(), added));
+    told = std::make_unique<RowsTold>(*tree->model());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
-    EXPECT_EQ(GetParam() + 1, tree->topLevelItemCount());
-    EXPECT_TRUE(buttons[0].isNull() || buttons[0] != tree->itemWidget(tree->topLevelItem(0), 0))
-        << "the rows were made anew";
+    EXPECT_EQ(GetParam() + 1, row_count(*tree));
+    EXPECT_EQ(1, told->resets + told->moved) << "the rows were made anew";
+    EXPECT_EQ(keys, keys_run(*tree)) << "the keys stay on their run, not on " << keys_now();
     EXPECT_EQ(rows(), fresh_rows());
 }
 
@@ -2670,11 +2716,10 @@ TEST_F(QueuedInput, AListARunCoversIsShownAgainOnlyOnceItShows)
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
-    QTreeWidget* tree = window->get_session_tree();
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
-    const QPointer<QPushButton> kept(go);
-    go->setFocus(Qt::TabFocusReason);
+    SessionViewQt* tree = window->get_session_view();
+    const int go = shown_run();
+    ASSERT_GE(go, 0);
+    give_keys(*tree, go);
     queue_key(Qt::Key_Space, " ");
     drain();
     end_slides();
@@ -2683,21 +2728,22 @@ TEST_F(QueuedInput, AListARunCoversIsShownAgainOnlyOnceItShows)
     const std::vector<std::string> covered = rows();
     // Another run of the session finished meanwhile (on another device),
     // and a run added: rows that change and a row that comes.
-    const int other = tree->topLevelItem(1)->data(0, Qt::UserRole).toInt();
+    const int other = tree->run_at(1);
     complete_run(other, 20);
     int added = -1;
     ASSERT_EQ(WZErrC_ok, db->add_go(db->get_go_id(other)->get_exercise(), added));
+    auto told = std::make_unique<RowsTold>(*tree->model());
     for (int cycle = 0; cycle < 3; ++cycle) {
         clock.advance(60);
         const PassAtEveryLook passes;
         ASSERT_EQ(WZErrC_ok, window->update_display());
     }
     EXPECT_EQ(covered, rows()) << "not made while covered";
-    EXPECT_EQ(kept.data(), tree->itemWidget(tree->topLevelItem(0), 0));
+    EXPECT_EQ(0, told->resets + told->moved + static_cast<int>(told->changed.size())) << "nothing told while covered";
     last_dialog<GoExerciseQt>()->close_pressed();
     settle();
     EXPECT_TRUE(tree->isVisible());
-    EXPECT_EQ(3, tree->topLevelItemCount());
+    EXPECT_EQ(3, row_count(*tree));
     EXPECT_EQ(rows(), fresh_rows());
 }
 
@@ -2710,9 +2756,9 @@ class ClosingRun : public QueuedInput, public ::testing::WithParamInterface<bool
 
 } // namespace
 
-// Return closes a finished run; the keys typed right after it, handled as
-// the window refreshes its list (its events let through at every row a
-// fill makes), go where they were aimed: Space to the next run still to
+// Return closes a finished run; the keys typed right after it, handled
+// around the window's refresh of its list (however the window's passes
+// are timed), go where they were aimed: Space to the next run still to
 // do, whose button has the keys once the run has closed, and the answers
 // to the run it starts, every one right, no bell, no shortcut of the
 // window. The same when the session got a run meanwhile, and the rows are
@@ -2725,10 +2771,10 @@ TEST_P(ClosingRun, KeysTypedAsAFinishedRunClosesStartAndAnswerTheNextRun)
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
-    QPushButton* first = row_button();
-    ASSERT_NE(nullptr, first);
-    const std::string firstExercise = row_exercise(*first);
-    first->setFocus(Qt::TabFocusReason);
+    const int first = shown_run();
+    ASSERT_GE(first, 0);
+    const std::string firstExercise = row_exercise(first);
+    give_keys(*list(), first);
     queue_key(Qt::Key_Space, " ");
     queue_digits(keys_of(table_answers(firstExercise)));
     drain();
@@ -2737,11 +2783,11 @@ TEST_P(ClosingRun, KeysTypedAsAFinishedRunClosesStartAndAnswerTheNextRun)
     GoExerciseQt* finished = last_dialog<GoExerciseQt>();
     ASSERT_NE(nullptr, finished);
     expect_answered(*finished, table_answers(firstExercise));
-    QTreeWidget* tree = window->get_session_tree();
+    SessionViewQt* tree = window->get_session_view();
     std::string next;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(1).toStdString() != firstExercise)
-            next = tree->topLevelItem(i)->text(1).toStdString();
+    for (int i = 0; i < row_count(*tree); ++i)
+        if (row_text(*tree, i, 1) != firstExercise)
+            next = row_text(*tree, i, 1);
     ASSERT_FALSE(next.empty());
     if (added) {
         // After the rows still to do: the next run stays the one above.
@@ -2821,21 +2867,20 @@ TEST_P(SlidingOutRun, SpaceOrAClickDuringTheSlideStartsAndAnswersTheNextRun)
     ASSERT_EQ(WZErrC_ok, db->start());
     ASSERT_EQ(WZErrC_ok, window->update_display());
     settle();
-    QPushButton* first = row_button();
-    ASSERT_NE(nullptr, first);
-    const std::string firstExercise = row_exercise(*first);
-    QTreeWidget* tree = window->get_session_tree();
+    const int first = shown_run();
+    ASSERT_GE(first, 0);
+    const std::string firstExercise = row_exercise(first);
+    SessionViewQt* tree = window->get_session_view();
     std::string next;
     QPoint nextAt;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        auto* button = qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(i), 0));
-        if (button != nullptr && row_exercise(*button) != firstExercise) {
-            next = row_exercise(*button);
-            nextAt = button->mapTo(window.get(), button->rect().center());
+    for (int i = 0; i < row_count(*tree); ++i) {
+        if (row_text(*tree, i, 1) != firstExercise) {
+            next = row_text(*tree, i, 1);
+            nextAt = tree->viewport()->mapTo(window.get(), button_point(*tree, i));
         }
     }
     ASSERT_FALSE(next.empty());
-    first->setFocus(Qt::TabFocusReason);
+    give_keys(*tree, first);
     queue_key(Qt::Key_Space, " ");
     queue_digits(keys_of(table_answers(firstExercise)));
     drain();
@@ -2946,8 +2991,7 @@ TEST_F(QueuedInput, TabWalksEveryButtonStripLeftToRight)
     ASSERT_NE(nullptr, list);
     expect_walk(*list->buttonBox, "the exercise list's strip");
     close_list();
-    QTreeWidget* tree = window->get_session_tree();
-    QTest::mouseClick(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0)), Qt::LeftButton);
+    click_row_button(*window->get_session_view(), 0);
     settle();
     GoExerciseQt* run = last_dialog<GoExerciseQt>();
     ASSERT_NE(nullptr, run);
@@ -2962,11 +3006,11 @@ TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
 {
     ASSERT_EQ(WZErrC_ok, window->show_dialog());
     start_sevens();
-    QPushButton* go = row_button();
-    ASSERT_NE(nullptr, go);
+    ASSERT_GE(shown_run(), 0);
+    give_keys(*list(), shown_run());
+    QWidget* go = list();
     WZButtonQt* setUp = button_with_tip(window.get(), "Set up the maths exercises.");
     ASSERT_NE(nullptr, setUp);
-    go->setFocus(Qt::TabFocusReason);
     QTest::keyClick(go, Qt::Key_Tab);
     std::vector<QWidget*> stops = {go};
     for (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus != go && stops.size() < 40;
@@ -2979,7 +3023,7 @@ TEST_F(QueuedInput, EveryTabStopOfTheMainWindowShowsTheFocus)
     for (QWidget* stop : stops) {
         SCOPED_TRACE(stop->metaObject()->className() + (" " + stop->objectName().toStdString()) + " "
                      + stop->toolTip().toStdString());
-        QWidget* elsewhere = stop == setUp ? static_cast<QWidget*>(go) : setUp;
+        QWidget* elsewhere = stop == setUp ? go : setUp;
         elsewhere->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         const QImage without = stop->grab().toImage();
@@ -3003,7 +3047,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
     settle();
     // Opens the sevens' run by a click and answers all or one.
     const auto practise = [&](bool finish) {
-        queue_click(row_button());
+        queue_click(run_row(*list(), shown_run()));
         drain();
         end_slides();
         GoExerciseQt* run = last_dialog<GoExerciseQt>();
@@ -3043,7 +3087,7 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
              ASSERT_NE(nullptr, list);
              add_exercise_by_keys(*list, 3);
              close_list_by(false);
-             ASSERT_EQ(2, window->get_session_tree()->topLevelItemCount());
+             ASSERT_EQ(2, row_count(*window->get_session_view()));
          },
          false},
         {"a run closed unfinished by its Close button",
@@ -3067,11 +3111,11 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(c.steps());
         ASSERT_EQ(nullptr, manager()->get_last_dialog()) << "every panel closed";
-        QPushButton* expected = c.again ? row_button(runId) : row_button();
-        ASSERT_NE(nullptr, expected);
-        ASSERT_EQ(c.again ? "Again" : "Go", expected->text().toStdString());
-        EXPECT_EQ(expected, QApplication::focusWidget())
-            << "expected " << describe(expected) << ", focus on " << describe(QApplication::focusWidget());
+        const int expectedRun = c.again ? shown_run(runId) : shown_run();
+        ASSERT_GE(expectedRun, 0);
+        ASSERT_EQ(c.again ? "Again" : "Go", row_label(*list(), run_row(*list(), expectedRun)));
+        EXPECT_EQ(expectedRun, keys_run(*list())) << "keys on " << keys_now();
+        QWidget* expected = list();
         EXPECT_TRUE(draws_focus(*expected)) << "the button shows the focus";
 
         std::vector<std::string> unmarked;
@@ -3083,7 +3127,8 @@ TEST_F(QueuedInput, AfterEveryPanelClosesTheRowsButtonHasTheFocusAndShowsIt)
                 unmarked.push_back(describe(focus));
             QTest::keyClick(focus, Qt::Key_Tab);
         }
-        EXPECT_EQ(expected, QApplication::focusWidget()) << "Tab comes round to the row's button";
+        EXPECT_EQ(expected, QApplication::focusWidget()) << "Tab comes round to the list";
+        EXPECT_EQ(expectedRun, keys_run(*list())) << "on the row's button";
         EXPECT_GE(stops, 2);
         EXPECT_EQ(std::vector<std::string>(), unmarked) << "stops that show no focus";
     }
@@ -3119,7 +3164,7 @@ TEST_F(MathsUserFixture, UndoAndRedoTakeBackTheListsStepsAlsoAfterAKillAndRestar
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ((std::vector<std::string>{"7 times tables", "3 times tables"}), active_exercises());
-    EXPECT_EQ(2, window->get_session_tree()->topLevelItemCount()) << "the session is planned again";
+    EXPECT_EQ(2, row_count(*window->get_session_view())) << "the session is planned again";
     EXPECT_TRUE(redo->isEnabled());
     EXPECT_EQ("&Redo Add exercise", redo->text().toStdString());
 
@@ -3128,7 +3173,7 @@ TEST_F(MathsUserFixture, UndoAndRedoTakeBackTheListsStepsAlsoAfterAKillAndRestar
     QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
     settle();
     EXPECT_EQ(3u, active_exercises().size());
-    EXPECT_EQ(3, window->get_session_tree()->topLevelItemCount());
+    EXPECT_EQ(3, row_count(*window->get_session_view()));
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     ASSERT_EQ(2u, active_exercises().size());
@@ -3153,7 +3198,7 @@ TEST_F(MathsUserFixture, UndoAndRedoTakeBackTheListsStepsAlsoAfterAKillAndRestar
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(std::vector<std::string>{"7 times tables"}, active_exercises());
-    EXPECT_EQ(1, window->get_session_tree()->topLevelItemCount());
+    EXPECT_EQ(1, row_count(*window->get_session_view()));
     QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
     settle();
     EXPECT_EQ(2u, active_exercises().size());
@@ -3170,9 +3215,9 @@ TEST_F(MathsUserFixture, AFinishedRunIsNeverUndone)
     ASSERT_NE(nullptr, list);
     add_exercise_by_keys(*list, 4);
     close_list();
-    QTreeWidget* tree = window->get_session_tree();
-    ASSERT_EQ(1, tree->topLevelItemCount());
-    QTest::mouseClick(qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0)), Qt::LeftButton);
+    SessionViewQt* tree = window->get_session_view();
+    ASSERT_EQ(1, row_count(*tree));
+    click_row_button(*tree, 0);
     settle();
     practise_open_run();
     ASSERT_EQ(WZErrC_ok, window->on_db_changed());
@@ -3183,9 +3228,9 @@ TEST_F(MathsUserFixture, AFinishedRunIsNeverUndone)
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(std::vector<std::string>{"4 times tables"}, active_exercises());
-    tree = window->get_session_tree();
-    ASSERT_EQ(1, tree->topLevelItemCount());
-    EXPECT_EQ("Again", qobject_cast<QPushButton*>(tree->itemWidget(tree->topLevelItem(0), 0))->text().toStdString());
+    tree = window->get_session_view();
+    ASSERT_EQ(1, row_count(*tree));
+    EXPECT_EQ("Again", row_label(*tree, 0));
 }
 
 // Each Next Tip press, a real press and release of the mouse, shows the
@@ -3287,7 +3332,7 @@ TEST_F(MathsUserFixture, TheQuickTourOffersTheDocumentsUndo)
     ASSERT_EQ(WZErrC_ok, db->complete_operation("Add exercise"));
     clock.advance(60);
     ASSERT_EQ(WZErrC_ok, window->on_db_changed());
-    ASSERT_EQ(1, window->get_session_tree()->topLevelItemCount());
+    ASSERT_EQ(1, row_count(*window->get_session_view()));
 
     QTest::keyClick(window.get(), Qt::Key_F1);
     QCoreApplication::processEvents();
@@ -3301,7 +3346,7 @@ TEST_F(MathsUserFixture, TheQuickTourOffersTheDocumentsUndo)
     settle();
     EXPECT_TRUE(tour.isNull()) << "the tour closed after the undo";
     EXPECT_TRUE(active_exercises().empty());
-    EXPECT_EQ(0, window->get_session_tree()->topLevelItemCount());
+    EXPECT_EQ(0, row_count(*window->get_session_view()));
 }
 
 // The guides name each button they ask for by its picture, as the strips
@@ -3733,7 +3778,7 @@ TEST_F(QueuedInput, WithNoRowsTheKeysAreOnTheFirstTabStopShown)
 {
     ASSERT_EQ(WZErrC_ok, window->show_dialog());
     settle();
-    ASSERT_EQ(0, window->get_session_tree()->topLevelItemCount());
+    ASSERT_EQ(0, row_count(*window->get_session_view()));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(nullptr, focus);
     EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << describe(focus);
@@ -3776,18 +3821,16 @@ double ring_changed(const QImage& one, const QImage& other, const QRect& rect)
 TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
 {
     start_two_runs_and_two_notes();
-    QTreeWidget* rows = window->get_session_tree();
-    QPushButton* home = row_button(home_run());
-    ASSERT_NE(nullptr, home);
-    home->setFocus(Qt::OtherFocusReason);
+    SessionViewQt* rows = window->get_session_view();
+    const int home = shown_run(home_run());
+    ASSERT_GE(home, 0);
+    give_keys(*rows, home, Qt::OtherFocusReason);
     drain();
-    ASSERT_EQ(home, QApplication::focusWidget()) << "the keys are home";
+    ASSERT_EQ(home, keys_run(*rows)) << "the keys are home";
     WZNotifyBarQt* bar = window->get_notify_bar();
     WZTreeWidgetQt* notes = bar->get_tree();
     const QImage without = bar->grab().toImage();
-    QTest::keyClick(home, Qt::Key_Tab);
-    while (QApplication::focusWidget() != nullptr && rows->isAncestorOf(QApplication::focusWidget()))
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the other rows' buttons
+    QTest::keyClick(rows, Qt::Key_Tab);
     drain();
     ASSERT_EQ(notes, QApplication::focusWidget())
         << "the first Tab past the rows reaches the notes list, not " << describe(QApplication::focusWidget());

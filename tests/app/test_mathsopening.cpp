@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <limits>
+#include <set>
 #include <string>
 
 namespace {
@@ -140,6 +142,8 @@ public:
     TypingAtALook& operator=(const TypingAtALook&) = delete;
 
     static bool typed() { return s_typed; }
+    // The window's looks at the pass clock so far.
+    static int looks() { return s_looks; }
 
 private:
     static void key(Qt::Key key, const QString& text)
@@ -228,9 +232,10 @@ std::string sevens_keys()
 
 } // namespace
 
-// A large document opens: the window shows "Loading..." and reads it, then
-// fills its list, letting the events through as it goes. A child types
-// Space and the answers meanwhile, at any point of the opening. No control
+// A large document opens: the window shows "Loading..." and reads it,
+// letting the events through as it goes, then shows its list. A child
+// types Space and the answers meanwhile, at any point of the opening (its
+// first looks at the pass clock, half-way, its last). No control
 // takes the keys because it happened to have them while the window was
 // not ready (Help opened the quick tour, and the answers went nowhere):
 // the Space starts the first run still to do, as it would a moment later,
@@ -244,7 +249,28 @@ TEST(MathsOpening, SpaceAndAnswersTypedAsALargeDocumentOpensStartAndAnswerTheFir
     write_sevens(path, exercises);
     const std::string answers = sevens_keys();
     WZDBLoadQt::set_start_delay(0);
-    for (int typeAt : {1, 3, 10, 30}) {
+    // The looks one opening takes, counted on an opening with nothing typed.
+    int looks = 0;
+    {
+        MathsDB db;
+        {
+            MathsMainQt window(db, nullptr);
+            const TypingAtALook counting(window, std::numeric_limits<int>::max(), "");
+            ASSERT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return db.is_loaded() && db.current_session() != nullptr
+                       && window.get_session_view()->model()->rowCount() == exercises;
+            }));
+            looks = TypingAtALook::looks();
+            window.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (db.is_loaded())
+            EXPECT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
+    }
+    ASSERT_GE(looks, 1) << "the opening lets the events through";
+    for (int typeAt : std::set<int>{1, std::min(3, looks), std::max(1, looks / 2), looks}) {
         SCOPED_TRACE("typed at the window's look " + std::to_string(typeAt) + " of the opening");
         MathsDB db;
         {
@@ -255,7 +281,7 @@ TEST(MathsOpening, SpaceAndAnswersTypedAsALargeDocumentOpensStartAndAnswerTheFir
                 ASSERT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
                 ASSERT_TRUE(QTest::qWaitFor([&] {
                     return db.is_loaded() && db.current_session() != nullptr
-                           && window.get_session_tree()->topLevelItemCount() == exercises;
+                           && window.get_session_view()->model()->rowCount() == exercises;
                 }));
                 ASSERT_TRUE(TypingAtALook::typed()) << "the keys came during the opening";
             }
@@ -316,7 +342,7 @@ TEST(MathsOpening, SpaceAndAnswersTypedWhileTheStartUpCodeRunsStopNothingAndAnsw
         ASSERT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
         const bool opened = QTest::qWaitFor([&] {
             return db.is_loaded() && db.current_session() != nullptr
-                   && window.get_session_tree()->topLevelItemCount() == exercises;
+                   && window.get_session_view()->model()->rowCount() == exercises;
         });
         WZScriptWorker::set_wait_hook(windowHook);
         WZScriptStripQt::set_stopper(stopper);
