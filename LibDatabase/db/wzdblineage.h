@@ -43,6 +43,12 @@ public:
     // damage inside that text changes its bytes, while its mark, the last
     // line, is likely left. An earlier build passes the line over.
     static inline const std::string C_StartMarkTag = "StartMark";
+    // The header line that names the head of the start text
+    // (WZDBTextSum::head_of: its first lines and its own database record,
+    // with the time of its write): a damage at that text's end takes its
+    // mark, while its head is likely left. An earlier build passes the line
+    // over.
+    static inline const std::string C_StartHeadTag = "StartHead";
 
     enum class Verdict {
         Continues,
@@ -74,6 +80,7 @@ public:
         std::vector<std::string> histories;
         std::vector<std::string> starts;
         std::vector<std::string> startMarks;
+        std::vector<std::string> startHeads;
         std::vector<std::pair<int, std::string>> steps;
     };
 
@@ -123,7 +130,10 @@ public:
     // after it), a text the journal names as its start, or that text
     // damaged in place (a block zeroed, a record written over: its bytes
     // no longer those named, while the mark it ended with, which the
-    // journal names too, still ends it where it ended). Then the mark the
+    // journal names too, still ends it where it ended), or that text
+    // damaged in place at its end (its last block zeroed or written over:
+    // the mark gone, while its head, which the journal names too, and its
+    // length are the damaged text's). Then the mark the
     // text put back ends with, so that the open replays the journal over
     // it: the damaged text's own, or, where the journal started from that
     // text, the journal's history at no step saved (the replay skips

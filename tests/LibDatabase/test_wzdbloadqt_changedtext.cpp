@@ -613,11 +613,15 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
             }
         } // killed
         if (row.earlierJournal) {
+            // Without the lines that name the start's mark and head.
             const std::string journal = WZDatabase::partial_name(path);
-            const std::string text = wztest::read_file(journal);
-            const size_t at = text.find("\n!StartMark!");
-            ASSERT_NE(std::string::npos, at) << text;
-            wztest::write_file(journal, text.substr(0, at + 1) + text.substr(text.find('\n', at + 1) + 1));
+            std::string text = wztest::read_file(journal);
+            for (const std::string line : {"\n!StartMark!", "\n!StartHead!"}) {
+                const size_t at = text.find(line);
+                ASSERT_NE(std::string::npos, at) << text;
+                text.erase(at + 1, text.find('\n', at + 1) - at);
+            }
+            wztest::write_file(journal, text);
         }
         const std::string written = wztest::read_file(path);
         const dbtest::NoteRecords found = dbtest::note_records(written);
