@@ -14,9 +14,11 @@
 //  - A journal's header names the history its steps are numbered in (the
 //    undo index's token, "History") and the document text it was started
 //    from ("Starts": the size and a hash of the document's bytes when the
-//    journal began), and the mark that text ended with ("StartMark",
-//    when it had one). A header written again after a replay names them
-//    again, so a journal may name several of each.
+//    journal began), the mark that text ended with ("StartMark", when it
+//    had one) and its head ("StartHead": its bytes up to its second
+//    record, when the journal's start took them as they were read or
+//    written). A header written again after a replay names them again,
+//    so a journal may name several of each.
 //  - A document saved while a journal was being written carries that
 //    journal's history in its mark ("JournalMark", its last line).
 // The rule: a journal continues a document when the document's mark names
