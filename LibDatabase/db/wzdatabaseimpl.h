@@ -337,9 +337,11 @@ struct WZDatabase::Impl
     // that the journal's start costs no second read; empty when not known
     // (the file is read for it then).
     std::string m_textIdentity;
-    // The journal mark of that text (empty when it has none), and the
-    // identity it was taken with: it holds while that is m_textIdentity.
+    // The journal mark of that text (empty when it has none) and its head
+    // (WZDBTextSum::head_of; empty when not known), and the identity they
+    // were taken with: they hold while that is m_textIdentity.
     std::string m_textMark;
+    std::string m_textHead;
     std::string m_textMarkOf;
     bool m_scratch = false;
     bool m_valuesAsWritten = false;

@@ -276,7 +276,9 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
 // later save of its history only (WZDBLineage). It names the mark that
 // text ended with too, taken with the identity (or read from the same
 // file), so that a recovery from a damage inside the text still finds
-// where the steps continue.
+// where the steps continue; and the text's head, taken with the identity
+// (none when the file is read for it), for a damage at its end, which
+// takes the mark.
 int WZDatabase::write_journal_start(std::ostream& out) const
 {
     const bool known = !impl->m_textIdentity.empty();
@@ -284,8 +286,10 @@ int WZDatabase::write_journal_start(std::ostream& out) const
     if (start.empty())
         return WZErrC_ok;
     WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartsTag, start, out));
-    const std::string mark = known && impl->m_textMarkOf == start ? impl->m_textMark
-                                                                  : WZDBLineage::document_mark(impl->m_names.file);
+    const bool taken = known && impl->m_textMarkOf == start;
+    if (taken && !impl->m_textHead.empty())
+        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartHeadTag, impl->m_textHead, out));
+    const std::string mark = taken ? impl->m_textMark : WZDBLineage::document_mark(impl->m_names.file);
     if (mark.empty())
         return WZErrC_ok;
     return WZ_PASS_ON(WZSerialisationEntry::write_tagged_field(WZDBLineage::C_StartMarkTag, mark, out));

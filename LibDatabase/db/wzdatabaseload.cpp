@@ -278,6 +278,7 @@ bool WZDatabase::Loader::read_document(int& ended)
         if (!iswzwarn(readRet) && !file.read_failed()) {
             impl.m_textIdentity = reader.identity();
             impl.m_textMark = impl.m_savedMark;
+            impl.m_textHead = reader.head();
             impl.m_textMarkOf = impl.m_textIdentity;
         } else if (!file.read_failed())
             changed = reader.finish() == WZDBTextSum::Verdict::Wrong;

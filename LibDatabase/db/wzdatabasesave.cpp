@@ -406,9 +406,11 @@ int WZDatabase::Saver::write_text()
     // save then makes none (a later restart of the journal reads the file).
     std::string identity = impl.m_firstPartialWrite ? WZDBFileSet::text_identity(text) : std::string();
     std::string mark = identity.empty() ? std::string() : WZDBLineage::text_mark(text);
+    std::string head = identity.empty() ? std::string() : WZDBTextSum::head_of(text);
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
     impl.m_textIdentity = std::move(identity);
     impl.m_textMark = std::move(mark);
+    impl.m_textHead = std::move(head);
     impl.m_textMarkOf = impl.m_textIdentity;
     due.folder = wz_dirname(file);
     previous.needed = true;

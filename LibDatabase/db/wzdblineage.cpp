@@ -64,6 +64,9 @@ WZDBLineage::Journal WZDBLineage::read_journal(const std::string& path, const WZ
         } else if (tag == C_StartMarkTag && !value.empty()) {
             if (std::find(journal.startMarks.begin(), journal.startMarks.end(), value) == journal.startMarks.end())
                 journal.startMarks.push_back(value);
+        } else if (tag == C_StartHeadTag && !value.empty()) {
+            if (std::find(journal.startHeads.begin(), journal.startHeads.end(), value) == journal.startHeads.end())
+                journal.startHeads.push_back(value);
         } else if (tag == WZDatabase::C_DlmtTransaction) {
             const size_t colon = value.find(':');
             named.emplace_back(WZDBTransaction::read_transaction_tag(value),
@@ -245,6 +248,17 @@ std::string WZDBLineage::mark_over_restored(const std::string& damaged, const Jo
                 return history + ":0";
         }
     }
+    // Damaged in place at its end (the mark gone with it): its head, which
+    // holds the time of its write, is the start's, and its length too. A
+    // later write of the document has another head; a text edited since,
+    // another length.
+    const std::string head = journal.startHeads.empty() ? std::string() : WZDBTextSum::head_of(damaged);
+    if (head.empty()
+        || std::find(journal.startHeads.begin(), journal.startHeads.end(), head) == journal.startHeads.end())
+        return std::string();
+    for (const std::string& start : journal.starts)
+        if (std::strtoull(start.c_str(), nullptr, 10) == damaged.size())
+            return history + ":0";
     return std::string();
 }
 

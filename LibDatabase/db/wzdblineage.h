@@ -14,9 +14,11 @@
 //  - A journal's header names the history its steps are numbered in (the
 //    undo index's token, "History") and the document text it was started
 //    from ("Starts": the size and a hash of the document's bytes when the
-//    journal began), and the mark that text ended with ("StartMark",
-//    when it had one). A header written again after a replay names them
-//    again, so a journal may name several of each.
+//    journal began), the mark that text ended with ("StartMark", when it
+//    had one) and its head ("StartHead": its bytes up to its second
+//    record, when the journal's start took them as they were read or
+//    written). A header written again after a replay names them again,
+//    so a journal may name several of each.
 //  - A document saved while a journal was being written carries that
 //    journal's history in its mark ("JournalMark", its last line).
 // The rule: a journal continues a document when the document's mark names
@@ -43,6 +45,12 @@ public:
     // damage inside that text changes its bytes, while its mark, the last
     // line, is likely left. An earlier build passes the line over.
     static inline const std::string C_StartMarkTag = "StartMark";
+    // The header line that names the head of the start text
+    // (WZDBTextSum::head_of: its first lines and its own database record,
+    // with the time of its write): a damage at that text's end takes its
+    // mark, while its head is likely left. An earlier build passes the line
+    // over.
+    static inline const std::string C_StartHeadTag = "StartHead";
 
     enum class Verdict {
         Continues,
@@ -74,6 +82,7 @@ public:
         std::vector<std::string> histories;
         std::vector<std::string> starts;
         std::vector<std::string> startMarks;
+        std::vector<std::string> startHeads;
         std::vector<std::pair<int, std::string>> steps;
     };
 
@@ -123,7 +132,10 @@ public:
     // after it), a text the journal names as its start, or that text
     // damaged in place (a block zeroed, a record written over: its bytes
     // no longer those named, while the mark it ended with, which the
-    // journal names too, still ends it where it ended). Then the mark the
+    // journal names too, still ends it where it ended), or that text
+    // damaged in place at its end (its last block zeroed or written over:
+    // the mark gone, while its head, which the journal names too, and its
+    // length are the damaged text's). Then the mark the
     // text put back ends with, so that the open replays the journal over
     // it: the damaged text's own, or, where the journal started from that
     // text, the journal's history at no step saved (the replay skips

@@ -176,6 +176,30 @@ std::string WZDBTextSum::with_written_line_ends(std::string_view text)
     return written;
 }
 
+namespace {
+
+// Where a text's head ends: where its second record begins; npos when it
+// has none.
+size_t head_end(std::string_view text)
+{
+    const std::string opening = "\n" + record_opening();
+    const size_t first = text.find(opening);
+    const size_t second = first == std::string_view::npos ? first : text.find(opening, first + 1);
+    return second == std::string_view::npos ? second : second + 1;
+}
+
+} // namespace
+
+std::string WZDBTextSum::head_of(std::string_view text)
+{
+    const size_t end = head_end(text);
+    if (end == std::string_view::npos)
+        return std::string();
+    WZCrytpo::WordHash hash;
+    hash.add(text.data(), end);
+    return WZDBFileSet::identity_text(end, hash.value());
+}
+
 std::string WZDBTextSum::unsealed(const std::string& text, bool* sealed)
 {
     const std::string sumLine = "!" + C_Tag + "!";
@@ -284,6 +308,11 @@ std::string WZDBTextSum::identity()
     return WZDBFileSet::identity_text(m_raw.size, whole.value());
 }
 
+std::string WZDBTextSum::head()
+{
+    return m_spoiled ? std::string() : m_startHead;
+}
+
 int WZDBTextSum::read_failure() const
 {
     return wz_read_failure_of(&m_source);
@@ -357,6 +386,14 @@ void WZDBTextSum::take(const char* bytes, size_t count)
         const size_t kept = std::min(count, C_Head - m_headSize);
         std::memcpy(m_head + m_headSize, bytes, kept);
         m_headSize += kept;
+    }
+    if (!m_startDone) {
+        // The opening line of the second record may straddle two reads.
+        m_start.append(bytes, std::min(count, C_HeadMost - m_start.size()));
+        m_startHead = head_of(m_start);
+        m_startDone = !m_startHead.empty() || m_start.size() >= C_HeadMost;
+        if (m_startDone)
+            std::string().swap(m_start);
     }
     if (!m_crSeen && std::memchr(bytes, '\r', count) != nullptr) {
         m_crSeen = true;

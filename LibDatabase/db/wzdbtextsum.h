@@ -83,6 +83,12 @@ public:
     // ends a line left out (a text whose line ends a sync or mail program
     // changed to CR LF).
     static std::string with_written_line_ends(std::string_view text);
+    // The identity (WZDBFileSet::identity_text) of a text's head: its bytes
+    // before its second record, that is its first lines and its own
+    // database record, which carries the time of its write, so that the
+    // head of one write is no other write's. A damage at the text's end
+    // leaves it. Empty when the text has no second record.
+    static std::string head_of(std::string_view text);
 
     enum class Verdict {
         None,  // no sum, and none said to follow
@@ -103,6 +109,10 @@ public:
     // The identity of the whole text (WZDBFileSet::identity_text), once
     // finished; empty when a seek spoiled the count.
     std::string identity();
+    // The identity of the text's head (head_of), from the bytes as they
+    // passed; empty when a seek spoiled them, or the text has no second
+    // record in its first C_HeadMost bytes.
+    std::string head();
 
     // The source's read failure, and the file it names.
     int read_failure() const override;
@@ -120,6 +130,8 @@ private:
     // journal mark line after it.
     static constexpr size_t C_Head = 256;
     static constexpr size_t C_Held = 512;
+    // A database record longer than this leaves the head unknown.
+    static constexpr size_t C_HeadMost = 1 << 20;
 
     // The bytes of one form of the text as they pass: every byte hashed but
     // the last ones, which are held.
@@ -146,6 +158,11 @@ private:
     std::vector<char> m_buffer = std::vector<char>(65536);
     char m_head[C_Head];
     size_t m_headSize = 0;
+    // The first bytes of the text as they are, kept until they hold its
+    // head (head_of); then the head's identity.
+    std::string m_start;
+    std::string m_startHead;
+    bool m_startDone = false;
     // The text as it is, and from its first CR on, the text with its line
     // ends as written (m_lf, the same as m_raw before that CR); a CR last
     // of the bytes taken so far waits for the byte after it.

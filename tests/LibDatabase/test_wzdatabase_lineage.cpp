@@ -305,15 +305,15 @@ std::string earlier_identity_model(const std::string& bytes)
 
 // The journal's text as the previous build wrote it: the starts that name
 // one of `texts`, and the undo base that names `base` (the base file's
-// text), in that build's form, and no mark of a start (that build named
-// none). Fails the test when nothing was named so.
+// text), in that build's form, and no mark or head of a start (that build
+// named none). Fails the test when nothing was named so.
 std::string in_earlier_form(const std::string& journal, const std::vector<std::string>& texts, const std::string& base)
 {
     std::istringstream in(journal);
     std::string out;
     bool changed = false;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("!StartMark!", 0) == 0)
+        if (line.rfind("!StartMark!", 0) == 0 || line.rfind("!StartHead!", 0) == 0)
             continue;
         for (const std::string& text : texts)
             if (line == "!Starts!" + identity_model(text)) {
@@ -334,8 +334,8 @@ std::string in_earlier_form(const std::string& journal, const std::vector<std::s
 }
 
 // The value of a journal's first header line of the tag ("Starts": the
-// start it names; "StartMark": the mark that start ended with); empty when
-// it has none.
+// start it names; "StartMark": the mark that start ended with;
+// "StartHead": its head); empty when it has none.
 std::string header_of(const std::string& journal, const std::string& tag)
 {
     std::istringstream in(wztest::read_file(journal));
@@ -389,6 +389,13 @@ TEST(WZDatabaseLineage, TheJournalNamesTheTextReadOrWrittenNotTheFileAtItsFirstE
         EXPECT_EQ(identity_model(bytes), header_of(journal, "Starts"));
         EXPECT_EQ(opened, !mark_model(bytes).empty());
         EXPECT_EQ(mark_model(bytes), header_of(journal, "StartMark"));
+        // The head: the bytes before the second record (a text of its
+        // database record alone has none).
+        const size_t first = bytes.find("\n@O:\n");
+        const size_t second = first == std::string::npos ? first : bytes.find("\n@O:\n", first + 1);
+        EXPECT_EQ(opened, second != std::string::npos);
+        EXPECT_EQ(second == std::string::npos ? std::string() : identity_model(bytes.substr(0, second + 1)),
+                  header_of(journal, "StartHead"));
         ASSERT_EQ(WZErrC_ok, db.unload());
         get_wzerror()->clear_all();
     }
@@ -449,6 +456,77 @@ TEST(WZDatabaseLineage, ARecoveryFindsTheJournalsStartDamagedInPlace)
     // The copy put back holds none of the journal's steps: every one replays.
     EXPECT_EQ("later:0", WZDBLineage::mark_before_steps("later:3"));
     EXPECT_EQ("", WZDBLineage::mark_before_steps(""));
+}
+
+// A damage in place at the text's end (its last 4 KB block zeroed or
+// written over) takes the mark the journal's start ended with. A session's
+// journal still names that start by what the damage left: its first lines
+// and its own database record, which carries the time of its write, and
+// its length. The journal goes on over the text put back; not over a later
+// save's text (another write, its end damaged too), a text whose start is
+// damaged as well as its end, nor one of another length (cut, or a record
+// edited), which cannot be told from a text edited since.
+TEST(WZDatabaseLineage, ARecoveryFindsTheJournalsStartByItsHeadWhenItsEndIsDamaged)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/end damaged.zavozar";
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(WZErrC_ok, db.add_note("note " + std::to_string(i) + " of a text of a few blocks"));
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    clock.advance(600);
+    const std::string start = wztest::read_file(path);
+    ASSERT_GT(start.size(), 2u * 4096);
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, db.add_note("a step of the session")) << dbtest::take_error_text();
+    } // killed
+    const WZDBLineage::Journal journal = WZDBLineage::read_journal(WZDatabase::partial_name(path));
+    ASSERT_EQ(1u, journal.histories.size());
+    const std::string history = journal.histories.front();
+    // The text a later save wrote, the step replayed into it.
+    clock.advance(60);
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, open_standard(db, path)) << dbtest::take_error_text();
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    const std::string later = wztest::read_file(path);
+    ASSERT_NE(std::string::npos, later.find("a step of the session"));
+    const size_t lastBlock = (start.size() - 1) / 4096 * 4096;
+    const auto written_over = [](std::string text, size_t from, size_t to, char with) {
+        return text.replace(from, to - from, to - from, with);
+    };
+    struct Row
+    {
+        const char* name;
+        std::string damaged;
+        std::string mark; // expected
+    };
+    const Row rows[] = {
+        {"its last block zeroed", written_over(start, lastBlock, start.size(), '\0'), history + ":0"},
+        {"its last block written over with letters", written_over(start, lastBlock, start.size(), 'q'), history + ":0"},
+        {"cut where its last record begins", start.substr(0, start.rfind("@O:\n")), ""},
+        {"a record edited, its last block zeroed",
+         written_over(std::string(start).insert(start.find("note 42") + 7, " edited"), lastBlock, start.size() + 7,
+                      '\0'),
+         ""},
+        {"its first and last blocks zeroed",
+         written_over(written_over(start, lastBlock, start.size(), '\0'), 0, 4096, '\0'), ""},
+        {"a later save's text, its last block zeroed",
+         written_over(later, (later.size() - 1) / 4096 * 4096, later.size(), '\0'), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.mark, WZDBLineage::mark_over_restored(row.damaged, journal, ""));
+    }
+    get_wzerror()->clear_all();
 }
 
 TEST(WZDatabaseLineage, AJournalIsReplayedOnlyOverTheDocumentItContinues)

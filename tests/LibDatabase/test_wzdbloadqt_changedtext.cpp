@@ -23,7 +23,12 @@
 //                           record at its later version, deletions and
 //                           edits kept, the journalled steps replayed;
 //                           a text whose line ends became CR LF is
-//                           checked against its sum as it was written
+//                           checked against its sum as it was written;
+//                           each 4 KB block of a family's document of 60
+//                           records damaged in turn (zeros or letters, the
+//                           last partial block too, with and without a
+//                           later session's steps, the saves in one second
+//                           or apart) loses no record and no step
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbtextsum.h"
@@ -613,11 +618,15 @@ TEST(LoadWindowChangedText, ALaterSessionsStepsComeBackOnceOverADamageInsideTheT
             }
         } // killed
         if (row.earlierJournal) {
+            // Without the lines that name the start's mark and head.
             const std::string journal = WZDatabase::partial_name(path);
-            const std::string text = wztest::read_file(journal);
-            const size_t at = text.find("\n!StartMark!");
-            ASSERT_NE(std::string::npos, at) << text;
-            wztest::write_file(journal, text.substr(0, at + 1) + text.substr(text.find('\n', at + 1) + 1));
+            std::string text = wztest::read_file(journal);
+            for (const std::string line : {"\n!StartMark!", "\n!StartHead!"}) {
+                const size_t at = text.find(line);
+                ASSERT_NE(std::string::npos, at) << text;
+                text.erase(at + 1, text.find('\n', at + 1) - at);
+            }
+            wztest::write_file(journal, text);
         }
         const std::string written = wztest::read_file(path);
         const dbtest::NoteRecords found = dbtest::note_records(written);
@@ -901,4 +910,177 @@ TEST(LoadWindowChangedText, ACopyOfAnotherDocumentIsJoinedWithNothing)
     EXPECT_EQ("complete " + path, out.first());
     EXPECT_EQ(left.notes, overlaytest::notes_of(win.db));
     get_wzerror()->clear_all();
+}
+
+namespace {
+
+// A step a later session makes, as the sweep's model carries it.
+struct Step
+{
+    enum Kind { Add, Edit, Delete } kind;
+    int id;
+    std::string text;
+};
+
+// The living notes after the steps, over `notes`.
+std::map<int, std::string> after_steps(std::map<int, std::string> notes, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        if (step.kind == Step::Delete)
+            notes.erase(step.id);
+        else
+            notes[step.id] = step.text;
+    }
+    return notes;
+}
+
+// A note as long as a practice exercise's record, so that 60 of them span
+// a few 4 KB blocks.
+std::string exercise_like(const std::string& name)
+{
+    return name + ": add numbers from 3 to 20, ten questions in order, every session, timed, with pictures";
+}
+
+} // namespace
+
+// A family's document of 60 records: e0..e49 saved and checked (its
+// auto-saved copy), then e5 deleted, e6 and e30 edited and e50..e59 added,
+// autosaved (the two saves in one second or ten minutes apart) and closed;
+// in some rows a later session makes ten steps (adds, an edit, a
+// deletion) and is killed. Then each 4 KB block of the text in turn, the
+// first and the last partial one too, is zeroed or written over with
+// letters. Return at the question opens, with nothing lost: every record
+// either text holds whole (its bytes untouched in that text) at its later
+// version, the text's edits and deletion where it holds them whole, every
+// step once; nothing is left only in the damaged text; the first Undo
+// takes back the last step alone. The expectation comes from the two texts
+// and the damage's bytes, never from the code's own join.
+TEST(LoadWindowChangedText, EveryBlockDamagedInTurnLosesNoRecordAndNoStep)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    enum class Kind { Zeros, Letters };
+    const int C_Steps = 10;
+    int made = 0;
+    // One row; `past` is set, and nothing is opened, when the block lies
+    // past the text's end.
+    const auto sweep = [&](int steps, bool oneSecond, size_t block, Kind kind, bool& past) {
+        const std::string name = "block " + std::to_string(block) + (kind == Kind::Zeros ? ", zeros" : ", letters")
+                                 + ", " + std::to_string(steps) + " steps, "
+                                 + (oneSecond ? "saves in one second" : "saves apart");
+        SCOPED_TRACE(name);
+        const std::string path = wztest::temp_dir() + "/swept" + std::to_string(++made) + ".zavozar";
+        std::vector<Step> taken;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            std::vector<int> ids;
+            for (int i = 0; i < 50; ++i)
+                ids.push_back(dbtest::add_note(db, exercise_like("e" + std::to_string(i)), "Add note"));
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            if (oneSecond)
+                clock.advance(0, 100000);
+            else
+                clock.advance(600);
+            ASSERT_EQ(WZErrC_ok, db.delete_object(ids[5], "Delete note"));
+            dbtest::edit_note(db, ids[6], exercise_like("e6 edited"), "Edit note");
+            dbtest::edit_note(db, ids[30], exercise_like("e30 edited"), "Edit note");
+            for (int i = 50; i < 60; ++i)
+                ASSERT_GE(dbtest::add_note(db, exercise_like("e" + std::to_string(i)), "Add note"), 0);
+            if (oneSecond)
+                clock.advance(0, 100000);
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            ASSERT_EQ(WZErrC_ok, db.unload());
+            if (steps > 0) {
+                clock.advance(600);
+                ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+                for (int i = 0; i < steps; ++i) {
+                    Step step{Step::Add, -1, "j" + std::to_string(i)};
+                    if (i == 2)
+                        step = {Step::Edit, ids[10], "e10 edited in the session"};
+                    else if (i == 5)
+                        step = {Step::Delete, ids[20], ""};
+                    if (step.kind == Step::Add)
+                        step.id = dbtest::add_note(db, step.text, "Add note");
+                    else if (step.kind == Step::Edit)
+                        dbtest::edit_note(db, step.id, step.text, "Edit note");
+                    else
+                        ASSERT_EQ(WZErrC_ok, db.delete_object(step.id, "Delete note"));
+                    ASSERT_GE(step.id, 0);
+                    taken.push_back(step);
+                }
+                ASSERT_EQ(Step::Add, taken.back().kind) << "the last step's undo is told apart";
+            }
+        } // with steps: killed
+        const std::string written = wztest::read_file(path);
+        const size_t from = block * 4096;
+        if (from >= written.size()) {
+            past = true;
+            return;
+        }
+        const size_t length = std::min<size_t>(4096, written.size() - from);
+        const std::string damaged = std::string(written).replace(from, length, length,
+                                                                 kind == Kind::Zeros ? '\0' : 'q');
+        wztest::write_file(path, damaged);
+
+        // The model: each text's records, those the damage left
+        // whole (bytes untouched) at the text's version, the
+        // copy's where the text's is not whole; then the steps.
+        const std::string copyText = wztest::read_file(WZDatabase::get_scratch_name(path) + ".lkg");
+        WZDatabase writtenDb("T");
+        WZDatabase copyDb("T");
+        {
+            std::istringstream is(written);
+            ASSERT_EQ(WZErrC_ok, writtenDb.read(is, false, false));
+            std::istringstream copyIs(WZDBTextSum::unsealed(copyText));
+            ASSERT_EQ(WZErrC_ok, copyDb.read(copyIs, false, false));
+        }
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        ASSERT_EQ(61u, found.records.size());
+        const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+        std::set<int> whole;
+        for (size_t k = 0; k < found.ids.size(); ++k)
+            if (std::find(left.notes.begin(), left.notes.end(), found.notes[k]) != left.notes.end())
+                whole.insert(found.ids[k]);
+        std::map<int, std::string> expected;
+        for (const int id : whole)
+            if (dbtest::note_text(writtenDb, id) != "<deleted>")
+                expected[id] = dbtest::note_text(writtenDb, id);
+        for (const auto& note : dbtest::living_notes(copyDb))
+            if (whole.count(note.first) == 0)
+                expected.insert(note);
+        const std::map<int, std::string> beforeLast = after_steps(
+            expected, std::vector<Step>(taken.begin(), taken.end() - (taken.empty() ? 0 : 1)));
+        expected = after_steps(expected, taken);
+
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, ""));
+        EXPECT_EQ("Corrupt File", opened.answers.shown()[0].title);
+        EXPECT_EQ("Damaged Text", opened.answers.shown()[1].framed) << opened.answers.shown()[1].message;
+        EXPECT_EQ(expected, dbtest::living_notes(opened.win.db));
+        const std::string told = OpenedAtTheQuestion::told();
+        EXPECT_EQ(std::string::npos, told.find("only in the damaged text")) << told;
+        EXPECT_EQ(std::string::npos, told.find("not replayed")) << told;
+        EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        WZDatabase& db = opened.win.db;
+        if (taken.empty()) {
+            EXPECT_FALSE(db.can_undo());
+        } else {
+            ASSERT_TRUE(db.can_undo());
+            EXPECT_EQ("Add note", db.get_undo_operation());
+            ASSERT_EQ(WZErrC_ok, db.undo()) << dbtest::take_error_text();
+            EXPECT_EQ(beforeLast, dbtest::living_notes(db));
+        }
+        get_wzerror()->clear_all();
+    };
+    for (const int steps : {0, C_Steps})
+        for (const bool oneSecond : {false, true})
+            for (size_t block = 0;; ++block) {
+                bool past = false;
+                for (const Kind kind : {Kind::Zeros, Kind::Letters})
+                    if (!past)
+                        sweep(steps, oneSecond, block, kind, past);
+                if (past)
+                    break;
+            }
 }

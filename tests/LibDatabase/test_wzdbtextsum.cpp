@@ -89,7 +89,7 @@ private:
 // bytes from a source that hands out `piece` at a time; identity gets the
 // reader's identity of it.
 WZDBTextSum::Verdict judged(const std::string& text, size_t piece = 1 << 20, size_t chunk = 4096,
-                            std::string* identity = nullptr)
+                            std::string* identity = nullptr, std::string* head = nullptr)
 {
     Pieces source(text, piece);
     WZDBTextSum summed(source);
@@ -103,6 +103,8 @@ WZDBTextSum::Verdict judged(const std::string& text, size_t piece = 1 << 20, siz
     const WZDBTextSum::Verdict verdict = summed.finish();
     if (identity != nullptr)
         *identity = summed.identity();
+    if (head != nullptr)
+        *head = summed.head();
     return verdict;
 }
 
@@ -160,11 +162,19 @@ TEST(WZDBTextSum, ASealedTextIsRightInAnyPiecesAndItsIdentityIsTheWholeText)
         EXPECT_EQ(second != std::string::npos, WZDBTextSum::locate_count(text, begin, end, located)) << c.name;
         if (second != std::string::npos)
             EXPECT_EQ(count, located) << c.name;
+        // Its head: the bytes before its second record; none without one.
+        const size_t first = text.find("\n@O:\n");
+        const size_t next = first == std::string::npos ? first : text.find("\n@O:\n", first + 1);
+        const std::string head = next == std::string::npos ? std::string()
+                                                           : WZDBFileSet::text_identity(text.substr(0, next + 1));
+        EXPECT_EQ(head, WZDBTextSum::head_of(text)) << c.name;
         for (const size_t piece : {size_t(1), size_t(7), size_t(511), size_t(512), size_t(513), size_t(70000)}) {
             SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
             std::string identity;
-            EXPECT_EQ(WZDBTextSum::Verdict::Right, judged(text, piece, piece + 3, &identity));
+            std::string readHead;
+            EXPECT_EQ(WZDBTextSum::Verdict::Right, judged(text, piece, piece + 3, &identity, &readHead));
             EXPECT_EQ(WZDBFileSet::text_identity(text), identity);
+            EXPECT_EQ(head, readHead);
         }
     }
 }

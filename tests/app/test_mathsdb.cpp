@@ -668,10 +668,11 @@ int open_with_journal(MathsDB& db, const std::string& path, std::string& told)
 } // namespace
 
 // 20 exercises saved and checked (the auto-saved copy), 40 more saved by
-// autosaves, then a 4 KB block of the document zeroed (the first, its own
-// record with it, too): the damaged text as far as it reads, joined with its
-// copy, holds every exercise either text holds. What each damage left whole
-// is worked out from the text.
+// autosaves, then each 4 KB block of the document in turn zeroed (the
+// first, its own record with it, and the last partial one, its sum and mark
+// with it, too): the damaged text as far as it reads, joined with its copy,
+// holds every exercise either text holds. What each damage left whole is
+// worked out from the text.
 TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHolds)
 {
     wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
@@ -698,13 +699,14 @@ TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHol
     const std::string written = wztest::read_file(path);
     const std::string copy = wztest::read_file(MathsDB::get_scratch_name(path) + ".lkg");
     ASSERT_EQ(20u, exercise_names(copy).size());
-    ASSERT_GT(written.size(), 3u * 4096) << "every zeroed block lies within the records";
+    ASSERT_GT(written.size(), 3u * 4096) << "a text of a few blocks";
     const MathsDB like;
-    for (const size_t block : {0, 1, 2}) {
+    for (size_t block = 0; block * 4096 < written.size(); ++block) {
         SCOPED_TRACE("the 4 KB block " + std::to_string(block) + " zeroed");
         std::string damaged = written;
-        damaged.replace(block * 4096, 4096, 4096, '\0');
-        // The exercises whose records the zeros left whole, and the copy's.
+        const size_t length = std::min<size_t>(4096, written.size() - block * 4096);
+        damaged.replace(block * 4096, length, length, '\0');
+        // The exercises whose records the damage left whole, and the copy's.
         std::vector<std::string> expected = exercise_names(copy);
         std::vector<size_t> starts;
         for (size_t at = written.find("\n@O:\n{"); at != std::string::npos; at = written.find("\n@O:\n{", at + 1))
@@ -721,7 +723,8 @@ TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHol
             else if (std::find(expected.begin(), expected.end(), name) == expected.end())
                 expected.push_back(name);
         }
-        ASSERT_GT(lost, 0) << "the zeros took exercises";
+        if (block * 4096 < starts.back())
+            ASSERT_GT(lost, 0) << "the damage took exercises";
         std::sort(expected.begin(), expected.end());
 
         const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copy);
