@@ -7,7 +7,11 @@
 //                      the question that follows, and the join opens; a
 //                      Close, Ctrl+Q or a signal's end request meanwhile
 //                      ends the recovery once the thread has stopped, with
-//                      nothing asked or chosen and every file as it was.
+//                      nothing asked or chosen and every file as it was;
+//                      whatever ends a step (its owner gone, the window's
+//                      end kept, a signal's request) makes the worker's
+//                      pace answer no, and what follows the step never
+//                      runs; a step that returns hands on once.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -271,5 +277,72 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
         EXPECT_EQ(before, files_of(path));
         EXPECT_TRUE(errors.texts().empty());
         get_wzerror()->clear_all();
+    }
+}
+
+// A step whose work reads at its pace until told to stop: whatever ends it
+// reaches the worker, the window's thread waits for nothing but the owner's
+// end, and what follows the step never runs; a step left alone hands on.
+TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
+{
+    enum class End { None, OwnerGone, WindowEnd, Signal };
+    const struct
+    {
+        const char* name;
+        End end;
+        bool then;  // what follows the step runs
+        bool acted; // the window's end kept acts
+    } rows[] = {
+        {"none: the work returns, and what follows runs", End::None, true, false},
+        {"the owner gone: it waits for the worker", End::OwnerGone, false, false},
+        {"the window's end kept: it acts after the worker", End::WindowEnd, false, true},
+        {"a signal's end request", End::Signal, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        window.show();
+        auto owner = std::make_unique<QObject>();
+        std::atomic<bool> reached{false};
+        std::atomic<bool> stopped{false};
+        int followed = 0;
+        int acted = 0;
+        ASSERT_TRUE(WZDBStepThreadQt::run(
+            window, *owner,
+            [&reached, &stopped, &row] {
+                reached = true;
+                if (row.end == End::None)
+                    return;
+                while (WZDBReadPace::go_on())
+                    std::this_thread::yield();
+                stopped = true;
+            },
+            [&followed] { ++followed; }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return reached.load(); }));
+        std::unique_ptr<EndRequested> signal;
+        switch (row.end) {
+        case End::None:
+            break;
+        case End::OwnerGone:
+            owner.reset();
+            EXPECT_TRUE(stopped) << "waited for at the owner's end";
+            EXPECT_FALSE(WZDBStepThreadQt::running(window));
+            break;
+        case End::WindowEnd:
+            EXPECT_TRUE(WZDBStepThreadQt::keep_end(window, [&acted] { ++acted; }));
+            EXPECT_TRUE(WZDBStepThreadQt::keep_end(window, [&acted] { acted += 100; })) << "the first end acts";
+            break;
+        case End::Signal:
+            signal = std::make_unique<EndRequested>();
+            break;
+        }
+        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(window); }));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(row.end != End::None, stopped.load());
+        EXPECT_EQ(row.then ? 1 : 0, followed);
+        EXPECT_EQ(row.acted ? 1 : 0, acted);
+        EXPECT_FALSE(WZDBStepThreadQt::keep_end(window, [] {})) << "no step of the window runs";
+        EXPECT_FALSE(WZDBReadPace::pacing());
     }
 }
