@@ -3,6 +3,7 @@
 #include "LibCore/application/wzendrequest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 
 // The answer of this thread's innermost pace; empty with none.
 thread_local WZReadGoOn t_goOn;
+// The steps that work on a document on a thread of their own.
+std::atomic<int> s_elsewhere{0};
 
 } // namespace
 
@@ -30,7 +33,17 @@ bool WZDBReadPace::go_on()
 
 bool WZDBReadPace::pacing()
 {
-    return static_cast<bool>(t_goOn);
+    return static_cast<bool>(t_goOn) || s_elsewhere.load() > 0;
+}
+
+WZDBReadPace::Elsewhere::Elsewhere()
+{
+    ++s_elsewhere;
+}
+
+WZDBReadPace::Elsewhere::~Elsewhere()
+{
+    --s_elsewhere;
 }
 
 WZReadGoOn WZDBReadPace::question()

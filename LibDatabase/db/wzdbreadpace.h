@@ -46,19 +46,35 @@ public:
     // program's end is asked (WZEndRequest), else the innermost pace's
     // answer; true with no pace.
     static bool go_on();
-    // Whether a pace of this thread lives: a load is under way, which lets
-    // events through at its reads with the document half read; what acts
-    // on the document from an event (a window's update cycle, an autosave)
-    // waits for its end.
+    // Whether a pace of this thread lives, or a step of an opening runs on
+    // a thread of its own (Elsewhere): a load is under way, which lets
+    // events through at its reads with the document half read, or works on
+    // the document while the window's thread turns its event loop; what
+    // acts on the document from an event (a window's update cycle, an
+    // autosave) waits for its end.
     static bool pacing();
     // The question a file read or write asks (WZFileIn, wz_read_file,
     // WZWriteOptions::goOn, the copies): go_on().
     static WZReadGoOn question();
 
     class Text;
+    class Elsewhere;
 
 private:
     WZReadGoOn m_previous;
+};
+
+// While one lives, a step of an opening works on a document on a thread of
+// its own (WZDBStepThreadQt) and pacing() is true on every thread: the
+// window's thread, which turns its event loop meanwhile, leaves the
+// document to the step.
+class WZDBReadPace::Elsewhere
+{
+public:
+    Elsewhere();
+    ~Elsewhere();
+    Elsewhere(const Elsewhere&) = delete;
+    Elsewhere& operator=(const Elsewhere&) = delete;
 };
 
 // A text read whole before (a journal), read again from where it lies, a

@@ -24,6 +24,7 @@
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibDate/date/wzdate.h"
 #include "LibGui/qt/wzambrelloadqt.h"
@@ -827,18 +828,42 @@ void WZDBLoadQt::handle_load_fail(string option)
     // and two saves may fall in one second. Whatever the times, the user is
     // asked whenever either holds a record, a later version or a deletion
     // the other lacks. The text is read with the copy's database record
-    // when its own is damaged. The salvages and their join go in slices at
-    // the window's pace: its events are let through between them, and an
-    // end of the window or of the program stops them with nothing chosen;
-    // the window's end does the rest.
-    WZWindowHoldQt hold(m_window);
-    const WZDBReadPace pace([&hold] { return hold.go_on(); });
-    const WZDBSalvage kept = WZDBSalvage::of_file(m_db, copy);
-    if (kept.stopped())
-        return;
-    const WZDBSalvage refused = WZDBSalvage::of_file(m_db, file, &kept);
-    if (refused.stopped())
-        return;
+    // when its own is damaged. The salvages and their join run on a thread
+    // of their own while the window turns its event loop (its input kept
+    // for after them); an end of the window or of the program stops them,
+    // and nothing is chosen: the window's end does the rest. They read the
+    // files and the database's type only; the database is left to them
+    // until they return.
+    auto salvaged = std::make_shared<Salvaged>();
+    const WZDatabase& like = m_db;
+    const bool started = WZDBStepThreadQt::run(
+        m_window, *this,
+        [salvaged, &like, copy, file] {
+            salvaged->kept = WZDBSalvage::of_file(like, copy);
+            if (salvaged->kept.stopped())
+                return;
+            salvaged->refused = WZDBSalvage::of_file(like, file, &salvaged->kept);
+            if (salvaged->refused.stopped() || salvaged->kept.read_failure() != 0
+                || salvaged->refused.read_failure() != 0 || !salvaged->refused.reads())
+                return;
+            salvaged->join = WZDBSalvage::join(like, salvaged->refused, salvaged->kept);
+            salvaged->joinStopped = !WZDBReadPace::go_on();
+        },
+        [this, salvaged, copy] { held([this, salvaged, copy] { weigh_salvages(*salvaged, copy); }); });
+    if (!started) {
+        (void)stops(wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s could not be recovered: no thread could be started.",
+                               m_fileName.c_str()));
+        failed();
+    }
+}
+
+void WZDBLoadQt::weigh_salvages(Salvaged& salvaged, const std::string& copy)
+{
+    const WZDBSalvage& kept = salvaged.kept;
+    const WZDBSalvage& refused = salvaged.refused;
+    if (kept.stopped() || refused.stopped() || salvaged.joinStopped)
+        return; // stopped with nothing chosen: the end acts
+    const std::string file = found_file();
     // A text that cannot be read now is neither weighed nor set aside: the
     // restore stops, every file as it is, and says why.
     for (const auto* read : {&refused, &kept})
@@ -848,14 +873,9 @@ void WZDBLoadQt::handle_load_fail(string option)
             failed();
             return;
         }
-    if (refused.reads()) {
-        WZDBSalvage::Join join = WZDBSalvage::join(m_db, refused, kept);
-        if (!WZDBReadPace::go_on())
-            return; // the join was stopped: the end acts
-        if (join.differ()) {
-            ask_about_damaged_text(refused, kept, std::move(join), copy);
-            return;
-        }
+    if (refused.reads() && salvaged.join.differ()) {
+        ask_about_damaged_text(refused, kept, std::move(salvaged.join), copy);
+        return;
     }
     restore(copy, nullptr);
 }

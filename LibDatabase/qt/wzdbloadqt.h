@@ -189,6 +189,21 @@ private:
     // Auto-Saved, a choice made by hand, the copy alone.
     void ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
                                 const std::string& copy);
+    // What the recovery's salvages found (the auto-saved copy, the refused
+    // text read with it, and their join), left by their thread for the
+    // window's (WZDBStepThreadQt).
+    struct Salvaged
+    {
+        WZDBSalvage kept;
+        WZDBSalvage refused;
+        WZDBSalvage::Join join;
+        bool joinStopped = false;
+    };
+    // Once the salvages have returned, unless an end stopped them: a text
+    // that could not be read is told and the overlay fails; a refused text
+    // that reads and differs from the copy is asked about
+    // (ask_about_damaged_text); else the copy is put back (restore).
+    void weigh_salvages(Salvaged& salvaged, const std::string& copy);
     // What the journal does over a text put back: the steps it holds in
     // words (WZDBLineage::steps_told), the mark a text put back in place of
     // the damaged text takes for the journal to be replayed over it (empty

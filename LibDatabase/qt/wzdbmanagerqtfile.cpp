@@ -13,6 +13,7 @@
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/qt/wzdbunloadqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
 #include "LibDatabase/worker/wzscriptworker.h"
@@ -202,6 +203,12 @@ void WZDBManagerQt::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // So too a step of its opening that runs on a thread of its own (a
+    // damaged text salvaged): the window closes once it has stopped.
+    if (WZDBStepThreadQt::keep_end(*this, [this] { close(); })) {
+        event->ignore();
+        return;
+    }
     const int value = WZ_CATCH_VALUE(
         do_unload(false, /*ending=*/true, mkslot("1db_close_window()"), mkslot("1db_cancelled()")));
     if (wzhandle_error(value, 2) < 2 && value != WZErrC_ok) {
@@ -222,6 +229,8 @@ int WZDBManagerQt::user_quit(bool wait)
     // So too a long step of the window (its list filled, a box of its
     // opening up): it stops, and Quit goes on after it.
     if (WZWindowHoldQt::keep_end(*this, [this, wait] { wzhandle_error(WZ_CATCH_VALUE(user_quit(wait)), 2); }))
+        return WZErrC_okCancel;
+    if (WZDBStepThreadQt::keep_end(*this, [this, wait] { wzhandle_error(WZ_CATCH_VALUE(user_quit(wait)), 2); }))
         return WZErrC_okCancel;
     WZApplicationQt* app = has_wzapplicationqt() ? wzapplicationqt() : nullptr;
     const int nwindows = app != nullptr ? app->get_nwindows() : 1;

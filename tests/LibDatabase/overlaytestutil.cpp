@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace overlaytest {
 
@@ -199,6 +201,26 @@ void make_document(const std::string& path, const std::vector<std::string>& note
         dbtest::add_note(db, text, "Add note");
     ASSERT_EQ(WZErrC_ok, db.save(false, false, true));
     ASSERT_EQ(WZErrC_ok, db.unload());
+}
+
+void make_zeroed_document(const std::string& path)
+{
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        dbtest::add_note(db, "x0", "Add note");
+        dbtest::add_note(db, "x1", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(false, false, /*validate=*/true));
+        dbtest::add_note(db, "x2", "Add note");
+    } // killed
+    const std::string saved = wztest::read_file(path);
+    const size_t record = saved.rfind("@O:\n{WZDBNote");
+    ASSERT_NE(std::string::npos, record);
+    const std::string zeros(saved.find("}\n", record) + 2 - record, '\0');
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(zeros.size()), ::pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>(record)));
+    ::close(fd);
 }
 
 std::vector<std::string> notes_of(const WZDatabase& db)

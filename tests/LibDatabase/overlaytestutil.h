@@ -133,6 +133,11 @@ struct Window
 
 // A saved document of type "T" with one note per text.
 void make_document(const std::string& path, const std::vector<std::string>& notes);
+// A document of x0 and x1 saved and verified (its auto-saved copy made),
+// then x2 journalled and the program killed; then a disk writes zeros over
+// x1's record in place. Its sum refuses the text; the salvage reads x0, and
+// its join with the copy holds x0 and x1, over which the journal gives x2.
+void make_zeroed_document(const std::string& path);
 // The note texts of a loaded database, in index order.
 std::vector<std::string> notes_of(const WZDatabase& db);
 

@@ -43,13 +43,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -148,23 +146,7 @@ TEST(LoadWindowChangedText, AutoSavedBringsBackEveryStepOfADocumentChangedInPlac
     overlaytest::fresh_app();
     overlaytest::Window win;
     const std::string path = wztest::temp_dir() + "/changed.zavozar";
-    {
-        WZDatabase db("T");
-        ASSERT_EQ(WZErrC_ok, db.create(path, true));
-        dbtest::add_note(db, "x0", "Add note");
-        dbtest::add_note(db, "x1", "Add note");
-        ASSERT_EQ(WZErrC_ok, db.save(false, false, /*validate=*/true));
-        dbtest::add_note(db, "x2", "Add note");
-    } // killed
-    const std::string saved = wztest::read_file(path);
-    const size_t record = saved.rfind("@O:\n{WZDBNote");
-    ASSERT_NE(std::string::npos, record);
-    const size_t end = saved.find("}\n", record) + 2;
-    const std::string zeros(end - record, '\0');
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(static_cast<ssize_t>(zeros.size()), ::pwrite(fd, zeros.data(), zeros.size(), static_cast<off_t>(record)));
-    ::close(fd);
+    ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
     const std::string changed = wztest::read_file(path);
 
     guitest::ShownErrors errors;

@@ -1,0 +1,155 @@
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
+
+#include "LibCore/application/wzendrequest.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The stack of a step's thread: the window's own thread has the process's
+// 8 MB, where these steps ran before.
+const unsigned C_StepStackBytes = 8u << 20;
+
+// The steps whose worker has not returned yet (window's thread only).
+std::vector<WZDBStepThreadQt*> s_steps;
+
+WZDBStepThreadQt::StartHook& start_hook()
+{
+    static WZDBStepThreadQt::StartHook hook;
+    return hook;
+}
+
+} // namespace
+
+bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, Step work, Step then)
+{
+    auto* step = new WZDBStepThreadQt(window, owner, std::move(work), std::move(then));
+    step->m_thread->start();
+    // A thread that could not be made is neither running nor finished.
+    if (!step->m_thread->isRunning() && !step->m_thread->isFinished()) {
+        delete step;
+        return false;
+    }
+    return true;
+}
+
+WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, Step then)
+    : QObject(&owner)
+    , m_window(&window)
+    , m_work(std::move(work))
+    , m_then(std::move(then))
+    , m_elsewhere(std::make_unique<WZDBReadPace::Elsewhere>())
+    , m_keeper(std::make_unique<WZWindowHoldQt::Keeper>(window))
+{
+    // Taken here, on the window's thread: a test may replace it while the
+    // worker waits in it.
+    StartHook hook = start_hook();
+    m_thread.reset(QThread::create([this, hook] {
+        if (hook)
+            hook();
+        run_work();
+    }));
+    m_thread->setStackSize(C_StepStackBytes);
+    connect(m_thread.get(), &QThread::finished, this, &WZDBStepThreadQt::finish, Qt::QueuedConnection);
+    // The program's loop has ended: what the step works on goes with the
+    // windows, after the worker.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WZDBStepThreadQt::stop_and_wait);
+    qApp->installEventFilter(this);
+    s_steps.push_back(this);
+}
+
+WZDBStepThreadQt::~WZDBStepThreadQt()
+{
+    stop_and_wait();
+    const auto at = std::find(s_steps.begin(), s_steps.end(), this);
+    if (at != s_steps.end()) {
+        s_steps.erase(at);
+        qApp->removeEventFilter(this);
+    }
+}
+
+void WZDBStepThreadQt::run_work()
+{
+    const WZDBReadPace pace([this] { return !m_stop.load(); });
+    try {
+        m_work();
+    } catch (...) {
+        m_thrown = std::current_exception();
+    }
+}
+
+void WZDBStepThreadQt::finish()
+{
+    // Its last act done: the thread ends at once.
+    m_thread->wait();
+    s_steps.erase(std::find(s_steps.begin(), s_steps.end(), this));
+    qApp->removeEventFilter(this);
+    m_elsewhere.reset();
+    QWidget* window = m_window.data();
+    const bool ended = m_endKept || window == nullptr || WZWindowHoldQt::ending(*window);
+    // The end first, then the input kept meanwhile, each from the event
+    // loop; then what follows the step, when nothing ended it.
+    if (m_endKept && window != nullptr)
+        QTimer::singleShot(0, window, std::move(m_keptEnd));
+    m_keeper.reset();
+    if (ended) {
+        deleteLater();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const Step then = std::move(m_then);
+            const std::exception_ptr thrown = m_thrown;
+            deleteLater();
+            if (thrown)
+                std::rethrow_exception(thrown);
+            then();
+        },
+        Qt::QueuedConnection);
+}
+
+void WZDBStepThreadQt::stop_and_wait()
+{
+    m_stop = true;
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool WZDBStepThreadQt::keep_end(const QWidget& window, std::function<void()> act)
+{
+    const auto at = std::find_if(s_steps.begin(), s_steps.end(),
+                                 [&window](const WZDBStepThreadQt* step) { return step->m_window == &window; });
+    if (at == s_steps.end())
+        return false;
+    WZDBStepThreadQt& step = **at;
+    step.m_stop = true;
+    if (!step.m_endKept) {
+        step.m_endKept = true;
+        step.m_keptEnd = std::move(act);
+    }
+    return true;
+}
+
+bool WZDBStepThreadQt::running(const QWidget& window)
+{
+    return std::any_of(s_steps.begin(), s_steps.end(),
+                       [&window](const WZDBStepThreadQt* step) { return step->m_window == &window; });
+}
+
+WZDBStepThreadQt::StartHook WZDBStepThreadQt::set_start_hook(StartHook hook)
+{
+    return std::exchange(start_hook(), std::move(hook));
+}
+
+bool WZDBStepThreadQt::eventFilter(QObject* watched, QEvent* event)
+{
+    return m_keeper != nullptr && WZWindowHoldQt::is_user_input(event->type()) && m_keeper->keep(*watched, *event);
+}

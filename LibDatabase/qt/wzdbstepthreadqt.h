@@ -1,0 +1,117 @@
+#pragma once
+
+#include "LibDatabase/db/wzdbreadpace.h"
+#include "LibGui/qt/wzwindowholdqt.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QThread;
+class QWidget;
+
+// A long step of a document window's opening (the salvage of a damaged
+// text and its join with the auto-saved copy) run on a thread of its own,
+// while the window stays in its own event loop: it repaints, its timers and
+// posted events are served, and nothing of the step is on the window
+// thread's stack.
+//
+// The thread's contract:
+// 1. Who calls: the window's thread calls run(), which starts `work` on a
+//    new thread and returns at once. What the work reads or changes (the
+//    database it was given, the document's files) is the step's until it
+//    has returned: the window's thread leaves it alone meanwhile. While a
+//    step lives WZDBReadPace::pacing() is true on every thread
+//    (WZDBReadPace::Elsewhere), so the window's update cycles, its polls
+//    and its autosave wait for its end, as they wait for a load that reads
+//    at the window's pace.
+// 2. What crosses: the work takes what it needs when run() is called and
+//    leaves its result in what it captured; the window's thread reads that
+//    only in `then`, once the worker has returned. The one thing shared
+//    while it runs is the stop flag, which the worker's pace (a
+//    WZDBReadPace of its thread) reads before every piece of its reads and
+//    every slice of its salvage: no once the step is stopped, or once a
+//    signal has asked the program to end (WZEndRequest).
+// 3. Who waits: nobody, while the work runs. When it returns, a queued call
+//    on the window's thread joins the worker and hands back what it threw,
+//    thrown there. The window's thread waits for a worker only when the
+//    step is destroyed (its owner gone) or the application's loop ends
+//    (aboutToQuit): the step is stopped first, and the worker returns at
+//    its next piece.
+// 4. The window's input meanwhile (a key, a click, a shortcut of its
+//    menus) is kept with WZWindowHoldQt::Keeper, never dropped, and
+//    delivered in the order it came once the step has ended; `then` runs
+//    from the event loop after it. The application's Quit is not kept.
+// 5. An end: the window's Close and Quit ask keep_end(), which stops the
+//    step at once and keeps the end; once the worker has returned the end
+//    acts on the window's thread and `then` does not run: nothing the step
+//    found is chosen, and no file is touched. A signal's end request stops
+//    the worker by its pace; `then` does not run, and the program's loop
+//    ends.
+//
+//   WZDBStepThreadQt::run(window, overlay, [found, &db] { found->salvage = ... },
+//                         [this, found] { ... ask, restore ... });
+class WZDBStepThreadQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Step = std::function<void()>;
+
+    // Runs `work` on a thread of its own for `window`, and `then` on the
+    // window's thread once it has returned, unless an end stopped it. The
+    // step belongs to `owner` (an object of the window's thread that
+    // `then` needs, the load overlay) and goes with it: destroyed before
+    // the work has returned, it stops the work and waits for it, and
+    // `then` never runs. False, with nothing run, when no thread could be
+    // started.
+    [[nodiscard]] static bool run(QWidget& window, QObject& owner, Step work, Step then);
+
+    // A Close or Quit of `window` while a step of it runs: the step is
+    // stopped, the end is kept (of several, the first), and `act` runs on
+    // the window's thread once the worker has returned; true then (the
+    // caller does not act now). False when no step of the window runs.
+    static bool keep_end(const QWidget& window, std::function<void()> act);
+    // Whether a step of `window` runs.
+    static bool running(const QWidget& window);
+
+    // Runs on the worker's thread before each step's work; tests hold the
+    // worker there to make a slow machine of any machine. Returns the hook
+    // it replaces.
+    using StartHook = std::function<void()>;
+    static StartHook set_start_hook(StartHook hook);
+
+    ~WZDBStepThreadQt() override;
+    WZDBStepThreadQt(const WZDBStepThreadQt&) = delete;
+    WZDBStepThreadQt& operator=(const WZDBStepThreadQt&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, Step then);
+
+    // On the worker's thread: the work under a pace that reads the stop
+    // flag.
+    void run_work();
+    // On the window's thread, once the worker has returned: the end kept
+    // acts, or `then` runs; the input kept is delivered between.
+    void finish();
+    // Tells the worker to stop and waits until it has returned.
+    void stop_and_wait();
+
+    QPointer<QWidget> m_window;
+    Step m_work;
+    Step m_then;
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_thrown;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<WZDBReadPace::Elsewhere> m_elsewhere;
+    std::unique_ptr<WZWindowHoldQt::Keeper> m_keeper;
+    bool m_endKept = false;
+    std::function<void()> m_keptEnd;
+};

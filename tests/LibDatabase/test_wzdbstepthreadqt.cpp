@@ -1,0 +1,348 @@
+// The recovery of a damaged document, whose salvage and join run on a
+// thread of their own while the window turns its own event loop.
+//   WZDBStepThreadQt - with the salvage's thread held at its start, the
+//                      window answers (a posted event is delivered, it
+//                      paints, its update cycles wait) and a key typed is
+//                      kept: released, the key reaches its control before
+//                      the question that follows, and the join opens; a
+//                      Close, Ctrl+Q or a signal's end request meanwhile
+//                      ends the recovery once the thread has stopped, with
+//                      nothing asked or chosen and every file as it was;
+//                      whatever ends a step (its owner gone, the window's
+//                      end kept, a signal's request) makes the worker's
+//                      pace answer no, and what follows the step never
+//                      runs; a step that returns hands on once.
+#include "LibCore/application/wzapplication.h"
+#include "LibCore/application/wzendrequest.h"
+#include "LibCore/error/wzerror.h"
+#include "LibDatabase/db/wzdbnames.h"
+#include "LibDatabase/db/wzdbreadpace.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
+#include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibGui/shownerrors.h"
+#include "tests/common/wztest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// For its life, the thread of every step the window starts waits at its
+// start until open() is called (at the latest, the gate's end).
+class StepGate
+{
+public:
+    StepGate()
+        : m_state(std::make_shared<State>())
+        , m_previous(WZDBStepThreadQt::set_start_hook([state = m_state] { state->wait(); }))
+    {
+    }
+    ~StepGate()
+    {
+        open();
+        WZDBStepThreadQt::set_start_hook(m_previous);
+    }
+    StepGate(const StepGate&) = delete;
+    StepGate& operator=(const StepGate&) = delete;
+
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->open = true;
+        m_state->opened.notify_all();
+    }
+    // The threads that came to the gate so far.
+    int reached() const { return m_state->reached.load(); }
+
+private:
+    struct State
+    {
+        void wait()
+        {
+            ++reached;
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait(lock, [this] { return open; });
+        }
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> reached{0};
+    };
+    std::shared_ptr<State> m_state;
+    WZDBStepThreadQt::StartHook m_previous;
+};
+
+// Counts the paints of a widget and the events of type QEvent::User posted
+// to it.
+class Watch : public QObject
+{
+public:
+    int paints = 0;
+    int posted = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++posted;
+        return true;
+    }
+};
+
+// A signal's end request for the life of the guard.
+struct EndRequested
+{
+    EndRequested() { WZEndRequest::ask(); }
+    ~EndRequested() { WZEndRequest::withdraw(); }
+    EndRequested(const EndRequested&) = delete;
+    EndRequested& operator=(const EndRequested&) = delete;
+};
+
+// Every file of the document's set and what it holds: the folders of its
+// text, its copies and journal, and its cache; its lock, which is the
+// window's while it is open, left out.
+std::map<std::string, std::string> files_of(const std::string& path)
+{
+    const WZDBNames names = WZDBNames::of(path);
+    std::map<std::string, std::string> files;
+    for (const std::string& name : {names.file, names.scratch, names.cache}) {
+        const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().string() != names.lock)
+                files[entry.path().string()] = wztest::read_file(entry.path().string());
+    }
+    return files;
+}
+
+// Runs the application's event loop until a Quit ends it: its code, or
+// -12345 when none does within ten seconds.
+int loop_until_quit()
+{
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::exit(-12345); });
+    timeout.start(10000);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
+{
+    wztest::TestClock clock;
+    enum class End { None, Close, CtrlQ, Signal };
+    const struct
+    {
+        const char* name;
+        End end;
+    } rows[] = {
+        {"released: the question follows, and Damaged Text opens the join", End::None},
+        {"the window's Close", End::Close},
+        {"Ctrl+Q, the application's Quit", End::CtrlQ},
+        {"a signal's end request", End::Signal},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/damaged" + std::to_string(made++) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::map<std::string, std::string> before = files_of(path);
+
+        overlaytest::Window win;
+        // The program's Quit, as the program's window has it.
+        auto* quit = new QAction("Quit", win.window.get());
+        quit->setMenuRole(QAction::QuitRole);
+        quit->setShortcut(QKeySequence("Ctrl+Q"));
+        win.window->addAction(quit);
+        QObject::connect(quit, &QAction::triggered, win.window.get(), &WZDBManagerQt::db_quit);
+        // A control of the window that has the keys, under the overlay.
+        auto* typed = new QLineEdit(win.window.get());
+        typed->show();
+        QApplication::setActiveWindow(win.window.get());
+        typed->setFocus();
+        Watch watch;
+        win.window->installEventFilter(&watch);
+
+        StepGate gate;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({"Auto-Saved", "Damaged Text"});
+        std::string typedAtTheQuestion;
+        answers.beforePress = [&](size_t index) {
+            if (index == 1)
+                typedAtTheQuestion = typed->text().toStdString();
+        };
+        overlaytest::Outcome out;
+        wzapplication()->add_recent(path, -1);
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+        ASSERT_TRUE(WZDBStepThreadQt::running(*win.window));
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+
+        // The worker holds: the window serves a posted event and paints,
+        // its cycles wait, and a key typed waits for the step's end.
+        QCoreApplication::postEvent(&watch, new QEvent(QEvent::User));
+        EXPECT_TRUE(overlaytest::run_until([&] { return watch.posted == 1; }));
+        const int paints = watch.paints;
+        win.window->update();
+        EXPECT_TRUE(overlaytest::run_until([&] { return watch.paints > paints; }));
+        EXPECT_TRUE(WZDBReadPace::pacing());
+        QTest::keyClick(typed, Qt::Key_A);
+        QCoreApplication::processEvents();
+        EXPECT_EQ("", typed->text().toStdString());
+
+        std::unique_ptr<EndRequested> signal;
+        switch (row.end) {
+        case End::None:
+            break;
+        case End::Close:
+            win.window->close();
+            break;
+        case End::CtrlQ:
+            // Typed in the window, which has the keys again since the box
+            // before closed.
+            QApplication::setActiveWindow(win.window.get());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case End::Signal:
+            signal = std::make_unique<EndRequested>();
+            break;
+        }
+        // Heard at once, acted on once the worker has stopped: nothing of
+        // the window went yet.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(win.window->isVisible());
+        gate.open();
+        // The Quit carried on ends the program's loop (0), and so runs
+        // under it; -12345 when it does not within the guard's time.
+        if (row.end == End::CtrlQ) {
+            EXPECT_EQ(0, loop_until_quit());
+            // Its last window closed under the loop, Qt posted the
+            // application's Quit, which the program's end takes; taken
+            // away, so that the next row's boxes wait for their answers.
+            QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        }
+        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*win.window); }));
+
+        if (row.end == End::None) {
+            ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+            EXPECT_EQ("complete " + path, out.first());
+            ASSERT_EQ(2u, answers.shown().size());
+            EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
+            EXPECT_EQ("a", typedAtTheQuestion);
+            std::vector<std::string> notes = overlaytest::notes_of(win.db);
+            std::sort(notes.begin(), notes.end());
+            EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), notes);
+            EXPECT_FALSE(WZDBReadPace::pacing());
+            get_wzerror()->clear_all();
+            continue;
+        }
+        // What the end posted, and whatever would follow it, is served.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(1u, answers.shown().size()) << "nothing is asked after an end";
+        EXPECT_EQ(0, out.ended());
+        EXPECT_FALSE(win.db.is_loaded());
+        EXPECT_EQ(row.end != End::Signal, !win.window->isVisible());
+        EXPECT_FALSE(WZDBReadPace::pacing());
+        EXPECT_EQ(before, files_of(path));
+        EXPECT_TRUE(errors.texts().empty());
+        get_wzerror()->clear_all();
+    }
+}
+
+// A step whose work reads at its pace until told to stop: whatever ends it
+// reaches the worker, the window's thread waits for nothing but the owner's
+// end, and what follows the step never runs; a step left alone hands on.
+TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
+{
+    enum class End { None, OwnerGone, WindowEnd, Signal };
+    const struct
+    {
+        const char* name;
+        End end;
+        bool then;  // what follows the step runs
+        bool acted; // the window's end kept acts
+    } rows[] = {
+        {"none: the work returns, and what follows runs", End::None, true, false},
+        {"the owner gone: it waits for the worker", End::OwnerGone, false, false},
+        {"the window's end kept: it acts after the worker", End::WindowEnd, false, true},
+        {"a signal's end request", End::Signal, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        window.show();
+        auto owner = std::make_unique<QObject>();
+        std::atomic<bool> reached{false};
+        std::atomic<bool> stopped{false};
+        int followed = 0;
+        int acted = 0;
+        ASSERT_TRUE(WZDBStepThreadQt::run(
+            window, *owner,
+            [&reached, &stopped, &row] {
+                reached = true;
+                if (row.end == End::None)
+                    return;
+                while (WZDBReadPace::go_on())
+                    std::this_thread::yield();
+                stopped = true;
+            },
+            [&followed] { ++followed; }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return reached.load(); }));
+        std::unique_ptr<EndRequested> signal;
+        switch (row.end) {
+        case End::None:
+            break;
+        case End::OwnerGone:
+            owner.reset();
+            EXPECT_TRUE(stopped) << "waited for at the owner's end";
+            EXPECT_FALSE(WZDBStepThreadQt::running(window));
+            break;
+        case End::WindowEnd:
+            EXPECT_TRUE(WZDBStepThreadQt::keep_end(window, [&acted] { ++acted; }));
+            EXPECT_TRUE(WZDBStepThreadQt::keep_end(window, [&acted] { acted += 100; })) << "the first end acts";
+            break;
+        case End::Signal:
+            signal = std::make_unique<EndRequested>();
+            break;
+        }
+        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(window); }));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(row.end != End::None, stopped.load());
+        EXPECT_EQ(row.then ? 1 : 0, followed);
+        EXPECT_EQ(row.acted ? 1 : 0, acted);
+        EXPECT_FALSE(WZDBStepThreadQt::keep_end(window, [] {})) << "no step of the window runs";
+        EXPECT_FALSE(WZDBReadPace::pacing());
+    }
+}
