@@ -11,10 +11,14 @@
 //                      whatever ends a step (its owner gone, the window's
 //                      end kept, a signal's request) makes the worker's
 //                      pace answer no, and what follows the step never
-//                      runs; a step that returns hands on once.
+//                      runs; a step that returns hands on once; what the
+//                      worker raises stays off the window's error stack
+//                      (its clears touch nothing of the window's) and
+//                      reaches it, in order, with what follows the step.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -38,6 +42,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +146,25 @@ std::map<std::string, std::string> files_of(const std::string& path)
     }
     return files;
 }
+
+// The registry's records are written to no stream for the life of the
+// guard, and none is pending at either end.
+struct SilentErrors
+{
+    SilentErrors()
+    {
+        get_wzerror()->clear_all();
+        get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
+    }
+    ~SilentErrors()
+    {
+        get_wzerror()->clear_all();
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityAll);
+        get_wzerror()->set_stream(nullptr, WZErrSeverityLog);
+    }
+    SilentErrors(const SilentErrors&) = delete;
+    SilentErrors& operator=(const SilentErrors&) = delete;
+};
 
 // Runs the application's event loop until a Quit ends it: its code, or
 // -12345 when none does within ten seconds.
@@ -345,4 +370,61 @@ TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
         EXPECT_FALSE(WZDBStepThreadQt::keep_end(window, [] {})) << "no step of the window runs";
         EXPECT_FALSE(WZDBReadPace::pacing());
     }
+}
+
+// The worker tries something that fails and drops what it raised, as a
+// salvage does (the count of pending records, then a clear since it),
+// while the window's thread raises records of its own; then it keeps two
+// findings. The window's records survive the worker's clear, the window
+// sees none of the worker's while it runs, and what follows the step finds
+// the worker's findings on top of the window's records, in the order
+// raised.
+TEST(WZDBStepThreadQt, WhatTheWorkerRaisesReachesTheWindowOnlyWithWhatFollows)
+{
+    const SilentErrors silent;
+    QWidget window;
+    window.show();
+    QObject owner;
+    StepGate gate;
+    std::promise<void> windowRaised;
+    std::shared_future<void> raisedByWindow = windowRaised.get_future().share();
+    std::atomic<bool> tried{false};
+    std::vector<std::string> followedWith;
+    bool followed = false;
+    ASSERT_TRUE(WZDBStepThreadQt::run(
+        window, owner,
+        [&tried, raisedByWindow] {
+            const int pending = get_wzerror()->get_num_pending();
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's try"); // dropped below, as a salvage does
+            tried = true;
+            raisedByWindow.wait();
+            get_wzerror()->clear_since(pending);
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's first finding"); // handed on
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's last finding");  // handed on
+        },
+        [&] {
+            followed = true;
+            followedWith = wztest::pending_error_texts();
+        }));
+    ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+    // Held at its start: the window raises.
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "the window's first"); // stays pending: checked below
+    gate.open();
+    ASSERT_TRUE(overlaytest::run_until([&] { return tried.load(); }));
+    EXPECT_EQ((std::vector<std::string>{"the window's first"}), wztest::pending_error_texts())
+        << "the worker's try is not on the window's stack";
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "the window's second"); // stays pending: checked below
+    windowRaised.set_value();
+    const std::vector<std::string> windows{"the window's second", "the window's first"};
+    bool onlyWindows = true;
+    ASSERT_TRUE(overlaytest::run_until([&] {
+        if (!followed && wztest::pending_error_texts() != windows)
+            onlyWindows = false;
+        return followed;
+    }));
+    EXPECT_TRUE(onlyWindows) << "the window saw nothing of the worker's before what follows it";
+    EXPECT_EQ((std::vector<std::string>{"the worker's last finding", "the worker's first finding",
+                                        "the window's second", "the window's first"}),
+              followedWith);
+    EXPECT_FALSE(WZDBStepThreadQt::running(window));
 }
