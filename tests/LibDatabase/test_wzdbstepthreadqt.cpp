@@ -14,11 +14,16 @@
 //                      runs; a step that returns hands on once; what the
 //                      worker raises stays off the window's error stack
 //                      (its clears touch nothing of the window's) and
-//                      reaches it, in order, with what follows the step.
+//                      reaches it, in order, with what follows the step;
+//                      which auto-saved copy loads is checked by the
+//                      step's worker, so that a copy changed while the
+//                      worker is held (gone, or a folder that cannot be
+//                      read) decides the outcome, told as at the open.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -427,4 +432,89 @@ TEST(WZDBStepThreadQt, WhatTheWorkerRaisesReachesTheWindowOnlyWithWhatFollows)
                                         "the window's second", "the window's first"}),
               followedWith);
     EXPECT_FALSE(WZDBStepThreadQt::running(window));
+}
+
+// The auto-saved copies are checked by the step's worker, not before it:
+// held at its start, the window answers, and whatever happens to the
+// copies meanwhile decides what the check finds. Gone, none is there to
+// restore and that is told; the copy a folder, it cannot be read now and
+// the restore stops with its cause, not passing over it for an older one;
+// left, the join's question follows. The damaged text stays as it was
+// unless the join put a text in its place.
+TEST(WZDBStepThreadQt, TheCopiesAreCheckedByTheWorkerWhileTheWindowAnswers)
+{
+    wztest::TestClock clock;
+    enum class Meanwhile { Nothing, CopiesGone, CopyAFolder };
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+    } rows[] = {
+        {"the copies left: the join's question follows", Meanwhile::Nothing},
+        {"the copies gone meanwhile: none to restore", Meanwhile::CopiesGone},
+        {"the copy a folder meanwhile: stops with its cause", Meanwhile::CopyAFolder},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/checked" + std::to_string(made++) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::string damaged = wztest::read_file(path);
+        const std::string scratch = WZDBFileSet::scratch_name(path);
+        const std::string lastGood = scratch + WZDBFileSet::C_LastKnownGood;
+        const std::string backup = scratch + WZDBFileSet::C_BackupExtension + "0";
+        ASSERT_TRUE(std::filesystem::exists(lastGood) || std::filesystem::exists(backup));
+
+        overlaytest::Window win;
+        Watch watch;
+        StepGate gate;
+        guitest::ShownErrors errors;
+        // After a failure, the choice's preset (Quit) ends the opening.
+        overlaytest::Answers answers(row.meanwhile == Meanwhile::Nothing
+                                         ? std::vector<std::string>{"Auto-Saved", "Damaged Text"}
+                                         : std::vector<std::string>{"Auto-Saved"});
+        overlaytest::Outcome out;
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+        ASSERT_EQ(1u, answers.shown().size());
+        // Held: the window answers.
+        QCoreApplication::postEvent(&watch, new QEvent(QEvent::User));
+        EXPECT_TRUE(overlaytest::run_until([&] { return watch.posted == 1; }));
+        // What the error shown says: which copy could not be read, or
+        // that none is there.
+        std::string told;
+        switch (row.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::CopiesGone:
+            std::filesystem::remove(lastGood);
+            std::filesystem::remove(backup);
+            told = "No recovery copy of " + path + " exists.";
+            break;
+        case Meanwhile::CopyAFolder:
+            told = std::filesystem::exists(lastGood) ? lastGood : backup;
+            std::filesystem::remove(told);
+            std::filesystem::create_directory(told);
+            break;
+        }
+        gate.open();
+        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*win.window); }));
+
+        if (row.meanwhile == Meanwhile::Nothing) {
+            EXPECT_EQ("complete " + path, out.first());
+            ASSERT_EQ(2u, answers.shown().size());
+            EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
+        } else {
+            EXPECT_EQ("failed", out.first());
+            EXPECT_EQ(1u + 1u, answers.shown().size()) << "the choice follows, no join's question";
+            ASSERT_FALSE(errors.texts().empty());
+            EXPECT_NE(std::string::npos, errors.texts()[0].find(told)) << errors.texts()[0];
+            EXPECT_EQ(damaged, wztest::read_file(path));
+            EXPECT_FALSE(std::filesystem::exists(path + WZDBFileSet::C_DamagedTextExtension));
+        }
+        get_wzerror()->clear_all();
+    }
 }
