@@ -16,8 +16,9 @@
 class QThread;
 class QWidget;
 
-// A long step of a document window's opening (the salvage of a damaged
-// text and its join with the auto-saved copy) run on a thread of its own,
+// A long step of a document window's opening (the check of which
+// auto-saved copy loads, the salvage of a damaged text and its join with
+// that copy) run on a thread of its own,
 // while the window stays in its own event loop: it repaints, its timers and
 // posted events are served, and nothing of the step is on the window
 // thread's stack.
