@@ -3,6 +3,7 @@
 #include "LibCore/error/wzguihooks.h"
 #include "LibCore/diagnostics/wzdump.h"
 #include "LibCore/error/wzerrhandler.h"
+#include "LibCore/error/wzerrownstack.h"
 #include "LibCore/error/wzerrquiet.h"
 #include "LibCore/ptrarray/wzptrarray.h"
 #include "LibCore/textstr/wznumber.h"
@@ -41,7 +42,15 @@ struct WZError::Impl
     {
     }
 
-    WZPtrArray<WZErrDetails> m_error; // index 0 is the newest
+    // The stack of the calling thread: its own while one lives on it
+    // (WZErrOwnStack), else the registry's shared one.
+    WZPtrArray<WZErrDetails>& pending()
+    {
+        WZPtrArray<WZErrDetails>* own = WZErrOwnStack::current();
+        return own != nullptr ? *own : m_error;
+    }
+
+    WZPtrArray<WZErrDetails> m_error; // the shared stack; index 0 is the newest
     std::string m_program;
     std::string m_release;
     std::string m_vendor;
@@ -163,38 +172,38 @@ int WZError::get_num_codes() const
 bool WZError::is_error() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0;
+    return impl->pending().size() > 0;
 }
 
 WZErrDetails* WZError::error_details() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0 ? impl->m_error[0] : nullptr;
+    return impl->pending().size() > 0 ? impl->pending()[0] : nullptr;
 }
 
 int WZError::get_value() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0 ? impl->m_error[0]->get_value() : 0;
+    return impl->pending().size() > 0 ? impl->pending()[0]->get_value() : 0;
 }
 
 int WZError::get_code() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0 ? impl->m_error[0]->get_code() : WZErrC_ok;
+    return impl->pending().size() > 0 ? impl->pending()[0]->get_code() : WZErrC_ok;
 }
 
 int WZError::get_severity() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0 ? impl->m_error[0]->get_severity() : 0;
+    return impl->pending().size() > 0 ? impl->pending()[0]->get_severity() : 0;
 }
 
 const std::string& WZError::get_details(WZErrAspect aspect) const
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() > 0)
-        return impl->m_error[0]->get_details(aspect);
+    if (impl->pending().size() > 0)
+        return impl->pending()[0]->get_details(aspect);
     if (aspect == WZErrAspectSystem || aspect == WZErrAspectUser)
         return impl->m_defaultMessage[aspect];
     return WZErrDetails::C_EmptyString;
@@ -203,20 +212,20 @@ const std::string& WZError::get_details(WZErrAspect aspect) const
 const std::string& WZError::get_location() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size() > 0 ? impl->m_error[0]->get_location() : WZErrDetails::C_EmptyString;
+    return impl->pending().size() > 0 ? impl->pending()[0]->get_location() : WZErrDetails::C_EmptyString;
 }
 
 void WZError::set_code(int code)
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() > 0)
-        impl->m_error[0]->set_code(code);
+    if (impl->pending().size() > 0)
+        impl->pending()[0]->set_code(code);
 }
 
 int WZError::get_num_pending() const
 {
     Lock lock(impl->m_mutex);
-    return impl->m_error.size();
+    return impl->pending().size();
 }
 
 // ---------------------------------------------------------------- raising
@@ -244,7 +253,7 @@ WZErrDetails& WZError::populate_error(WZErrDetails& details, int code, WZErrSeve
 int WZError::report(const WZErrDetails& details)
 {
     Lock lock(impl->m_mutex);
-    impl->m_error.insert(0, new WZErrDetails(details));
+    impl->pending().insert(0, new WZErrDetails(details));
     activate();
     return get_value();
 }
@@ -252,25 +261,25 @@ int WZError::report(const WZErrDetails& details)
 int WZError::activate()
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return 0;
     if (handle_error(true, false) == WZErrC_okHandled)
         return 0;
-    write_stream(*impl->m_error[0]);
+    write_stream(*impl->pending()[0]);
     return perform_action();
 }
 
 int WZError::perform_action()
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return 0;
-    const int severity = impl->m_error[0]->get_severity();
+    const int severity = impl->pending()[0]->get_severity();
     const WZErrActions action = valid_severity(severity) ? impl->m_action[severity] : WZErrActionReturn;
     if (action == WZErrActionAbort)
         fail_assertion("0", __LINE__);
     if (action == WZErrActionThrow)
-        throw WZErrDetails(*impl->m_error[0]);
+        throw WZErrDetails(*impl->pending()[0]);
     return get_value();
 }
 
@@ -289,9 +298,9 @@ int WZError::write_stream(const WZErrDetails& details) const
 int WZError::append_details(const std::string& text, WZErrAspect aspect, const std::string& location)
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return WZErrC_ok;
-    WZErrDetails* newest = impl->m_error[0];
+    WZErrDetails* newest = impl->pending()[0];
     if (!text.empty())
         newest->append_details(text, aspect);
     if (!location.empty())
@@ -300,26 +309,26 @@ int WZError::append_details(const std::string& text, WZErrAspect aspect, const s
     // print.
     if (handle_error(false, false) == WZErrC_okHandled)
         return WZErrC_ok;
-    write_stream(*impl->m_error[0]);
+    write_stream(*impl->pending()[0]);
     return WZErrC_ok;
 }
 
 int WZError::set_details(const std::string& text, WZErrAspect aspect)
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         fail_assertion("impl->m_error.size() > 0", __LINE__);
-    impl->m_error[0]->set_details(text, aspect);
-    write_stream(*impl->m_error[0]);
+    impl->pending()[0]->set_details(text, aspect);
+    write_stream(*impl->pending()[0]);
     return WZErrC_ok;
 }
 
 int WZError::handle_error(bool immediate, bool delayed)
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return WZErrC_ok;
-    WZErrDetails* record = impl->m_error[0];
+    WZErrDetails* record = impl->pending()[0];
     // A quiet step tells its failures its own way.
     if (!delayed && WZErrQuiet::on())
         return record->get_value();
@@ -340,21 +349,28 @@ int WZError::handle_error(bool immediate, bool delayed)
 void WZError::clear_last_error()
 {
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() > 0)
-        impl->m_error.remove(0);
+    if (impl->pending().size() > 0)
+        impl->pending().remove(0);
 }
 
 void WZError::clear_all()
 {
     Lock lock(impl->m_mutex);
-    impl->m_error.clear();
+    impl->pending().clear();
 }
 
 void WZError::clear_since(int count)
 {
     Lock lock(impl->m_mutex);
-    while (impl->m_error.size() > std::max(count, 0))
-        impl->m_error.remove(0);
+    while (impl->pending().size() > std::max(count, 0))
+        impl->pending().remove(0);
+}
+
+void WZError::take_over(const std::vector<WZErrDetails>& records)
+{
+    Lock lock(impl->m_mutex);
+    for (const WZErrDetails& record : records)
+        impl->pending().insert(0, new WZErrDetails(record));
 }
 
 int WZError::add_handler(WZErrHandler* handler)
@@ -389,7 +405,7 @@ bool WZError::handle_last_warning(int value)
     if (!iswzwarn(value))
         return false;
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return false;
     if (handle_error(false, true) != WZErrC_okHandled)
         clear_last_error();
@@ -401,7 +417,7 @@ bool WZError::handle_last_error(int value)
     if (!iswzerr(value))
         return false;
     Lock lock(impl->m_mutex);
-    if (impl->m_error.size() == 0)
+    if (impl->pending().size() == 0)
         return false;
     if (handle_error(false, true) != WZErrC_okHandled)
         clear_last_error();
@@ -482,9 +498,9 @@ std::ostream& WZError::dump(std::ostream& os, int indent) const
 {
     Lock lock(impl->m_mutex);
     WZDump dump("WZError", os, indent);
-    for (int i = 0; i < impl->m_error.size(); ++i) {
+    for (int i = 0; i < impl->pending().size(); ++i) {
         std::ostringstream text;
-        text << *impl->m_error[i];
+        text << *impl->pending()[i];
         dump.add_entry("impl->m_error", text.str(), i);
     }
     dump.add_entry("impl->m_program", impl->m_program, -1);
@@ -516,8 +532,8 @@ std::ostream& operator<<(std::ostream& os, const WZError& error)
             os << " - " << error.impl->m_vendor;
         os << '\n' << std::flush;
     }
-    if (error.impl->m_error.size() > 0)
-        os << *error.impl->m_error[0];
+    if (error.impl->pending().size() > 0)
+        os << *error.impl->pending()[0];
     return os;
 }
 

@@ -11,13 +11,16 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class WZErrHandler;
 
 // The process-wide error registry: the code table, the stack of pending
 // error records (newest first), the handlers, and one output stream and one
 // action per severity. All operations are serialised by one recursive
-// mutex, so errors may be raised from worker threads.
+// mutex, so errors may be raised from worker threads. A thread that works
+// for another keeps its records on a stack of its own (WZErrOwnStack):
+// there the pending records and their operations are that thread's.
 class WZError : public WZSingleton<WZError>
 {
 public:
@@ -62,6 +65,11 @@ public:
     // step's own failures raised, once the step has told them its own way.
     // The older records stay pending.
     void clear_since(int count);
+    // Puts records raised on another thread for this one (WZErrOwnStack::
+    // take, oldest first) on this thread's stack in that order, the newest
+    // on top, as they were: the handlers and streams where they were raised
+    // have had them, and are not offered them again.
+    void take_over(const std::vector<WZErrDetails>& records);
     int add_handler(WZErrHandler* handler);
     int remove_handler(WZErrHandler* handler);
     int get_num_handlers() const;

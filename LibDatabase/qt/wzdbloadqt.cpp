@@ -783,43 +783,9 @@ void WZDBLoadQt::handle_load_fail(string option)
     // The file the open found, through every link: its copies are the
     // document's, and it is what the restore replaces.
     const std::string file = found_file();
-    const std::string name = reopen_name();
     const std::string scratch = WZDatabase::get_scratch_name(file);
-    // The last-known-good copy, else the newest backup: the first of them
-    // that loads. One that does not load replaces nothing; neither does a
-    // restore when none of them loads. Only a copy whose name is not there
-    // is missing: one that is there but cannot be opened is read below and
-    // stops the restore with its cause.
-    std::string copy;
-    int unloadable = WZErrC_ok;
-    for (const std::string& candidate :
-         {scratch + WZDBFileSet::C_LastKnownGood, scratch + WZDBFileSet::C_BackupExtension + "0"}) {
-        if (!WZDBFileSet::path_taken(candidate))
-            continue;
-        if (iswzwarn(unloadable))
-            get_wzerror()->clear_last_error(); // the newer copy's failure gives way to this one's
-        unloadable = WZ_CATCH_VALUE(m_db.check_loads(candidate));
-        if (!iswzwarn(unloadable)) {
-            copy = candidate;
-            break;
-        }
-        // A copy that could not be read now is not passed over for an
-        // older one: the restore stops, every file as it is, and says why.
-        if (get_wzerror()->get_code() == WZErrC_FileRead) {
-            (void)stops(unloadable);
-            failed();
-            return;
-        }
-    }
-    if (copy.empty()) {
-        // Nothing to restore: say so and end, rather than stay over an
-        // empty window.
-        stops(iswzwarn(unloadable)
-                  ? unloadable
-                  : wzwarnuser(WZErrC_FileNotExist, WZ_HERE, "No recovery copy of %s exists.", m_fileName.c_str()));
-        failed();
-        return;
-    }
+    // The document is locked again before its copies are read: nothing
+    // else opens it while they are checked, salvaged and put back.
     if (!relock())
         return;
     // The copy is never put back untold over a text that differs from it:
@@ -828,18 +794,22 @@ void WZDBLoadQt::handle_load_fail(string option)
     // and two saves may fall in one second. Whatever the times, the user is
     // asked whenever either holds a record, a later version or a deletion
     // the other lacks. The text is read with the copy's database record
-    // when its own is damaged. The salvages and their join run on a thread
-    // of their own while the window turns its event loop (its input kept
-    // for after them); an end of the window or of the program stops them,
-    // and nothing is chosen: the window's end does the rest. They read the
-    // files and the database's type only; the database is left to them
-    // until they return.
+    // when its own is damaged. Which copy loads is checked, and the
+    // salvages and their join made, on a thread of their own while the
+    // window turns its event loop (its input kept for after them); an end
+    // of the window or of the program stops them, and nothing is chosen:
+    // the window's end does the rest. They read the files and the
+    // database's type only; the database is left to them until they
+    // return.
     auto salvaged = std::make_shared<Salvaged>();
     const WZDatabase& like = m_db;
     const bool started = WZDBStepThreadQt::run(
         m_window, *this,
-        [salvaged, &like, copy, file] {
-            salvaged->kept = WZDBSalvage::of_file(like, copy);
+        [salvaged, &like, scratch, file] {
+            check_copies(like, scratch, *salvaged);
+            if (salvaged->copy.empty())
+                return;
+            salvaged->kept = WZDBSalvage::of_file(like, salvaged->copy);
             if (salvaged->kept.stopped())
                 return;
             salvaged->refused = WZDBSalvage::of_file(like, file, &salvaged->kept);
@@ -849,7 +819,7 @@ void WZDBLoadQt::handle_load_fail(string option)
             salvaged->join = WZDBSalvage::join(like, salvaged->refused, salvaged->kept);
             salvaged->joinStopped = !WZDBReadPace::go_on();
         },
-        [this, salvaged, copy] { held([this, salvaged, copy] { weigh_salvages(*salvaged, copy); }); });
+        [this, salvaged] { held([this, salvaged] { weigh_salvages(*salvaged); }); });
     if (!started) {
         (void)stops(wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s could not be recovered: no thread could be started.",
                                m_fileName.c_str()));
@@ -857,12 +827,59 @@ void WZDBLoadQt::handle_load_fail(string option)
     }
 }
 
-void WZDBLoadQt::weigh_salvages(Salvaged& salvaged, const std::string& copy)
+void WZDBLoadQt::check_copies(const WZDatabase& like, const std::string& scratch, Salvaged& found)
+{
+    // The last-known-good copy, else the newest backup: the first of them
+    // that loads. Only a copy whose name is not there is missing: one that
+    // is there but cannot be opened is read, and stops the restore with
+    // its cause.
+    for (const std::string& candidate :
+         {scratch + WZDBFileSet::C_LastKnownGood, scratch + WZDBFileSet::C_BackupExtension + "0"}) {
+        if (!WZDBFileSet::path_taken(candidate))
+            continue;
+        if (iswzwarn(found.unloadable))
+            get_wzerror()->clear_last_error(); // the newer copy's failure gives way to this one's
+        found.unloadable = WZ_CATCH_VALUE(like.check_loads(candidate));
+        if (!iswzwarn(found.unloadable)) {
+            found.copy = candidate;
+            return;
+        }
+        if (!WZDBReadPace::go_on()) {
+            found.checkStopped = true;
+            return;
+        }
+        // A copy that could not be read now is not passed over for an
+        // older one.
+        if (get_wzerror()->get_code() == WZErrC_FileRead) {
+            found.copyUnread = true;
+            return;
+        }
+    }
+}
+
+void WZDBLoadQt::weigh_salvages(Salvaged& salvaged)
 {
     const WZDBSalvage& kept = salvaged.kept;
     const WZDBSalvage& refused = salvaged.refused;
-    if (kept.stopped() || refused.stopped() || salvaged.joinStopped)
+    if (salvaged.checkStopped || kept.stopped() || refused.stopped() || salvaged.joinStopped)
         return; // stopped with nothing chosen: the end acts
+    const std::string& copy = salvaged.copy;
+    if (copy.empty()) {
+        // No copy replaces anything: the document is let go as it was
+        // before the recovery, every file as it is.
+        (void)m_window.unlock(); // letting go of a lock cannot fail
+        // A copy that could not be read now stops the restore, and says
+        // why; with none to restore, that is said, and the overlay ends
+        // rather than stay over an empty window.
+        if (salvaged.copyUnread)
+            (void)stops(salvaged.unloadable);
+        else
+            stops(iswzwarn(salvaged.unloadable)
+                      ? salvaged.unloadable
+                      : wzwarnuser(WZErrC_FileNotExist, WZ_HERE, "No recovery copy of %s exists.", m_fileName.c_str()));
+        failed();
+        return;
+    }
     const std::string file = found_file();
     // A text that cannot be read now is neither weighed nor set aside: the
     // restore stops, every file as it is, and says why.

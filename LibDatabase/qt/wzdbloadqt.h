@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/error/wzerrcodes.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
@@ -189,21 +190,33 @@ private:
     // Auto-Saved, a choice made by hand, the copy alone.
     void ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
                                 const std::string& copy);
-    // What the recovery's salvages found (the auto-saved copy, the refused
-    // text read with it, and their join), left by their thread for the
-    // window's (WZDBStepThreadQt).
+    // What the recovery's step found (the auto-saved copy that loads, the
+    // copy's salvage, the refused text read with it, and their join), left
+    // by its thread for the window's (WZDBStepThreadQt).
     struct Salvaged
     {
+        // The copy that loads; empty when none does (unloadable is then the
+        // last check's failure, if any) or one could not be read now
+        // (copyUnread, with its failure).
+        std::string copy;
+        int unloadable = WZErrC_ok;
+        bool copyUnread = false;
+        bool checkStopped = false;
         WZDBSalvage kept;
         WZDBSalvage refused;
         WZDBSalvage::Join join;
         bool joinStopped = false;
     };
-    // Once the salvages have returned, unless an end stopped them: a text
-    // that could not be read is told and the overlay fails; a refused text
-    // that reads and differs from the copy is asked about
-    // (ask_about_damaged_text); else the copy is put back (restore).
-    void weigh_salvages(Salvaged& salvaged, const std::string& copy);
+    // On the step's thread: which of the document's auto-saved copies
+    // (scratch name) loads, into found.
+    static void check_copies(const WZDatabase& like, const std::string& scratch, Salvaged& found);
+    // Once the step has returned, unless an end stopped it: no copy that
+    // loads is told (a copy that could not be read now with its cause), the
+    // lock let go, and the overlay fails; a text that could not be read is
+    // told and the overlay fails; a refused text that reads and differs
+    // from the copy is asked about (ask_about_damaged_text); else the copy
+    // is put back (restore).
+    void weigh_salvages(Salvaged& salvaged);
     // What the journal does over a text put back: the steps it holds in
     // words (WZDBLineage::steps_told), the mark a text put back in place of
     // the damaged text takes for the journal to be replayed over it (empty

@@ -1,6 +1,8 @@
 #include "LibDatabase/qt/wzdbstepthreadqt.h"
 
 #include "LibCore/application/wzendrequest.h"
+#include "LibCore/error/wzerrownstack.h"
+#include "LibCore/error/wzerror.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -68,6 +70,9 @@ WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, S
 WZDBStepThreadQt::~WZDBStepThreadQt()
 {
     stop_and_wait();
+    // Gone before it finished (its owner's end): what the worker raised is
+    // not lost either.
+    get_wzerror()->take_over(std::exchange(m_raised, {}));
     const auto at = std::find(s_steps.begin(), s_steps.end(), this);
     if (at != s_steps.end()) {
         s_steps.erase(at);
@@ -78,11 +83,15 @@ WZDBStepThreadQt::~WZDBStepThreadQt()
 void WZDBStepThreadQt::run_work()
 {
     const WZDBReadPace pace([this] { return !m_stop.load(); });
+    // What the work raises, and the counts and clears it makes, are its
+    // own: nothing of the window's thread is dropped or seen meanwhile.
+    WZErrOwnStack own;
     try {
         m_work();
     } catch (...) {
         m_thrown = std::current_exception();
     }
+    m_raised = own.take();
 }
 
 void WZDBStepThreadQt::finish()
@@ -98,16 +107,23 @@ void WZDBStepThreadQt::finish()
     // loop; then what follows the step, when nothing ended it.
     if (m_endKept && window != nullptr)
         QTimer::singleShot(0, window, std::move(m_keptEnd));
-    m_keeper.reset();
     if (ended) {
+        // Nothing follows: what the worker raised is pending here before
+        // the end acts, as if raised here, so that nothing of it is lost.
+        get_wzerror()->take_over(std::exchange(m_raised, {}));
+        m_keeper.reset();
         deleteLater();
         return;
     }
+    m_keeper.reset();
     QMetaObject::invokeMethod(
         this,
         [this] {
             const Step then = std::move(m_then);
             const std::exception_ptr thrown = m_thrown;
+            // What the worker raised reaches the window's stack with its
+            // result, in the order raised.
+            get_wzerror()->take_over(std::exchange(m_raised, {}));
             deleteLater();
             if (thrown)
                 std::rethrow_exception(thrown);

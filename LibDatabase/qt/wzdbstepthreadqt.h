@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibCore/error/wzerrdetails.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibGui/qt/wzwindowholdqt.h"
 
@@ -10,12 +11,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 class QWidget;
 
-// A long step of a document window's opening (the salvage of a damaged
-// text and its join with the auto-saved copy) run on a thread of its own,
+// A long step of a document window's opening (the check of which
+// auto-saved copy loads, the salvage of a damaged text and its join with
+// that copy) run on a thread of its own,
 // while the window stays in its own event loop: it repaints, its timers and
 // posted events are served, and nothing of the step is on the window
 // thread's stack.
@@ -35,7 +38,13 @@ class QWidget;
 //    while it runs is the stop flag, which the worker's pace (a
 //    WZDBReadPace of its thread) reads before every piece of its reads and
 //    every slice of its salvage: no once the step is stopped, or once a
-//    signal has asked the program to end (WZEndRequest).
+//    signal has asked the program to end (WZEndRequest). The error records
+//    the work raises are kept on a stack of the worker's own
+//    (WZErrOwnStack): its counts and clears touch only its own, none shows
+//    on the window's thread while it runs, and they are put on the
+//    window's stack, in the order raised, just before `then` runs (or the
+//    step's throw is thrown there; or, when an end stopped it, before the
+//    end acts).
 // 3. Who waits: nobody, while the work runs. When it returns, a queued call
 //    on the window's thread joins the worker and hands back what it threw,
 //    thrown there. The window's thread waits for a worker only when the
@@ -109,6 +118,9 @@ private:
     Step m_then;
     std::atomic<bool> m_stop{false};
     std::exception_ptr m_thrown;
+    // What the work raised, oldest first: the worker's until it has
+    // returned, then the window's thread's to take over.
+    std::vector<WZErrDetails> m_raised;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<WZDBReadPace::Elsewhere> m_elsewhere;
     std::unique_ptr<WZWindowHoldQt::Keeper> m_keeper;

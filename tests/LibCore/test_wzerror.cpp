@@ -2,6 +2,8 @@
 #include "LibCore/error/wzerrhandler.h"
 #include "LibCore/error/wzerrhandlerptr.h"
 #include "LibCore/error/wzerrorbase.h"
+#include "LibCore/error/wzerrownstack.h"
+#include "LibCore/error/wzpasson.h"
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibCore/test_wzerror_support.h"
 #include "tests/common/wztest.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -773,6 +776,111 @@ TEST(WZError, ConcurrentRaisesKeepEveryRecord)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(get_wzerror()->get_num_pending(), kThreads * kEach);
+}
+
+// ------------------------------------------------------------ own stacks
+
+namespace {
+
+// The system texts of records, in their order.
+std::vector<std::string> texts_of(const std::vector<WZErrDetails>& records)
+{
+    std::vector<std::string> texts;
+    for (const WZErrDetails& record : records)
+        texts.push_back(record.get_details(WZErrAspectSystem));
+    return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+} // namespace
+
+// A worker with its own stack counts, clears and sees only its own records
+// while another thread raises on the shared one between its count and its
+// clear; what it takes at its end goes on top of the other thread's, in
+// the order raised, and no handler is offered it twice.
+TEST(WZErrOwnStack, AWorkersRecordsAreItsOwnUntilHandedOver)
+{
+    CapturedErrors errors;
+    std::vector<std::string> log;
+    auto* recorder = new Recorder(&log, "log", /*immediate=*/true, false, false, -1, /*managed=*/true);
+    get_wzerror()->add_handler(recorder);
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "main before"); // pending: checked below
+
+    std::promise<void> counted;
+    std::promise<void> mainRaised;
+    int leftOnWorker = -1;
+    std::vector<WZErrDetails> taken;
+    std::thread worker([&] {
+        WZErrOwnStack own;
+        const int pending = get_wzerror()->get_num_pending();
+        (void)wzwarning(WZErrC_Error, WZ_HERE, "worker try"); // dropped below
+        counted.set_value();
+        mainRaised.get_future().wait();
+        get_wzerror()->clear_since(pending);
+        (void)wzwarning(WZErrC_Error, WZ_HERE, "worker first"); // handed over
+        (void)wzwarning(WZErrC_Error, WZ_HERE, "worker last");  // handed over
+        taken = own.take();
+        leftOnWorker = get_wzerror()->get_num_pending();
+    });
+    counted.get_future().wait();
+    EXPECT_EQ((Texts{"main before"}), wztest::pending_error_texts());
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "main meanwhile"); // pending: checked below
+    mainRaised.set_value();
+    worker.join();
+
+    EXPECT_EQ((Texts{"worker first", "worker last"}), texts_of(taken)) << "its own only, oldest first";
+    EXPECT_EQ(0, leftOnWorker) << "taken, nothing is left on it";
+    EXPECT_EQ((Texts{"main meanwhile", "main before"}), wztest::pending_error_texts())
+        << "the worker's clear kept them";
+    const size_t offered = log.size();
+    EXPECT_EQ(5u, offered) << "each raise offered once, where it was raised";
+    get_wzerror()->take_over(taken);
+    EXPECT_EQ((Texts{"worker last", "worker first", "main meanwhile", "main before"}), wztest::pending_error_texts());
+    EXPECT_EQ(offered, log.size()) << "a record handed over is not offered again";
+    get_wzerror()->remove_handler(recorder);
+}
+
+// A throw on a thread with its own stack throws its newest record, which
+// stays pending there; records not taken go, at an own stack's end, to the
+// stack below it (an enclosing own stack, then the shared one), oldest
+// first, so that nothing raised is lost.
+TEST(WZErrOwnStack, ThrowsReadItAndWhatIsNotTakenGoesBelow)
+{
+    CapturedErrors errors;
+    get_wzerror()->set_action(WZErrActionThrow, WZErrSeverityError);
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "main"); // pending: checked below
+    Raised thrown;
+    struct Seen
+    {
+        int pending = -1;
+        std::string newest;
+    };
+    Seen inInner;
+    Seen inOuter;
+    const auto seen = [] {
+        return Seen{get_wzerror()->get_num_pending(), get_wzerror()->get_details(WZErrAspectSystem)};
+    };
+    std::thread worker([&] {
+        WZErrOwnStack outer;
+        (void)wzwarning(WZErrC_Error, WZ_HERE, "outer"); // left for the shared stack
+        {
+            WZErrOwnStack inner;
+            thrown = raised_by([] { (void)wzerror(WZErrC_Error, WZ_HERE, "inner thrown"); });
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "inner last"); // left for the outer stack
+            inInner = seen();
+        }
+        inOuter = seen();
+    });
+    worker.join();
+
+    EXPECT_TRUE(thrown.thrown);
+    EXPECT_EQ("inner thrown", thrown.text);
+    EXPECT_EQ(2, inInner.pending);
+    EXPECT_EQ("inner last", inInner.newest);
+    EXPECT_EQ(3, inOuter.pending) << "the inner's records went to the outer";
+    EXPECT_EQ("inner last", inOuter.newest);
+    EXPECT_EQ((Texts{"inner last", "inner thrown", "outer", "main"}), wztest::pending_error_texts());
 }
 
 // ------------------------------------------------------------ free functions

@@ -11,10 +11,19 @@
 //                      whatever ends a step (its owner gone, the window's
 //                      end kept, a signal's request) makes the worker's
 //                      pace answer no, and what follows the step never
-//                      runs; a step that returns hands on once.
+//                      runs; a step that returns hands on once; what the
+//                      worker raises stays off the window's error stack
+//                      (its clears touch nothing of the window's) and
+//                      reaches it, in order, with what follows the step;
+//                      which auto-saved copy loads is checked by the
+//                      step's worker, so that a copy changed while the
+//                      worker is held (gone, or a folder that cannot be
+//                      read) decides the outcome, told as at the open.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
+#include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
@@ -38,6 +47,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +151,25 @@ std::map<std::string, std::string> files_of(const std::string& path)
     }
     return files;
 }
+
+// The registry's records are written to no stream for the life of the
+// guard, and none is pending at either end.
+struct SilentErrors
+{
+    SilentErrors()
+    {
+        get_wzerror()->clear_all();
+        get_wzerror()->set_stream(nullptr, WZErrSeverityAll);
+    }
+    ~SilentErrors()
+    {
+        get_wzerror()->clear_all();
+        get_wzerror()->set_stream(&std::cerr, WZErrSeverityAll);
+        get_wzerror()->set_stream(nullptr, WZErrSeverityLog);
+    }
+    SilentErrors(const SilentErrors&) = delete;
+    SilentErrors& operator=(const SilentErrors&) = delete;
+};
 
 // Runs the application's event loop until a Quit ends it: its code, or
 // -12345 when none does within ten seconds.
@@ -344,5 +374,147 @@ TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
         EXPECT_EQ(row.acted ? 1 : 0, acted);
         EXPECT_FALSE(WZDBStepThreadQt::keep_end(window, [] {})) << "no step of the window runs";
         EXPECT_FALSE(WZDBReadPace::pacing());
+    }
+}
+
+// The worker tries something that fails and drops what it raised, as a
+// salvage does (the count of pending records, then a clear since it),
+// while the window's thread raises records of its own; then it keeps two
+// findings. The window's records survive the worker's clear, the window
+// sees none of the worker's while it runs, and what follows the step finds
+// the worker's findings on top of the window's records, in the order
+// raised.
+TEST(WZDBStepThreadQt, WhatTheWorkerRaisesReachesTheWindowOnlyWithWhatFollows)
+{
+    const SilentErrors silent;
+    QWidget window;
+    window.show();
+    QObject owner;
+    StepGate gate;
+    std::promise<void> windowRaised;
+    std::shared_future<void> raisedByWindow = windowRaised.get_future().share();
+    std::atomic<bool> tried{false};
+    std::vector<std::string> followedWith;
+    bool followed = false;
+    ASSERT_TRUE(WZDBStepThreadQt::run(
+        window, owner,
+        [&tried, raisedByWindow] {
+            const int pending = get_wzerror()->get_num_pending();
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's try"); // dropped below, as a salvage does
+            tried = true;
+            raisedByWindow.wait();
+            get_wzerror()->clear_since(pending);
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's first finding"); // handed on
+            (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's last finding");  // handed on
+        },
+        [&] {
+            followed = true;
+            followedWith = wztest::pending_error_texts();
+        }));
+    ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+    // Held at its start: the window raises.
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "the window's first"); // stays pending: checked below
+    gate.open();
+    ASSERT_TRUE(overlaytest::run_until([&] { return tried.load(); }));
+    EXPECT_EQ((std::vector<std::string>{"the window's first"}), wztest::pending_error_texts())
+        << "the worker's try is not on the window's stack";
+    (void)wzwarning(WZErrC_Error, WZ_HERE, "the window's second"); // stays pending: checked below
+    windowRaised.set_value();
+    const std::vector<std::string> windows{"the window's second", "the window's first"};
+    bool onlyWindows = true;
+    ASSERT_TRUE(overlaytest::run_until([&] {
+        if (!followed && wztest::pending_error_texts() != windows)
+            onlyWindows = false;
+        return followed;
+    }));
+    EXPECT_TRUE(onlyWindows) << "the window saw nothing of the worker's before what follows it";
+    EXPECT_EQ((std::vector<std::string>{"the worker's last finding", "the worker's first finding",
+                                        "the window's second", "the window's first"}),
+              followedWith);
+    EXPECT_FALSE(WZDBStepThreadQt::running(window));
+}
+
+// The auto-saved copies are checked by the step's worker, not before it:
+// held at its start, the window answers, and whatever happens to the
+// copies meanwhile decides what the check finds. Gone, none is there to
+// restore and that is told; the copy a folder, it cannot be read now and
+// the restore stops with its cause, not passing over it for an older one;
+// left, the join's question follows. The damaged text stays as it was
+// unless the join put a text in its place.
+TEST(WZDBStepThreadQt, TheCopiesAreCheckedByTheWorkerWhileTheWindowAnswers)
+{
+    wztest::TestClock clock;
+    enum class Meanwhile { Nothing, CopiesGone, CopyAFolder };
+    const struct
+    {
+        const char* name;
+        Meanwhile meanwhile;
+    } rows[] = {
+        {"the copies left: the join's question follows", Meanwhile::Nothing},
+        {"the copies gone meanwhile: none to restore", Meanwhile::CopiesGone},
+        {"the copy a folder meanwhile: stops with its cause", Meanwhile::CopyAFolder},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/checked" + std::to_string(made++) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::string damaged = wztest::read_file(path);
+        const std::string scratch = WZDBFileSet::scratch_name(path);
+        const std::string lastGood = scratch + WZDBFileSet::C_LastKnownGood;
+        const std::string backup = scratch + WZDBFileSet::C_BackupExtension + "0";
+        ASSERT_TRUE(std::filesystem::exists(lastGood) || std::filesystem::exists(backup));
+
+        overlaytest::Window win;
+        Watch watch;
+        StepGate gate;
+        guitest::ShownErrors errors;
+        // After a failure, the choice's preset (Quit) ends the opening.
+        overlaytest::Answers answers(row.meanwhile == Meanwhile::Nothing
+                                         ? std::vector<std::string>{"Auto-Saved", "Damaged Text"}
+                                         : std::vector<std::string>{"Auto-Saved"});
+        overlaytest::Outcome out;
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+        ASSERT_EQ(1u, answers.shown().size());
+        // Held: the window answers.
+        QCoreApplication::postEvent(&watch, new QEvent(QEvent::User));
+        EXPECT_TRUE(overlaytest::run_until([&] { return watch.posted == 1; }));
+        // What the error shown says: which copy could not be read, or
+        // that none is there.
+        std::string told;
+        switch (row.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::CopiesGone:
+            std::filesystem::remove(lastGood);
+            std::filesystem::remove(backup);
+            told = "No recovery copy of " + path + " exists.";
+            break;
+        case Meanwhile::CopyAFolder:
+            told = std::filesystem::exists(lastGood) ? lastGood : backup;
+            std::filesystem::remove(told);
+            std::filesystem::create_directory(told);
+            break;
+        }
+        gate.open();
+        ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*win.window); }));
+
+        if (row.meanwhile == Meanwhile::Nothing) {
+            EXPECT_EQ("complete " + path, out.first());
+            ASSERT_EQ(2u, answers.shown().size());
+            EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
+        } else {
+            EXPECT_EQ("failed", out.first());
+            EXPECT_EQ(1u + 1u, answers.shown().size()) << "the choice follows, no join's question";
+            ASSERT_FALSE(errors.texts().empty());
+            EXPECT_NE(std::string::npos, errors.texts()[0].find(told)) << errors.texts()[0];
+            EXPECT_EQ(damaged, wztest::read_file(path));
+            EXPECT_FALSE(std::filesystem::exists(path + WZDBFileSet::C_DamagedTextExtension));
+        }
+        get_wzerror()->clear_all();
     }
 }

@@ -150,6 +150,15 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+std::vector<std::string> pending_error_texts()
+{
+    WZError copy(*get_wzerror());
+    std::vector<std::string> texts;
+    for (; copy.is_error(); copy.clear_last_error())
+        texts.push_back(copy.get_details(WZErrAspectSystem));
+    return texts;
+}
+
 std::size_t chars_of(const std::string& text)
 {
     return static_cast<std::size_t>(

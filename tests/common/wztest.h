@@ -78,6 +78,10 @@ void write_file(const std::string& path, const std::string& contents);
 std::string read_file(const std::string& path);
 // The lines of a text, without their line breaks.
 std::vector<std::string> lines_of(const std::string& text);
+// The system texts of the error records pending on the registry's shared
+// stack, newest first; they stay pending. For a thread with no stack of
+// its own (WZErrOwnStack).
+std::vector<std::string> pending_error_texts();
 // The characters of a UTF-8 text (every byte that does not continue one).
 std::size_t chars_of(const std::string& text);
 
