@@ -609,11 +609,15 @@ void WZDBLoadQt::load_step5()
     // reads the file itself. An end of the window or of the program stops
     // the read, and nothing is loaded: the window's end does the rest. No
     // thread to be had, the load reads the file as it goes.
+    // The input kept meanwhile acts once the opening is over, as the input
+    // kept during the load does: the keeper goes with what follows the
+    // read, once that has returned (or with the step, when it ended).
     auto ahead = std::make_shared<WZDBReadAhead>();
+    auto keeper = std::make_shared<WZWindowHoldQt::Keeper>(m_window);
     const std::string file = WZDBFileSet::canonical_path(m_fileName);
     const bool started = WZDBStepThreadQt::run(
         m_window, *this, [ahead, file] { *ahead = WZDBReadAhead::of_file(file); },
-        [this, ahead] { held([this, ahead] { load_read(std::move(*ahead)); }); });
+        [this, ahead, keeper] { held([this, ahead] { load_read(std::move(*ahead)); }); });
     if (!started)
         load_read(WZDBReadAhead());
 }

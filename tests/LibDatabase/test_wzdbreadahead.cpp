@@ -6,7 +6,8 @@
 //                   written in place since, or when the text read was
 //                   another file's; a file that is not there, a folder, a
 //                   read that fails part-way or a read told to stop hold
-//                   nothing, and the load reads the file itself
+//                   nothing, and the load reads the file itself; a damaged
+//                   text read ahead is refused as the file would be
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbreadahead.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +134,57 @@ TEST(WZDBReadAhead, HoldsNothingOfAFileItCouldNotReadWhole)
             EXPECT_TRUE(ahead.still_the_file());
         }
         EXPECT_EQ(0, get_wzerror()->get_num_pending()) << "a read ahead tells nothing";
+        get_wzerror()->clear_all();
+    }
+}
+
+TEST(WZDBReadAhead, ADamagedTextReadAheadIsRefusedAsTheFileWouldBe)
+{
+    wztest::TestClock clock;
+    enum class Damage { CutAtItsEnd, ByteChanged, OverwrittenInPlace };
+    const struct
+    {
+        const char* name;
+        Damage damage;
+    } rows[] = {
+        {"its last bytes cut off (the end's line gone)", Damage::CutAtItsEnd},
+        {"a byte of a record changed", Damage::ByteChanged},
+        {"letters written over its middle, its size kept", Damage::OverwrittenInPlace},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "damaged" + std::to_string(made++) + ".T";
+        const std::string path = wztest::temp_dir() + "/" + name;
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_document(path, {"a", "b"}));
+        std::string text = wztest::read_file(path);
+        if (row.damage == Damage::CutAtItsEnd) {
+            text.resize(text.size() - 3);
+        } else if (row.damage == Damage::OverwrittenInPlace) {
+            const size_t at = text.size() / 2 - std::min<size_t>(100, text.size() / 4);
+            text.replace(at, std::min<size_t>(200, text.size() / 2), std::min<size_t>(200, text.size() / 2), 'X');
+        } else {
+            // A letter in the middle of the text, in a record.
+            size_t at = text.size() / 2;
+            while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at])))
+                ++at;
+            ASSERT_LT(at, text.size());
+            text[at] = text[at] == 'q' ? 'r' : 'q';
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        WZDBReadAhead ahead = WZDBReadAhead::of_file(path);
+        ASSERT_TRUE(ahead.held());
+        // Only the text read ahead can be read: the file cannot be opened.
+        const syscallfaults::Fault unreadable(syscallfaults::Call::OpenRead, EIO, syscallfaults::ends_with("/" + name));
+
+        WZDatabase db("T");
+        db.set_next_read_ahead(std::move(ahead));
+        EXPECT_TRUE(iswzwarn(WZ_CATCH_VALUE(db.load(path, false, "", true, false, false))));
+        EXPECT_EQ(0, unreadable.failed());
+        EXPECT_NE(std::string::npos, get_wzerror()->get_details(WZErrAspectUser).find("contains invalid data"))
+            << get_wzerror()->get_details(WZErrAspectUser);
+        EXPECT_TRUE(overlaytest::notes_of(db).empty() || !db.is_loaded());
+        (void)WZ_CATCH_VALUE(db.unload_failed_open());
         get_wzerror()->clear_all();
     }
 }

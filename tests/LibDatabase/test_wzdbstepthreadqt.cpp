@@ -49,6 +49,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +135,27 @@ long long counting_hold_clock()
     ++s_holdClockAsks;
     return 0;
 }
+
+// Calls back as a key is pressed on the object it watches.
+class KeyWatch : public QObject
+{
+public:
+    explicit KeyWatch(std::function<void()> pressed)
+        : m_pressed(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_pressed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
 
 // A signal's end request for the life of the guard.
 struct EndRequested
@@ -376,6 +398,10 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheOpeningReadsItsTextAndAnEndStopsI
         keyed.expect_answering_while_held();
         EXPECT_EQ(holdClockAsks, s_holdClockAsks.load()) << "no hold turned the window's events";
         EXPECT_FALSE(win.db.is_loaded());
+        // Whether the opening was over when the key kept reached its control.
+        bool openedAtTheKey = false;
+        KeyWatch keyWatch([&] { openedAtTheKey = win.db.is_loaded() && out.ended() > 0; });
+        keyed.typed->installEventFilter(&keyWatch);
         const std::unique_ptr<EndRequested> signal = keyed.end_and_release(row.end, gate);
         ASSERT_FALSE(WZDBStepThreadQt::running(*win.window));
 
@@ -383,7 +409,8 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheOpeningReadsItsTextAndAnEndStopsI
             ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
             EXPECT_EQ("complete " + path, out.first());
             EXPECT_EQ((std::vector<std::string>{"n0", "n1", "n2"}), overlaytest::notes_of(win.db));
-            EXPECT_EQ("a", keyed.typed->text().toStdString());
+            EXPECT_TRUE(overlaytest::run_until([&] { return keyed.typed->text() == "a"; }));
+            EXPECT_TRUE(openedAtTheKey) << "the key acts once the document has opened";
             EXPECT_EQ(1, opens.failed()) << "the load parsed the text read on the thread";
             EXPECT_TRUE(answers.shown().empty());
             EXPECT_TRUE(errors.texts().empty());
