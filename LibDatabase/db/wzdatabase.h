@@ -13,6 +13,7 @@
 
 class WZActionMgr;
 class WZDBChecker;
+class WZDBReadAhead;
 class WZDBTextSum;
 class WZExternalDB;
 class WZIdString;
@@ -707,6 +708,12 @@ public:
     // that put another text in the document's place knows it. The next
     // load alone uses it.
     void set_next_aside_reason(const std::string& why);
+    // The document's text read ahead of the next load (on a thread of its
+    // own, while the window turns its event loop): that load parses it in
+    // place of reading the file, when it is the file it opens and the file
+    // has not changed since; else it reads the file. Whatever happens, the
+    // next load alone uses it.
+    void set_next_read_ahead(WZDBReadAhead ahead);
     [[nodiscard]] int replace_file(const std::string& text);
     bool has_partial(const std::string& name) const;
     [[nodiscard]] int load_partial(bool skipSaved);

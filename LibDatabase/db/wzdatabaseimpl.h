@@ -21,6 +21,7 @@
 #include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbnote.h"
 #include "LibDatabase/db/wzdbobjectindex.h"
+#include "LibDatabase/db/wzdbreadahead.h"
 #include "LibDatabase/db/wzdbundoimages.h"
 #include "LibDatabase/db/wzobjectspec.h"
 #include "LibDatabase/db/wzquery.h"
@@ -200,6 +201,9 @@ struct WZDatabase::Impl
     // Why the next load's journal does not continue the document, when a
     // recovery knows (set_next_aside_reason).
     std::string m_nextAsideReason;
+    // The document's text read ahead for the next load
+    // (set_next_read_ahead).
+    WZDBReadAhead m_nextReadAhead;
     // The document's folder was there while this path was set (the
     // document was read from it or saved into it): a save that finds it
     // gone does not make it again.

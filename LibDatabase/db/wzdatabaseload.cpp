@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -29,6 +30,37 @@ bool is_read_failure(int value)
 {
     return iswzwarn(value) && get_wzerror()->get_code() == WZErrC_FileRead;
 }
+
+// The document's text as the load reads it: the text read ahead, or the
+// file at its path, each a piece at a time at the opening's pace; a read
+// that fails or is stopped is told as the file's.
+class DocumentIn
+{
+public:
+    DocumentIn(const std::string& path, WZDBReadAhead* ahead)
+        : m_path(path)
+    {
+        if (ahead != nullptr)
+            m_ahead.emplace(ahead->text(), path);
+        else
+            m_file.emplace(path, WZDBReadPace::question());
+    }
+
+    bool is_open() const { return m_ahead || m_file->is_open(); }
+    int failure() const { return m_ahead ? m_ahead->read_failure() : m_file->failure(); }
+    bool read_failed() const { return m_ahead ? m_ahead->read_failure() != 0 : m_file->read_failed(); }
+    std::streambuf& buffer() { return m_ahead ? static_cast<std::streambuf&>(*m_ahead) : *m_file->rdbuf(); }
+    [[nodiscard]] int raise_failure(WZErrSeverity severity, const std::string& location) const
+    {
+        return m_ahead ? wz_read_failure(m_path, m_ahead->read_failure(), severity, location)
+                       : m_file->raise_failure(severity, location);
+    }
+
+private:
+    const std::string m_path;
+    std::optional<WZDBReadPace::Text> m_ahead;
+    std::optional<WZFileIn> m_file;
+};
 
 } // namespace
 
@@ -45,9 +77,11 @@ bool is_read_failure(int value)
 //  2. What an interrupted save left beside D (D.new, D.old) is removed when
 //     asked; the scratch files are cleaned, or checked with the journal
 //     kept, an undo index that no journal holds let go (clear_intermediate).
-//  3. D is read (read_document). A D that does not open or read ends the
-//     load with the question about a left-over of an interrupted save when
-//     there is one, else with the reason; nothing is loaded. A read that
+//  3. D is read (read_document), or the text of D read ahead of the load
+//     (set_next_read_ahead) while D is still the file that was read. A D
+//     that does not open or read ends the load with the question about a
+//     left-over of an interrupted save when there is one, else with the
+//     reason; nothing is loaded. A read that
 //     fails (or an open that fails for another cause than D not being
 //     there) is no damage: it ends the load as "D could not be read: <the
 //     cause in words>.", asking nothing.
@@ -129,6 +163,8 @@ struct WZDatabase::Loader
     // Why a journal that does not continue the document does not, when
     // the caller knows; else the usual reason.
     std::string asideReason;
+    // The document's text read ahead, when the caller read it.
+    WZDBReadAhead readAhead;
 };
 
 int WZDatabase::Loader::run()
@@ -264,14 +300,18 @@ int WZDatabase::Loader::clear_intermediate()
 bool WZDatabase::Loader::read_document(int& ended)
 {
     const std::string& doc = impl.m_names.doc;
-    WZFileIn file(impl.m_names.file, WZDBReadPace::question());
+    // The text read ahead is parsed in place of the file while it is still
+    // the file at the path; else the file is read now. Either is read a
+    // piece at a time at the opening's pace.
+    const bool ahead = readAhead.held() && readAhead.path() == impl.m_names.file && readAhead.still_the_file();
+    DocumentIn file(impl.m_names.file, ahead ? &readAhead : nullptr);
     int readRet = WZErrC_ok;
     bool changed = false;
     if (file.is_open()) {
         ResolveLater later(impl.m_resolveOnRead);
         // The bytes are counted and hashed as they pass, for the text's sum
         // and for the identity a journal names its start by: no second read.
-        WZDBTextSum reader(*file.rdbuf());
+        WZDBTextSum reader(file.buffer());
         std::istream text(&reader);
         const int pending = get_wzerror()->get_num_pending();
         readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
@@ -507,6 +547,9 @@ int WZDatabase::Loader::finish()
 int WZDatabase::load(const std::string& name, bool readOnly, bool create, const std::string& templateName,
                      bool keepPartial, bool replayPartial, bool clean, bool skipClean, bool removeLeftovers)
 {
+    // The text read ahead is this load's alone, whatever path it takes.
+    WZDBReadAhead readAhead = std::move(impl->m_nextReadAhead);
+    impl->m_nextReadAhead = WZDBReadAhead();
     if (impl->m_isLoaded)
         return wzerror(WZErrC_DatabaseAlreadyLoaded, WZ_HERE, "Database file %s already loaded.",
                        impl->m_names.doc.c_str());
@@ -514,6 +557,7 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     impl->m_journalsToldAside.clear();
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     loader.asideReason = std::move(impl->m_nextAsideReason);
+    loader.readAhead = std::move(readAhead);
     impl->m_nextAsideReason.clear();
     // All that the load works out and runs (a rebuild from the undo base
     // initialises twice) shares one time limit.
@@ -548,6 +592,11 @@ const std::vector<std::string>& WZDatabase::journals_told_aside() const
 void WZDatabase::set_next_aside_reason(const std::string& why)
 {
     impl->m_nextAsideReason = why;
+}
+
+void WZDatabase::set_next_read_ahead(WZDBReadAhead ahead)
+{
+    impl->m_nextReadAhead = std::move(ahead);
 }
 
 int WZDatabase::read(const std::string& name, bool keepPartial, bool replayPartial)

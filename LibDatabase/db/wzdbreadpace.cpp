@@ -74,3 +74,28 @@ WZDBReadPace::Text::int_type WZDBReadPace::Text::underflow()
     setg(start, start, m_text.data() + m_next);
     return traits_type::to_int_type(*gptr());
 }
+
+WZDBReadPace::Text::pos_type WZDBReadPace::Text::seekoff(off_type offset, std::ios_base::seekdir from,
+                                                         std::ios_base::openmode which)
+{
+    if (m_failure != 0 || (which & std::ios_base::in) == 0)
+        return pos_type(off_type(-1));
+    const off_type here = static_cast<off_type>(m_next) - (egptr() - gptr());
+    const off_type base = from == std::ios_base::beg   ? 0
+                          : from == std::ios_base::cur ? here
+                                                       : static_cast<off_type>(m_text.size());
+    const off_type to = base + offset;
+    if (to < 0 || to > static_cast<off_type>(m_text.size()))
+        return pos_type(off_type(-1));
+    if (to != here) {
+        // The next piece starts there, asked for as any piece is.
+        m_next = static_cast<std::size_t>(to);
+        setg(m_text.data(), m_text.data() + m_next, m_text.data() + m_next);
+    }
+    return pos_type(to);
+}
+
+WZDBReadPace::Text::pos_type WZDBReadPace::Text::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}

@@ -92,6 +92,10 @@ public:
 
 protected:
     int_type underflow() override;
+    // The reader looks where it is and at the text's end, as in a file;
+    // after a no it is nowhere.
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
     std::string& m_text;

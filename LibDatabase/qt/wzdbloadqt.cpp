@@ -16,6 +16,7 @@
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbobject.h"
+#include "LibDatabase/db/wzdbreadahead.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibDatabase/db/wzdbscriptcache.h"
@@ -602,6 +603,28 @@ void WZDBLoadQt::load_step5()
         complete();
         return;
     }
+    // The document's text is read on a thread of its own while the window
+    // turns its event loop (its input kept for after the read); the load
+    // then parses what was read when the file is still the one read, else
+    // reads the file itself. An end of the window or of the program stops
+    // the read, and nothing is loaded: the window's end does the rest. No
+    // thread to be had, the load reads the file as it goes.
+    // The input kept meanwhile acts once the opening is over, as the input
+    // kept during the load does: the keeper goes with what follows the
+    // read, once that has returned (or with the step, when it ended).
+    auto ahead = std::make_shared<WZDBReadAhead>();
+    auto keeper = std::make_shared<WZWindowHoldQt::Keeper>(m_window);
+    const std::string file = WZDBFileSet::canonical_path(m_fileName);
+    const bool started = WZDBStepThreadQt::run(
+        m_window, *this, [ahead, file] { *ahead = WZDBReadAhead::of_file(file); },
+        [this, ahead, keeper] { held([this, ahead] { load_read(std::move(*ahead)); }); });
+    if (!started)
+        load_read(WZDBReadAhead());
+}
+
+void WZDBLoadQt::load_read(WZDBReadAhead ahead)
+{
+    m_db.set_next_read_ahead(std::move(ahead));
     const int loaded = load_then_complete(goes_on, [this] {
         return WZ_CATCH_VALUE(m_db.load(m_fileName, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibCore/error/wzerrcodes.h"
+#include "LibDatabase/db/wzdbreadahead.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
@@ -104,7 +105,10 @@ public slots:
     void create_file_selected(string fileName);
     void load_step4();
     void lock_choice(string option);
+    // Reads the document's text ahead on a thread of its own, then loads.
     void load_step5();
+    // The load, with the text read ahead (when one was).
+    void load_read(WZDBReadAhead ahead);
     void handle_partial(string option);
     void handle_load_fail(string option);
     void handle_delete_corrupt(string option);

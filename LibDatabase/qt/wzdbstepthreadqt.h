@@ -16,12 +16,11 @@
 class QThread;
 class QWidget;
 
-// A long step of a document window's opening (the check of which
-// auto-saved copy loads, the salvage of a damaged text and its join with
-// that copy) run on a thread of its own,
-// while the window stays in its own event loop: it repaints, its timers and
-// posted events are served, and nothing of the step is on the window
-// thread's stack.
+// A long step of a document window's opening (the read of its text, the
+// check of which auto-saved copy loads, the salvage of a damaged text and
+// its join with that copy) run on a thread of its own, while the window
+// stays in its own event loop: it repaints, its timers and posted events
+// are served, and nothing of the step is on the window thread's stack.
 //
 // The thread's contract:
 // 1. Who calls: the window's thread calls run(), which starts `work` on a

@@ -18,7 +18,12 @@
 //                      which auto-saved copy loads is checked by the
 //                      step's worker, so that a copy changed while the
 //                      worker is held (gone, or a folder that cannot be
-//                      read) decides the outcome, told as at the open.
+//                      read) decides the outcome, told as at the open. The
+//                      opening's read of the text likewise: held, the
+//                      window answers from its own loop with no hold
+//                      turning it, a key typed acts once the document has
+//                      opened, and an end stops the opening with nothing
+//                      loaded and every file as it was.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
@@ -30,6 +35,7 @@
 #include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "tests/LibDatabase/dbtestutil.h"
 #include "tests/LibDatabase/overlaytestutil.h"
+#include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
 
@@ -54,19 +60,22 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// For its life, the thread of every step the window starts waits at its
-// start until open() is called (at the latest, the gate's end).
+// For its life, the thread of every step the window starts, but the first
+// `passing` ones, waits at its start until open() is called (at the latest,
+// the gate's end).
 class StepGate
 {
 public:
-    StepGate()
+    explicit StepGate(int passing = 0)
         : m_state(std::make_shared<State>())
         , m_previous(WZDBStepThreadQt::set_start_hook([state = m_state] { state->wait(); }))
     {
+        m_state->passing = passing;
     }
     ~StepGate()
     {
@@ -82,7 +91,7 @@ public:
         m_state->open = true;
         m_state->opened.notify_all();
     }
-    // The threads that came to the gate so far.
+    // The threads that came to the gate so far, those let pass among them.
     int reached() const { return m_state->reached.load(); }
 
 private:
@@ -90,13 +99,15 @@ private:
     {
         void wait()
         {
-            ++reached;
+            if (++reached <= passing)
+                return;
             std::unique_lock<std::mutex> lock(mutex);
             opened.wait(lock, [this] { return open; });
         }
         std::mutex mutex;
         std::condition_variable opened;
         bool open = false;
+        int passing = 0;
         std::atomic<int> reached{0};
     };
     std::shared_ptr<State> m_state;
@@ -125,6 +136,36 @@ protected:
         ++posted;
         return true;
     }
+};
+
+// Counts the asks of the clock of a window hold's passes: none while no
+// hold lets the window's events through from under a step.
+std::atomic<int> s_holdClockAsks{0};
+long long counting_hold_clock()
+{
+    ++s_holdClockAsks;
+    return 0;
+}
+
+// Calls back as a key is pressed on the object it watches.
+class KeyWatch : public QObject
+{
+public:
+    explicit KeyWatch(std::function<void()> pressed)
+        : m_pressed(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_pressed();
+        return false;
+    }
+
+private:
+    std::function<void()> m_pressed;
 };
 
 // A signal's end request for the life of the guard.
@@ -182,64 +223,45 @@ int loop_until_quit()
     return QCoreApplication::exec();
 }
 
-} // namespace
-
-TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
+// The ends asked of a window while a step of it holds.
+enum class End { None, Close, CtrlQ, Signal };
+struct EndRow
 {
-    wztest::TestClock clock;
-    enum class End { None, Close, CtrlQ, Signal };
-    const struct
-    {
-        const char* name;
-        End end;
-    } rows[] = {
-        {"released: the question follows, and Damaged Text opens the join", End::None},
-        {"the window's Close", End::Close},
-        {"Ctrl+Q, the application's Quit", End::CtrlQ},
-        {"a signal's end request", End::Signal},
-    };
-    int made = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        overlaytest::fresh_app();
-        const std::string path = wztest::temp_dir() + "/damaged" + std::to_string(made++) + ".zavozar";
-        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
-        const std::map<std::string, std::string> before = files_of(path);
+    std::string name;
+    End end;
+};
+// The rows of a held step: released (named by what follows), then each end.
+std::vector<EndRow> ends_of_a_held_step(const std::string& released)
+{
+    return {{released, End::None},
+            {"the window's Close", End::Close},
+            {"Ctrl+Q, the application's Quit", End::CtrlQ},
+            {"a signal's end request", End::Signal}};
+}
 
-        overlaytest::Window win;
+// A document window with the program's Quit (Ctrl+Q), a control under the
+// overlay that has the keys, and a watch on its paints.
+struct KeyedWindow
+{
+    KeyedWindow()
+    {
         // The program's Quit, as the program's window has it.
         auto* quit = new QAction("Quit", win.window.get());
         quit->setMenuRole(QAction::QuitRole);
         quit->setShortcut(QKeySequence("Ctrl+Q"));
         win.window->addAction(quit);
         QObject::connect(quit, &QAction::triggered, win.window.get(), &WZDBManagerQt::db_quit);
-        // A control of the window that has the keys, under the overlay.
-        auto* typed = new QLineEdit(win.window.get());
+        typed = new QLineEdit(win.window.get());
         typed->show();
         QApplication::setActiveWindow(win.window.get());
         typed->setFocus();
-        Watch watch;
         win.window->installEventFilter(&watch);
+    }
 
-        StepGate gate;
-        guitest::ShownErrors errors;
-        overlaytest::Answers answers({"Auto-Saved", "Damaged Text"});
-        std::string typedAtTheQuestion;
-        answers.beforePress = [&](size_t index) {
-            if (index == 1)
-                typedAtTheQuestion = typed->text().toStdString();
-        };
-        overlaytest::Outcome out;
-        wzapplication()->add_recent(path, -1);
-        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
-                                                    out.failure(), out.cancellation()));
-        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
-        ASSERT_TRUE(WZDBStepThreadQt::running(*win.window));
-        ASSERT_EQ(1u, answers.shown().size());
-        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
-
-        // The worker holds: the window serves a posted event and paints,
-        // its cycles wait, and a key typed waits for the step's end.
+    // While the step's worker holds: the window serves a posted event and
+    // paints, its cycles wait, and a key typed waits for the step's end.
+    void expect_answering_while_held()
+    {
         QCoreApplication::postEvent(&watch, new QEvent(QEvent::User));
         EXPECT_TRUE(overlaytest::run_until([&] { return watch.posted == 1; }));
         const int paints = watch.paints;
@@ -249,17 +271,23 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
         QTest::keyClick(typed, Qt::Key_A);
         QCoreApplication::processEvents();
         EXPECT_EQ("", typed->text().toStdString());
+    }
 
+    // Asks the end (None: none) while the worker holds, then lets it go,
+    // and waits for the step's end. A signal's request lasts as long as
+    // what is returned.
+    std::unique_ptr<EndRequested> end_and_release(End end, StepGate& gate)
+    {
         std::unique_ptr<EndRequested> signal;
-        switch (row.end) {
+        switch (end) {
         case End::None:
             break;
         case End::Close:
             win.window->close();
             break;
         case End::CtrlQ:
-            // Typed in the window, which has the keys again since the box
-            // before closed.
+            // Typed in the window, which has the keys again once a box
+            // before has closed.
             QApplication::setActiveWindow(win.window.get());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
             break;
@@ -274,14 +302,78 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
         gate.open();
         // The Quit carried on ends the program's loop (0), and so runs
         // under it; -12345 when it does not within the guard's time.
-        if (row.end == End::CtrlQ) {
+        if (end == End::CtrlQ) {
             EXPECT_EQ(0, loop_until_quit());
             // Its last window closed under the loop, Qt posted the
             // application's Quit, which the program's end takes; taken
             // away, so that the next row's boxes wait for their answers.
             QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
         }
-        ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*win.window); }));
+        EXPECT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*win.window); }));
+        return signal;
+    }
+
+    // After an end: once what it posted (and whatever would follow) is
+    // served, nothing was opened or told, the window went unless a signal
+    // ended it (the program's loop does the rest), and every file of the
+    // document is as it was.
+    void expect_ended_with_nothing_done(End end, const overlaytest::Outcome& out, const guitest::ShownErrors& errors,
+                                        const std::string& path, const std::map<std::string, std::string>& before)
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(0, out.ended());
+        EXPECT_FALSE(win.db.is_loaded());
+        EXPECT_EQ(end != End::Signal, !win.window->isVisible());
+        EXPECT_FALSE(WZDBReadPace::pacing());
+        EXPECT_EQ(before, files_of(path));
+        EXPECT_TRUE(errors.texts().empty());
+    }
+
+    overlaytest::Window win;
+    QLineEdit* typed = nullptr;
+    Watch watch;
+};
+
+} // namespace
+
+TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
+{
+    wztest::TestClock clock;
+    int made = 0;
+    for (const EndRow& row : ends_of_a_held_step("released: the question follows, and Damaged Text opens the join")) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/damaged" + std::to_string(made++) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::map<std::string, std::string> before = files_of(path);
+
+        KeyedWindow keyed;
+        overlaytest::Window& win = keyed.win;
+        QLineEdit* typed = keyed.typed;
+
+        // The opening's read of the text passes; the recovery's salvage
+        // waits.
+        StepGate gate(/*passing=*/1);
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({"Auto-Saved", "Damaged Text"});
+        std::string typedAtTheQuestion;
+        answers.beforePress = [&](size_t index) {
+            if (index == 1)
+                typedAtTheQuestion = typed->text().toStdString();
+        };
+        overlaytest::Outcome out;
+        wzapplication()->add_recent(path, -1);
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 2; }));
+        ASSERT_TRUE(WZDBStepThreadQt::running(*win.window));
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ("Corrupt File", answers.shown()[0].title);
+
+        keyed.expect_answering_while_held();
+        const std::unique_ptr<EndRequested> signal = keyed.end_and_release(row.end, gate);
+        ASSERT_FALSE(WZDBStepThreadQt::running(*win.window));
 
         if (row.end == End::None) {
             ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
@@ -296,18 +388,71 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
             get_wzerror()->clear_all();
             continue;
         }
-        // What the end posted, and whatever would follow it, is served.
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
+        keyed.expect_ended_with_nothing_done(row.end, out, errors, path, before);
         EXPECT_EQ(1u, answers.shown().size()) << "nothing is asked after an end";
-        EXPECT_EQ(0, out.ended());
-        EXPECT_FALSE(win.db.is_loaded());
-        EXPECT_EQ(row.end != End::Signal, !win.window->isVisible());
-        EXPECT_FALSE(WZDBReadPace::pacing());
-        EXPECT_EQ(before, files_of(path));
-        EXPECT_TRUE(errors.texts().empty());
         get_wzerror()->clear_all();
     }
+}
+
+TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheOpeningReadsItsTextAndAnEndStopsIt)
+{
+    wztest::TestClock clock;
+    const WZWindowHoldQt::TimeSource previousClock = WZWindowHoldQt::set_time_source(&counting_hold_clock);
+    int made = 0;
+    for (const EndRow& row : ends_of_a_held_step("released: the document opens, then the key typed acts")) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/reading" + std::to_string(made++) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_document(path, {"n0", "n1", "n2"}));
+        const std::map<std::string, std::string> before = files_of(path);
+
+        KeyedWindow keyed;
+        overlaytest::Window& win = keyed.win;
+        StepGate gate;
+        // Counts the opens of the document's text for reading.
+        const syscallfaults::Fault opens(syscallfaults::Call::OpenRead, 0,
+                                         syscallfaults::ends_with(path.substr(path.rfind('/'))));
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        overlaytest::Outcome out;
+        wzapplication()->add_recent(path, -1);
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+        ASSERT_TRUE(WZDBStepThreadQt::running(*win.window));
+
+        // The read holds: the window serves a posted event and paints from
+        // its own loop (no hold lets them through), its cycles wait, and a
+        // key typed waits for the read's end.
+        const int holdClockAsks = s_holdClockAsks.load();
+        keyed.expect_answering_while_held();
+        EXPECT_EQ(holdClockAsks, s_holdClockAsks.load()) << "no hold turned the window's events";
+        EXPECT_FALSE(win.db.is_loaded());
+        // Whether the opening was over when the key kept reached its control.
+        bool openedAtTheKey = false;
+        KeyWatch keyWatch([&] { openedAtTheKey = win.db.is_loaded() && out.ended() > 0; });
+        keyed.typed->installEventFilter(&keyWatch);
+        const std::unique_ptr<EndRequested> signal = keyed.end_and_release(row.end, gate);
+        ASSERT_FALSE(WZDBStepThreadQt::running(*win.window));
+
+        if (row.end == End::None) {
+            ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+            EXPECT_EQ("complete " + path, out.first());
+            EXPECT_EQ((std::vector<std::string>{"n0", "n1", "n2"}), overlaytest::notes_of(win.db));
+            EXPECT_TRUE(overlaytest::run_until([&] { return keyed.typed->text() == "a"; }));
+            EXPECT_TRUE(openedAtTheKey) << "the key acts once the document has opened";
+            EXPECT_EQ(1, opens.failed()) << "the load parsed the text read on the thread";
+            EXPECT_TRUE(answers.shown().empty());
+            EXPECT_TRUE(errors.texts().empty());
+            EXPECT_FALSE(WZDBReadPace::pacing());
+            get_wzerror()->clear_all();
+            continue;
+        }
+        keyed.expect_ended_with_nothing_done(row.end, out, errors, path, before);
+        EXPECT_TRUE(answers.shown().empty()) << "nothing is asked after an end";
+        get_wzerror()->clear_all();
+    }
+    WZWindowHoldQt::set_time_source(previousClock);
 }
 
 // A step whose work reads at its pace until told to stop: whatever ends it
@@ -468,7 +613,8 @@ TEST(WZDBStepThreadQt, TheCopiesAreCheckedByTheWorkerWhileTheWindowAnswers)
 
         overlaytest::Window win;
         Watch watch;
-        StepGate gate;
+        // The opening's read of the text passes; the copies' check waits.
+        StepGate gate(/*passing=*/1);
         guitest::ShownErrors errors;
         // After a failure, the choice's preset (Quit) ends the opening.
         overlaytest::Answers answers(row.meanwhile == Meanwhile::Nothing
@@ -477,7 +623,7 @@ TEST(WZDBStepThreadQt, TheCopiesAreCheckedByTheWorkerWhileTheWindowAnswers)
         overlaytest::Outcome out;
         ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
                                                     out.failure(), out.cancellation()));
-        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 1; }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return gate.reached() == 2; }));
         ASSERT_EQ(1u, answers.shown().size());
         // Held: the window answers.
         QCoreApplication::postEvent(&watch, new QEvent(QEvent::User));
