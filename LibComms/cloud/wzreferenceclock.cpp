@@ -237,23 +237,64 @@ std::string kept_text(const Kept& kept)
     return out.str();
 }
 
+// The widest a kept number may be: how far off a clock, and the time since
+// the computer started, no more than a century (far past any clock set
+// wrong, and sums of two such stay far within a long long); a clock
+// reading no later than the year 9999.
+constexpr long long C_CenturyMicros = 100LL * 366 * WZDate::C_DaySecs * C_Micros;
+constexpr long C_LatestSecs = 253402300799L;
+
+// Whether the numbers of a kept verdict lie within their ranges, and agree
+// with its finding as judge() and reassess() make them: a wrong clock is
+// off by more than the limit in the direction of its finding, held back by
+// no more than it is off.
+bool within_ranges(const Kept& kept)
+{
+    const Verdict& verdict = kept.verdict;
+    const auto between = [](long long value, long long lowest, long long highest) {
+        return lowest <= value && value <= highest;
+    };
+    if (!between(verdict.by, 0, C_CenturyMicros) || !between(verdict.hold, 0, verdict.by)
+        || !between(verdict.offset, -C_CenturyMicros, C_CenturyMicros) || !between(kept.keptAt, 1, C_LatestSecs)
+        || !between(kept.elapsed.micros, -1, C_CenturyMicros) || !between(kept.setSince, 0, C_LatestSecs))
+        return false;
+    switch (verdict.finding) {
+    case Finding::Right:
+        return true;
+    case Finding::AheadOfDrive:
+    case Finding::AheadOfEvery:
+        return verdict.by > C_LimitMicros && verdict.offset > C_LimitMicros;
+    case Finding::BehindDrive:
+    case Finding::BehindEvery:
+        return verdict.by > C_LimitMicros && verdict.offset < -C_LimitMicros;
+    case Finding::Differ:
+        return verdict.by > C_LimitMicros && std::llabs(verdict.offset) > C_LimitMicros;
+    }
+    return false;
+}
+
 bool read_kept(const std::string& text, Kept& kept)
 {
     std::istringstream in(text);
     int layout = 0;
     int finding = 0;
+    Kept read;
     // A clock found right is kept only for when it was set.
-    if (!(in >> layout >> finding >> kept.verdict.by >> kept.verdict.hold >> kept.keptAt >> kept.verdict.offset
-          >> kept.elapsed.boot >> kept.elapsed.micros >> kept.setSince)
+    if (!(in >> layout >> finding >> read.verdict.by >> read.verdict.hold >> read.keptAt >> read.verdict.offset
+          >> read.elapsed.boot >> read.elapsed.micros >> read.setSince)
         || layout != 2 || finding < static_cast<int>(Finding::Right) || finding > static_cast<int>(Finding::Differ)
-        || (finding == static_cast<int>(Finding::Right) && kept.setSince <= 0) || kept.verdict.by < 0
-        || kept.verdict.hold < 0 || kept.setSince < 0)
+        || (finding == static_cast<int>(Finding::Right) && read.setSince <= 0))
         return false;
-    kept.verdict.finding = static_cast<Finding>(finding);
-    if (kept.elapsed.boot == "-")
-        kept.elapsed.boot.clear();
+    read.verdict.finding = static_cast<Finding>(finding);
+    // A text with a number out of its range (a damaged settings file, one
+    // written by hand) is dropped whole: nothing of it is computed with.
+    if (!within_ranges(read))
+        return false;
+    if (read.elapsed.boot == "-")
+        read.elapsed.boot.clear();
     in.get(); // the space before the name
-    std::getline(in, kept.drive);
+    std::getline(in, read.drive);
+    kept = read;
     return true;
 }
 
@@ -328,7 +369,9 @@ std::string span_text(long long span)
     const auto unit = [](long long count, const char* name) {
         return std::to_string(count) + " " + name + (count == 1 ? "" : "s");
     };
-    const long long minutes = (span + 30 * C_Micros) / (60 * C_Micros);
+    // Rounded without adding to the span first: no span overflows.
+    constexpr long long C_MinuteMicros = 60 * C_Micros;
+    const long long minutes = std::max(0LL, span / C_MinuteMicros + (span % C_MinuteMicros >= 30 * C_Micros ? 1 : 0));
     if (minutes < 2 * 60)
         return unit(minutes, "minute");
     const long long hours = minutes / 60;
@@ -738,7 +781,9 @@ WZReferenceClock::Elapsed WZReferenceClock::elapsed()
     read.boot = first_line("/proc/sys/kernel/random/boot_id");
     std::istringstream uptime(first_line("/proc/uptime"));
     double seconds = -1;
-    if (!read.boot.empty() && (uptime >> seconds) && seconds >= 0)
+    // A reading past a century is none: no sum with it may overflow.
+    if (!read.boot.empty() && (uptime >> seconds) && seconds >= 0
+        && seconds <= static_cast<double>(C_CenturyMicros / C_Micros))
         read.micros = static_cast<long long>(seconds * C_Micros);
     else
         read = Elapsed();

@@ -427,3 +427,102 @@ TEST(WZReferenceClock, AVerdictIsKeptWithItsSourceAndRewrittenOnlyWhenItChanges)
     }
     EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(theirs), ""), WZErrC_ok);
 }
+
+// A kept verdict is the settings' text, which a damaged file or a hand can
+// change: each number is read within its range, and a text with one number
+// out of it is dropped (nothing held, nothing told, judged afresh), never
+// computed with. Each row changes one number of a verdict kept by the drive
+// with the clock two hours ahead, a minute before the next run of the same
+// start of the computer; the verdict that still reads holds that run back.
+TEST(WZReferenceClock, AKeptVerdictIsReadWithinTheRangeOfEachNumber)
+{
+    const cloudtest::ReferenceReset reset;
+    const wztest::TestClock clock;
+    writable_store();
+    const std::string source = "/shares/edges";
+    const std::string key = WZReferenceClock::kept_key(source);
+    const long keptAt = C_Clock.get_time_t();
+    const std::string max = "9223372036854775807";
+    const std::string over = "9223372036854775808";
+    // The fields of "2 <finding> <by> <hold> <keptAt> <offset> <boot>
+    // <elapsed> <setSince> <name>" as kept.
+    const std::vector<std::string> base = {
+        "2",          "1",         "7200000000", "3600000000", std::to_string(keptAt),
+        "7200000000", "test-boot", "1000000000", "0",          "the test drive"};
+    enum Outcome { Held, CannotTell, Dropped };
+    const struct
+    {
+        size_t field;
+        std::string value;
+        Outcome outcome;
+    } rows[] = {
+        {0, "2", Held}, // the text as kept
+        {1, "0", Dropped},
+        {1, "-1", Dropped},
+        {1, max, Dropped},
+        {1, "ahead", Dropped},
+        {2, "0", Dropped},
+        {2, "-1", Dropped},
+        {2, max, Dropped},
+        {2, over, Dropped},
+        {2, "two", Dropped},
+        {3, "0", Held},
+        {3, "-1", Dropped},
+        {3, max, Dropped},
+        {3, "7200000001", Dropped},
+        {3, "x", Dropped},
+        {4, "0", Dropped},
+        {4, "-1", Dropped},
+        {4, max, Dropped},
+        {4, "now", Dropped},
+        {5, "0", Dropped},
+        {5, "-1", Dropped},
+        {5, "-7200000000", Dropped},
+        {5, max, Dropped},
+        {5, "-" + max, Dropped},
+        {5, "far", Dropped},
+        {7, "0", Held},
+        {7, "-1", CannotTell},
+        {7, "-2", Dropped},
+        {7, max, Dropped},
+        {7, "up", Dropped},
+        {8, "0", Held},
+        {8, "-1", Dropped},
+        {8, max, Dropped},
+        {8, "then", Dropped},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> fields = base;
+        fields[row.field] = row.value;
+        std::string text;
+        for (const std::string& field : fields)
+            text += (text.empty() ? "" : " ") + field;
+        SCOPED_TRACE(text);
+        ASSERT_EQ(wzparam()->set_system_value(key, text), WZErrC_ok);
+        cloudtest::set_elapsed(1060);
+        const WZDate next = C_Clock + WZDuration(60);
+        WZDateUtils::set_test_now(next);
+        WZReferenceClock judge;
+        judge.set_identity(source);
+        judge.restore();
+        const std::string news = judge.take_news();
+        if (row.outcome == Held) {
+            EXPECT_TRUE(judge.ahead());
+            EXPECT_LT(judge.bound(next), next);
+            EXPECT_EQ(news.rfind("The clock of this device is ", 0), 0u) << news;
+        } else {
+            EXPECT_FALSE(judge.ahead());
+            EXPECT_EQ(judge.bound(next), next);
+            EXPECT_EQ(news.empty(), row.outcome == Dropped) << news;
+        }
+        if (row.outcome == Dropped)
+            EXPECT_EQ(judge.set_since(), WZDate(WZDate::E_Blank));
+        // Whatever was read, keeping afterwards computes with nothing out
+        // of range (the sanitizer build halts on an overflow).
+        EXPECT_EQ(judge.keep(), WZErrC_ok);
+        judge.observe(next, next, "the test drive");
+        EXPECT_EQ(judge.keep(), WZErrC_ok);
+        EXPECT_FALSE(judge.ahead());
+    }
+    EXPECT_EQ(wzparam()->set_system_value(key, ""), WZErrC_ok);
+}
