@@ -91,9 +91,12 @@ struct Observed
     Kept kept;
     bool keptOver = false;
     // This clock's reading (seconds since 1970) from which on its stamps
-    // are of the clock as it is now: the start of the run that found it
-    // set since a verdict was kept (0: none known).
+    // are of the clock as it is now (0: all are): the start of a run that
+    // found it set since the record kept, or started with no record whose
+    // time elapsed tells (none kept, the computer started again since).
     long setSince = 0;
+    // Whether this run's start was looked at (restore) for the source.
+    bool started = false;
 };
 
 // What the tests have elapsed() give instead of the computer's.
@@ -458,6 +461,7 @@ void forget_all(Observed& state)
     state.kept = Kept();
     state.keptOver = false;
     state.setSince = 0;
+    state.started = false;
 }
 
 std::string first_line(const std::string& path)
@@ -682,9 +686,19 @@ int WZReferenceClock::keep()
             // Found set right by the time elapsed: only when, is kept.
             now.keptAt = WZDateUtils::now().get_time_t();
             now.elapsed = since;
-        } else if (newSet)
-            now = state.kept;
-        else
+        } else if (newSet) {
+            // Kept with this run's clock and time elapsed, which the next
+            // run checks it by: a verdict that still stands as this run
+            // reassessed it goes along; one whose standing cannot be told
+            // does not (kept with this run's time elapsed, the next run
+            // would take it for still standing).
+            now.keptAt = WZDateUtils::now().get_time_t();
+            now.elapsed = since;
+            if (state.restored && state.how == Restored::Still) {
+                now.verdict = state.verdict;
+                now.drive = state.drive;
+            }
+        } else
             return WZErrC_ok;
         now.setSince = state.setSince;
     }
@@ -726,19 +740,23 @@ void WZReferenceClock::restore()
         return;
     state.keptKnown = true;
     state.kept = any ? kept : Kept();
-    if (!any || state.judged || state.restored)
-        return;
-    state.setSince = kept.setSince;
-    if (kept.verdict.finding == Finding::Right)
+    if (!state.started) {
+        // Evidence judges this clock only for what it did since it was
+        // last set. The stamps it made before this run (which the other
+        // devices' entries name) still do only where the time elapsed
+        // since the record kept shows it kept pace: not once it moved
+        // against that time (set), nor after a new start of the computer
+        // (a clock is often set as it starts), nor with no record at all.
+        state.started = true;
+        long long moved = 0;
+        const bool paced = any && moved_since(kept, now, since, moved) && std::llabs(moved) <= C_SetMicros;
+        state.setSince = paced ? kept.setSince : now.get_time_t();
+    }
+    if (!any || state.judged || state.restored || kept.verdict.finding == Finding::Right)
         return;
     Restored how = Restored::No;
     long long moved = 0;
     const Verdict verdict = reassess(kept, now, since, how, moved);
-    // Set since the verdict: the stamps this clock made before this run
-    // (which the other devices' entries show) are of a clock that is no
-    // more, and judge it no longer.
-    if (std::llabs(moved) > C_SetMicros)
-        state.setSince = now.get_time_t();
     if (how == Restored::No) {
         // Set right since it was found off: nothing to hold, nothing to
         // tell, and nothing to keep.

@@ -160,9 +160,13 @@ public:
     // time elapsed since it was kept.
     void restore();
     // This clock's reading from which on its stamps are of the clock as it
-    // is: the start of a run that found it set since a verdict was kept
-    // (kept with the source); blank when none is known. The stamps of this
-    // clock's writes before it judge it no longer.
+    // is, blank when all are. The start of the run (restore) unless the
+    // record kept by an earlier run of this computer's start shows, by the
+    // time elapsed since, that the clock kept pace (then the reading that
+    // record names): a run with no record, after a new start of the
+    // computer, or that found the clock set, starts it anew. The stamps of
+    // this clock's writes before it judge it no longer. Kept with the
+    // source (keep), once each time it changes.
     WZDate set_since() const;
 
     // The time elapsed since the computer started, which no setting of the

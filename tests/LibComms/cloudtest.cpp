@@ -100,6 +100,16 @@ ZoneGuard::~ZoneGuard()
     zone_changed("UTC");
 }
 
+void keep_pace_record(const std::string& identity, long sinceSecs)
+{
+    const long now = WZDateUtils::now().get_time_t();
+    const long long elapsed = 40LL * 86400;
+    set_elapsed(elapsed);
+    set_setting(WZReferenceClock::kept_key(identity), "2 0 0 0 " + std::to_string(now - 3600) + " 0 test-boot "
+                                                          + std::to_string((elapsed - 3600) * 1000000) + " "
+                                                          + std::to_string(now - sinceSecs));
+}
+
 void expect_clock_judged(WZReferenceClock& judge, const WZDate& now, long holdSecs, const std::string& told)
 {
     EXPECT_EQ(judge.ahead(), holdSecs > 0);

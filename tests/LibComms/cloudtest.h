@@ -59,6 +59,12 @@ inline WZReferenceClock& share_judge()
 {
     return WZLocalService::instance()->reference_clock();
 }
+// The record an earlier run of this computer's start kept for the source of
+// `identity`: the clock found right, and keeping pace with the time elapsed
+// since `sinceSecs` before now (seconds), an hour before now. A run started
+// after it takes the stamps of this clock's writes since then as evidence
+// (WZReferenceClock::set_since); without it, only those made in the run.
+void keep_pace_record(const std::string& identity, long sinceSecs);
 // Forgets what both judges observed or restored.
 inline void reset_references()
 {

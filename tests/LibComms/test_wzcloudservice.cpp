@@ -126,11 +126,26 @@ protected:
         cloudtest::set_mtime(path(name), seconds);
     }
     std::string index() const { return wztest::read_file(path(C_Index)); }
-    // A new folder for this host alpha, and nothing known of this clock.
+    // A new folder for this host alpha, and nothing known of this clock
+    // but that it kept pace with the time elapsed for a month (the writes
+    // its index names judge it).
     void new_folder()
     {
         cloudtest::reset_references();
         m_dir = wztest::temp_dir();
+        cloudtest::keep_pace_record(path(C_Index), 30 * 86400);
+        ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
+        service()->override_host("alpha");
+    }
+    // A new folder for this host alpha whose judge finds `kept` in the
+    // settings (empty: nothing), `elapsed` seconds into the computer's
+    // start `boot`.
+    void open_folder(const std::string& kept, long elapsed, const std::string& boot)
+    {
+        cloudtest::reset_references();
+        m_dir = wztest::temp_dir();
+        cloudtest::set_elapsed(elapsed, boot);
+        cloudtest::set_setting(WZReferenceClock::kept_key(path(C_Index)), kept);
         ASSERT_EQ(WZLocalService::set_syncdir(m_dir), WZErrC_ok);
         service()->override_host("alpha");
     }
@@ -528,6 +543,64 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
     }
 }
 
+// The other devices' entries name a write this clock made a day ago while
+// it ran two hours ahead. They judge it only where the time elapsed since
+// a record kept shows that it kept pace since: not after a new start of the
+// computer, not once it moved against the time elapsed (set right), not
+// with no record at all. A clock set right is then neither held nor told
+// it is wrong; one that kept pace (still ahead) is judged by them.
+TEST_F(SharedFolder, OnlyWhatThisClockDidSinceItWasSetJudgesIt)
+{
+    const cloudtest::ReferenceReset reset;
+    const long hour = WZReferenceClock::C_AheadLimitSecs;
+    const long day = 86400;
+    const long before = C_Start - day; // the true time of the write
+    const auto record = [](int finding, long long off, long keptAt, const std::string& boot, long elapsed) {
+        const long long micros = 1000000;
+        const long long by = off < 0 ? -off : off;
+        const long long hold = off > WZReferenceClock::C_AheadLimitSecs ? off - WZReferenceClock::C_AheadLimitSecs : 0;
+        return "2 " + std::to_string(finding) + " " + std::to_string(by * micros) + " " + std::to_string(hold * micros)
+               + " " + std::to_string(keptAt) + " " + std::to_string(off * micros) + " " + boot + " "
+               + std::to_string(elapsed * micros) + " 0 the shared folder";
+    };
+    const struct
+    {
+        const char* name;
+        std::string kept; // the record kept in the run of the write
+        long elapsed;     // seconds since the start now
+        const char* boot; // the start now
+        long ahead;       // this clock ahead now
+        long hold;
+        const char* told; // the start of what is told; "": nothing
+    } rows[] = {
+        {"judged two hours ahead, set right with a new start of the computer",
+         record(3, 2 * hour, before + 2 * hour + 100, "old-boot", 5000), 600, "test-boot", 0, 0,
+         "When the shared folder was last reached"},
+        {"never judged, set right without a new start", "", 5000 + day, "test-boot", 0, 0, ""},
+        {"found right, then set right without a new start", record(0, 0, before + 2 * hour + 100, "test-boot", 5000),
+         5000 + day, "test-boot", 0, 0, ""},
+        {"judged two hours ahead, set right without a new start",
+         record(3, 2 * hour, before + 2 * hour + 100, "test-boot", 5000), 5000 + day, "test-boot", 0, 0, ""},
+        {"judged two hours ahead, still", record(3, 2 * hour, before + 2 * hour + 100, "test-boot", 5000), 5000 + day,
+         "test-boot", 2 * hour, hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WZDateUtils::set_test_now(at(C_Start + row.ahead));
+        open_folder(row.kept, row.elapsed, row.boot);
+        put(C_Index,
+            own_block("alpha", before + 2 * hour) + block("beta", before + 60, seen("alpha", before + 2 * hour))
+                + block("carol", before + 90, seen("alpha", before + 2 * hour)),
+            before + 90);
+        put("beta@" + C_File, "a copy\n", before + 60);
+        put("carol@" + C_File, "a copy\n", before + 90);
+        ASSERT_EQ(service()->check_main(), WZErrC_ok);
+        const std::string told = row.told;
+        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start + row.ahead), row.hold, told);
+    }
+}
+
 // Looks one after the other while the window stays open: beta, two hours
 // slow, writes again before each, carol's clock is right and carol saw
 // our write. Beta's writes alone never make this clock ahead, however
@@ -598,6 +671,8 @@ TEST_F(SharedFolder, AFoldersOwnClockJudgesThisClockAsTheWebDrivesAnswersDo)
             own_block("alpha", C_Start - 600) + block("beta", C_Start - 540 - 2 * hour, seen("alpha", C_Start - 600))
                 + block("carol", C_Start - 510 - 2 * hour, seen("alpha", C_Start - 600)),
             C_Start - 500);
+        put("beta@" + C_File, "a copy\n", C_Start - 540);
+        put("carol@" + C_File, "a copy\n", C_Start - 510);
         s_serverClock = C_Start - row.ahead;
         WZCloudService::set_write_hook(row.server ? stamped_by_server : nullptr);
         WZLocalFile file(C_File);

@@ -331,13 +331,16 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
         EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
         judge.observe_devices("the shared folder", {device("beta", true, -300, day)});
         EXPECT_EQ(judge.bound(next), next - WZDuration(row.hold));
-        // Found set since: that is kept, and the stamps this clock made
+        // Found set since, or started again: the stamps this clock made
         // before judge it no more (set_since), in this run and the next.
-        const bool set = !row.rebooted && (row.aheadNow != row.ahead || row.made);
+        // Otherwise the first run's start stands: it had no record to go
+        // by, and the clock kept pace since.
+        const bool set = row.rebooted || row.aheadNow != row.ahead || row.made;
+        const WZDate since = set ? next : C_Clock + WZDuration(row.ahead);
         // Never blamed where it cannot be told.
         if (row.rebooted || row.made)
             EXPECT_EQ(news.find(" ahead"), std::string::npos) << news;
-        EXPECT_EQ(judge.set_since(), set ? next : WZDate(WZDate::E_Blank));
+        EXPECT_EQ(judge.set_since(), since);
         const std::string kept = wzparam()->get_system_value(key);
         ASSERT_EQ(judge.keep(), WZErrC_ok);
         if (!set)
@@ -346,7 +349,7 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
         third.set_identity(source);
         third.restore();
         EXPECT_EQ(third.bound(next), next - WZDuration(row.hold)) << "the run after";
-        EXPECT_EQ(third.set_since(), set ? next : WZDate(WZDate::E_Blank));
+        EXPECT_EQ(third.set_since(), since);
     }
     EXPECT_EQ(wzparam()->set_system_value(key, ""), WZErrC_ok);
 }
@@ -380,7 +383,11 @@ TEST(WZReferenceClock, AVerdictIsKeptWithItsSourceAndRewrittenOnlyWhenItChanges)
     {
         std::unique_ptr<WZReferenceClock> judge = run(ours);
         ASSERT_EQ(judge->keep(), WZErrC_ok);
-        EXPECT_EQ(kept(ours), "") << "nothing observed: nothing kept";
+        const std::string start = kept(ours);
+        EXPECT_EQ(start.rfind("2 0 0 0 ", 0), 0u) << "nothing observed: only the run's start is kept: " << start;
+        ASSERT_EQ(judge->keep(), WZErrC_ok);
+        EXPECT_EQ(kept(ours), start) << "and once";
+        EXPECT_FALSE(run(ours)->ahead());
         judge->observe(C_Clock - WZDuration(2 * 3600 + 1), C_Clock, "the test drive");
         ASSERT_EQ(judge->keep(), WZErrC_ok);
         const std::string first = kept(ours);
@@ -423,7 +430,7 @@ TEST(WZReferenceClock, AVerdictIsKeptWithItsSourceAndRewrittenOnlyWhenItChanges)
         std::unique_ptr<WZReferenceClock> judge = run(ours);
         judge->observe(WZDateUtils::now(), WZDateUtils::now(), "the test drive");
         ASSERT_EQ(judge->keep(), WZErrC_ok);
-        EXPECT_EQ(kept(ours), "") << "found right";
+        EXPECT_EQ(kept(ours).rfind("2 0 0 0 ", 0), 0u) << "found right: " << kept(ours);
     }
     EXPECT_EQ(wzparam()->set_system_value(WZReferenceClock::kept_key(theirs), ""), WZErrC_ok);
 }
@@ -515,8 +522,9 @@ TEST(WZReferenceClock, AKeptVerdictIsReadWithinTheRangeOfEachNumber)
             EXPECT_EQ(judge.bound(next), next);
             EXPECT_EQ(news.empty(), row.outcome == Dropped) << news;
         }
+        // Judged afresh: no record tells what this clock did before.
         if (row.outcome == Dropped)
-            EXPECT_EQ(judge.set_since(), WZDate(WZDate::E_Blank));
+            EXPECT_EQ(judge.set_since(), next);
         // Whatever was read, keeping afterwards computes with nothing out
         // of range (the sanitizer build halts on an overflow).
         EXPECT_EQ(judge.keep(), WZErrC_ok);
