@@ -245,11 +245,14 @@ void WZCloudService::judge_clock() const
         if (m_file[i]->get_host() == m_host && m_file[i]->get_lastwrite().is_ok())
             ours[m_file[i]->get_filename()] = m_file[i]->get_lastwrite();
     // Each other host's newest write by its own clock: which of them judge.
+    // Only a host that really writes here: the copy its entry announces is
+    // in the folder (an entry alone, written by hand or left by a device
+    // long gone, tells of no clock).
     std::map<std::string, WZDate> newest;
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (entry.get_host() != m_host && written.is_ok())
+        if (entry.get_host() != m_host && written.is_ok() && file_time(cloud_name(entry.get_hostfile())).is_ok())
             newest.emplace(entry.get_host(), written).first->second.set_latest(written);
     }
     const std::set<std::string> witnesses = clock_witnesses(newest, now);
@@ -257,7 +260,8 @@ void WZCloudService::judge_clock() const
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (witnesses.count(entry.get_host()) == 0 || !written.is_ok())
+        if (witnesses.count(entry.get_host()) == 0 || !written.is_ok()
+            || !file_time(cloud_name(entry.get_hostfile())).is_ok())
             continue;
         const long long atMost = WZReferenceClock::micros_between(now, written);
         const auto held = others.emplace(entry.get_host(),
@@ -305,14 +309,16 @@ std::set<std::string> WZCloudService::clock_witnesses(const std::map<std::string
                 return true;
         return false;
     };
-    // A stamp further from this clock than any clock is off, or ahead of
-    // it by days with no other host's write near it, may be forged or of
-    // a clock that was never set: it tells nothing (see judge_clock).
+    // A stamp far from this clock (decades either way, or days ahead of
+    // it) with no other host's write near it may be forged or of a clock
+    // that was never set: it tells nothing (see judge_clock). Where the
+    // other hosts' writes lie together far from this clock, it is this
+    // clock that is off, however far: they judge it.
     std::map<std::string, WZDate> trusted;
     for (const auto& host : newest) {
         const WZDate& written = host.second;
-        if (written < now - far || now + far < written
-            || (now + window < written && !near_another(host.first, written)))
+        const bool farOff = written < now - far || now + far < written || now + window < written;
+        if (farOff && !near_another(host.first, written))
             continue;
         trusted.insert(host);
     }

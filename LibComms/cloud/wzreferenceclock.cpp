@@ -20,6 +20,10 @@ namespace {
 
 constexpr long long C_Micros = 1000000;
 constexpr long long C_LimitMicros = WZReferenceClock::C_AheadLimitSecs * C_Micros;
+// How far a device's newest write must lie before this clock to show it
+// ahead by itself: as far as the folder keeps a stamp from this clock only
+// beside another (WZCloudService::C_FarYears).
+constexpr long long C_FarMicros = 20LL * 365 * WZDate::C_DaySecs * C_Micros;
 // How far a clock must have moved apart from the time elapsed to count as
 // set (a clock nobody sets drifts by seconds a day).
 constexpr long long C_SetMicros = 5 * 60 * C_Micros;
@@ -174,8 +178,16 @@ Verdict judge(const Observed& state)
         // Shown further ahead at least than at most: that write of this
         // device was made before its clock was set back, and shows nothing.
         const bool known = other.atLeastKnown && other.atLeast <= other.atMost;
-        if (known && other.atLeast > C_LimitMicros) {
-            nearestAhead = showAhead == 0 ? other.atLeast : std::min(nearestAhead, other.atLeast);
+        // A device whose newest write lies decades before this clock shows
+        // it ahead by no less than that, less the little time a device
+        // that still writes stays unused: no clock that was ever set runs
+        // so slow and writes beside others (the folder leaves out a lone
+        // stamp so far off). It holds this clock no later than an hour
+        // past that write.
+        const long long far = other.atMost > C_FarMicros ? other.atMost : 0;
+        if ((known && other.atLeast > C_LimitMicros) || far > 0) {
+            const long long ahead = far > 0 ? std::max(far, known ? other.atLeast : 0) : other.atLeast;
+            nearestAhead = showAhead == 0 ? ahead : std::min(nearestAhead, ahead);
             ++showAhead;
         } else if (other.atMost <= C_LimitMicros) {
             within = true;
@@ -186,8 +198,11 @@ Verdict judge(const Observed& state)
         nearestBehind = first ? -other.atMost : std::min(nearestBehind, -other.atMost);
         first = false;
     }
-    const bool aheadOfEvery = !within && showAhead > 0
-                              && (cannotTell == 0 || (showAhead >= 2 && showAhead > cannotTell));
+    // One that cannot tell blocks nothing, however many there are (an
+    // entry can be written by hand): only beside a lone witness, so that a
+    // clock is never blamed on one device's word beside another that
+    // cannot tell.
+    const bool aheadOfEvery = !within && showAhead > 0 && (cannotTell == 0 || showAhead >= 2);
     const bool alone = others.size() == 1;
     if (aheadOfEvery) {
         verdict.finding = alone ? Finding::Differ : Finding::AheadOfEvery;

@@ -407,8 +407,9 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
     struct Other
     {
         const char* host;
-        long written; // its newest write, by its clock, after C_Start
-        long sawOurs; // the write of ours it had seen; 1: none named
+        long written;     // its newest write, by its clock, after C_Start
+        long sawOurs;     // the write of ours it had seen; 1: none named
+        bool copy = true; // its copy is in the folder (false: an entry alone)
     };
     const struct
     {
@@ -484,6 +485,36 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
           {"carol", -510 - 2 * hour, -600},
           {"dave", -2 * hour - day, -2 * hour - day - 300},
           {"erin", -2 * hour - day, 1}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"two witnesses ahead, entries alone of a thousand hosts written lately",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"right against both, an entry alone of a host that writes three days ahead",
+         -600,
+         {{"beta", -500, -600}, {"carol", -450, -600}, {"zed", 3 * day - 60, -600, false}},
+         0,
+         ""},
+        {"two hours ahead of both, an entry alone written three days ahead",
+         -600,
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"zed", 3 * day - 2 * hour, 1, false}},
+         hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"twenty-five years ahead of both, which saw no write of its since",
+         -600,
+         {{"beta", -300 - 25 * year, -25 * year - 600}, {"carol", -240 - 25 * year, 1}},
+         25 * year + 240 - hour,
+         "The clock of this device is 9125 days ahead of every other device's clock."},
+        {"twenty-six years behind both",
+         -60,
+         {{"beta", 26 * year - 300, -60}, {"carol", 26 * year - 240, 1}},
+         0,
+         "The clock of this device is 9489 days 23 hours behind every other device's clock."},
+        {"right against beta, carol's clock twenty-six years behind",
+         -600,
+         {{"beta", -500, -600}, {"carol", -240 - 26 * year, 1}},
          0,
          ""},
         {"beta and carol two hours slow, dave wrote five minutes ago",
@@ -493,35 +524,35 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
          ""},
         {"two hours ahead of both, and a forged entry dated 2099",
          -600,
-         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"zed", C_In2099 - C_Start, -600}},
+         {{"beta", -540 - 2 * hour, -600}, {"carol", -510 - 2 * hour, -600}, {"zed", C_In2099 - C_Start, -600, false}},
          hour - 90,
          "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"right against both, and a forged entry dated 2099",
          -600,
-         {{"beta", -500, -600}, {"carol", -450, -600}, {"zed", C_In2099 - C_Start, 1}},
+         {{"beta", -500, -600}, {"carol", -450, -600}, {"zed", C_In2099 - C_Start, 1, false}},
          0,
          ""},
         {"beta the one other host, a lone entry four days ahead of every clock",
          -600,
-         {{"beta", -500, -600}, {"zed", 4 * day, -600}},
+         {{"beta", -500, -600}, {"zed", 4 * day, -600, false}},
          0,
          ""},
         {"two hours ahead of both, and entries dated 1990 that name our write",
          -600,
          {{"beta", -540 - 2 * hour, -600},
           {"carol", -510 - 2 * hour, -600},
-          {"x1", C_In1990 - C_Start, -600},
-          {"x2", C_In1990 + 60 - C_Start, -600}},
+          {"x1", C_In1990 - C_Start, -600, false},
+          {"x2", C_In1990 + 60 - C_Start, -600, false}},
          hour - 90,
          "The clock of this device is 119 minutes ahead of every other device's clock."},
         {"alone on the share with entries dated 1990 that name our write",
          -600,
-         {{"x1", C_In1990 - C_Start, -600}, {"x2", C_In1990 + 60 - C_Start, -600}},
+         {{"x1", C_In1990 - C_Start, -600, false}, {"x2", C_In1990 + 60 - C_Start, -600, false}},
          0,
          ""},
         {"beta right, one entry dated 1990 that names our write",
          -600,
-         {{"beta", -500, -600}, {"x1", C_In1990 - C_Start, -600}},
+         {{"beta", -500, -600}, {"x1", C_In1990 - C_Start, -600, false}},
          0,
          ""},
         {"ten years ahead of the one other host",
@@ -534,9 +565,15 @@ TEST_F(SharedFolder, EveryOtherHostsEntryJudgesThisClockFromTheFirstLook)
         SCOPED_TRACE(row.name);
         new_folder();
         std::string text = own_block("alpha", C_Start + row.ours);
-        for (const Other& other : row.others)
+        for (const Other& other : row.others) {
             text += block(other.host, C_Start + other.written,
                           other.sawOurs == 1 ? std::string() : seen("alpha", C_Start + other.sawOurs));
+            if (other.copy)
+                put(std::string(other.host) + "@" + C_File, "a copy\n", C_Start - 10);
+        }
+        if (std::string(row.name).find("a thousand") != std::string::npos)
+            for (int i = 0; i < 1000; ++i)
+                text += block("ghost" + std::to_string(i), C_Start - 60);
         put(C_Index, text, C_Start);
         ASSERT_EQ(service()->check_main(), WZErrC_ok);
         cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);

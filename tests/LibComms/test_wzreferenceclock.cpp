@@ -7,10 +7,11 @@
 //            together: ahead of every other device (held to an hour past
 //            the nearest), behind every other, or with one other device,
 //            the two differ; a device with no evidence either way, or with
-//            evidence of a clock set back since, keeps it unjudged unless
-//            more devices, two at least, show it ahead; one that shows it
-//            within the hour always does. The tightest of what two folders
-//            show of one device counts.
+//            evidence of a clock set back since, keeps it unjudged only
+//            beside a lone witness of it ahead, however many there are;
+//            one that shows it within the hour always does. A device whose
+//            newest write lies decades before this clock shows it ahead.
+//            The tightest of what two folders show of one device counts.
 //   Sources: a document is placed by the judges of its copies' sources
 //            only; the drive, once it answered, above the folders.
 //   Kept:    the verdict of the last observation that judged is kept with
@@ -146,9 +147,22 @@ TEST(WZReferenceClock, OnASharedFolderAClockIsJudgedAgainstEveryOtherDevice)
           device("dave", true, 5460, 5600), device("erin", true, -300, 2 * 3600 + 86400)},
          1800,
          "The clock of this device is 90 minutes ahead of every other device's clock."},
-        {"ahead of two, nothing known of two others",
+        {"ahead of two, nothing known of two others (those who cannot tell block nothing)",
          {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("carol", true, 5400, 5500),
           device("dave", false, 0, 3 * 3600), device("erin", true, -300, 2 * 3600 + 86400)},
+         1800,
+         "The clock of this device is 90 minutes ahead of every other device's clock."},
+        {"ahead of one, nothing known of two others",
+         {device("beta", true, 2 * 3600, 2 * 3600 + 60), device("dave", false, 0, 3 * 3600),
+          device("erin", true, -300, 2 * 3600 + 86400)},
+         0,
+         ""},
+        {"both wrote last decades before this clock, no write of this clock's seen since",
+         {device("beta", false, 0, 25 * 365 * 86400L + 300), device("carol", true, 60, 25 * 365 * 86400L + 240)},
+         25 * 365 * 86400L + 240 - 3600,
+         "The clock of this device is 9125 days ahead of every other device's clock."},
+        {"one wrote last decades before this clock, the other within the hour",
+         {device("beta", false, 0, 25 * 365 * 86400L + 300), device("carol", true, -60, 240)},
          0,
          ""},
         {"ahead of three, within the hour of a fourth that wrote lately",
