@@ -293,7 +293,8 @@ private:
     // The folder's own clock, where it has one: a file server stamps what
     // is written with its clock, which every device trusts alike, and so
     // judges this clock as the web drive's answers do (the folder's own
-    // judge observes it, as clock_source): this host's copy, just written
+    // judge observes it, as clock_source; it yields where the other
+    // devices' writes say otherwise together): this host's copy, just written
     // while this clock read `clock`, against the time the folder gave it. A folder
     // stamped by this computer's own clock (read before the write and
     // after, `computerBefore` in ms since 1970), within C_OwnStampSecs,

@@ -101,6 +101,11 @@ struct Observed
     long setSince = 0;
     // Whether this run's start was looked at (restore) for the source.
     bool started = false;
+    // How far the folder's stamps run ahead of the clocks of the devices
+    // that write there, where those contradict them (0: none), and whether
+    // that was told in this run.
+    long long referenceOff = 0;
+    bool referenceTold = false;
 };
 
 // What the tests have elapsed() give instead of the computer's.
@@ -124,22 +129,52 @@ long long micros(const WZDuration& span)
 }
 
 // The verdict of the best clock there is; the caller holds the lock.
-Verdict judge(const Observed& state)
+Verdict judge_devices(const Observed& state);
+
+// Which way a verdict finds this clock: 1 ahead, -1 behind, 0 right.
+int way_of(const Verdict& verdict)
+{
+    return verdict.finding == Finding::Right ? 0 : verdict.offset > 0 ? 1 : -1;
+}
+
+// The verdict of the best clock there is; the caller holds the lock.
+// `referenceOff`: how far the reference clock (a folder's stamps) runs
+// ahead of the devices' clocks where they contradict it (0: they do not).
+Verdict judge(const Observed& state, long long& referenceOff)
+{
+    referenceOff = 0;
+    const Verdict devices = judge_devices(state);
+    if (!state.driveKnown)
+        return devices;
+    Verdict verdict;
+    if (state.driveOffset > C_LimitMicros) {
+        verdict.finding = Finding::AheadOfDrive;
+        verdict.by = state.driveOffset;
+        verdict.offset = state.driveOffset;
+        verdict.hold = state.driveOffset - C_LimitMicros;
+    } else if (state.driveOffset < -C_LimitMicros) {
+        verdict.finding = Finding::BehindDrive;
+        verdict.by = -state.driveOffset;
+        verdict.offset = state.driveOffset;
+    }
+    // A folder's stamps (a file server's clock) judge this clock only where
+    // the devices that write there do not say otherwise together: right
+    // beside another device, or ahead of or behind every other one, the
+    // other way than the stamps. Then the folder's clock is off, not this
+    // one (the web drive's judge sees no devices; two clocks that differ
+    // tell nothing against it).
+    if (devices.tells && devices.finding != Finding::Differ && way_of(devices) != way_of(verdict)) {
+        referenceOff = devices.offset - state.driveOffset;
+        return devices;
+    }
+    return verdict;
+}
+
+// The verdict of the other devices of the folders alone; the caller holds
+// the lock.
+Verdict judge_devices(const Observed& state)
 {
     Verdict verdict;
-    if (state.driveKnown) {
-        if (state.driveOffset > C_LimitMicros) {
-            verdict.finding = Finding::AheadOfDrive;
-            verdict.by = state.driveOffset;
-            verdict.offset = state.driveOffset;
-            verdict.hold = state.driveOffset - C_LimitMicros;
-        } else if (state.driveOffset < -C_LimitMicros) {
-            verdict.finding = Finding::BehindDrive;
-            verdict.by = -state.driveOffset;
-            verdict.offset = state.driveOffset;
-        }
-        return verdict;
-    }
     // Each other device once, by its name: the tightest of what the folders
     // show of it.
     std::map<std::string, WZReferenceClock::Device> others;
@@ -225,7 +260,13 @@ Verdict judge(const Observed& state)
 // lock.
 void rejudge(Observed& state)
 {
-    const Verdict found = judge(state);
+    long long referenceOff = 0;
+    const Verdict found = judge(state, referenceOff);
+    // The folder's clock found off is told once a run, as the folder's.
+    if (std::llabs(referenceOff) <= C_LimitMicros)
+        state.referenceOff = 0;
+    else if (state.referenceOff == 0 || (state.referenceOff > 0) != (referenceOff > 0))
+        state.referenceOff = referenceOff;
     if (!found.tells) {
         state.judged = false;
         if (state.restored)
@@ -477,6 +518,8 @@ void forget_all(Observed& state)
     state.keptOver = false;
     state.setSince = 0;
     state.started = false;
+    state.referenceOff = 0;
+    state.referenceTold = false;
 }
 
 std::string first_line(const std::string& path)
@@ -620,16 +663,27 @@ std::string WZReferenceClock::take_news()
     Verdict verdict;
     std::string drive;
     Restored how = Restored::No;
+    bool news = false;
+    long long referenceOff = 0;
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
         verdict = state.verdict;
-        if (verdict.finding == state.told)
-            return std::string();
+        news = verdict.finding != state.told;
         state.told = verdict.finding;
         drive = state.drive;
         how = state.how;
+        if (state.referenceOff != 0 && !state.referenceTold) {
+            state.referenceTold = true;
+            referenceOff = state.referenceOff;
+        }
     }
-    return news_of(verdict, drive, how);
+    std::string text = news ? news_of(verdict, drive, how) : std::string();
+    if (referenceOff != 0)
+        text += (text.empty() ? "" : " ") + std::string("The clock of ") + drive + " is "
+                + span_text(std::llabs(referenceOff)) + (referenceOff > 0 ? " ahead of" : " behind")
+                + " the clocks of the devices that write there. The times it gives the copies judge no device's "
+                  "clock.";
+    return text;
 }
 
 void WZReferenceClock::reset()

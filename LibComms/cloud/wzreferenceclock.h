@@ -18,7 +18,11 @@
 //     clock every device trusts alike; so does a shared folder on a file
 //     server, which stamps each copy written there with its own clock
 //     (WZCloudService::judge_by_stamp). While such a clock has answered in
-//     this run, nothing else judges: this clock is ahead or behind it.
+//     this run, nothing else judges: this clock is ahead or behind it. But
+//     a folder's stamps yield where the devices that write there say
+//     otherwise together (this clock right beside one of them, or off
+//     against every other one the other way): the folder's clock is off
+//     then, told once a run as the folder's, and the devices judge.
 //  2. The other devices of a shared folder, whose every stamp is their own
 //     clock: a stamp tells that two clocks differ, not which is wrong. The
 //     folder's index tells, for each other device, how far this clock runs
@@ -125,7 +129,8 @@ public:
     // nothing is to be told): how far, against what, and what it does to
     // the changes made here; for a verdict an earlier run kept, also that
     // it was found so then, or that whether it still stands cannot be
-    // told.
+    // told. A folder's clock found off against the devices' is told once
+    // a run, after it.
     std::string take_news();
     // Forgets every observation and the verdict restored (a test's start);
     // the identity and what the settings keep stay.

@@ -103,7 +103,7 @@ ZoneGuard::~ZoneGuard()
 void keep_pace_record(const std::string& identity, long sinceSecs)
 {
     const long now = WZDateUtils::now().get_time_t();
-    const long long elapsed = 40LL * 86400;
+    const long long elapsed = C_PaceElapsed;
     set_elapsed(elapsed);
     set_setting(WZReferenceClock::kept_key(identity), "2 0 0 0 " + std::to_string(now - 3600) + " 0 test-boot "
                                                           + std::to_string((elapsed - 3600) * 1000000) + " "

@@ -64,7 +64,9 @@ inline WZReferenceClock& share_judge()
 // since `sinceSecs` before now (seconds), an hour before now. A run started
 // after it takes the stamps of this clock's writes since then as evidence
 // (WZReferenceClock::set_since); without it, only those made in the run.
+// The time since the start is then C_PaceElapsed seconds.
 void keep_pace_record(const std::string& identity, long sinceSecs);
+constexpr long C_PaceElapsed = 40L * 86400;
 // Forgets what both judges observed or restored.
 inline void reset_references()
 {

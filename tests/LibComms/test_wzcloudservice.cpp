@@ -675,46 +675,79 @@ void stamped_by_server(const std::string& path)
 // A folder on a file server stamps what is written there with the server's
 // clock, which every device trusts alike: this host's write, read back,
 // judges this clock as the web drive's answers do (ahead or behind by more
-// than an hour), and above what the other devices' writes show. A folder
-// that stamps with this computer's own clock has none of its own: the
-// devices judge, and a folder left for such a one judges no more. Each row
-// a new folder, whose index shows this clock two hours ahead of two other
-// devices, and one write of this host's copy. (The server's stamps here lie
-// weeks before this computer's clock, by which the test runs.)
+// than an hour), and above what the other devices' writes show, where
+// those agree or cannot tell. Where the other devices agree with this
+// clock (right beside one of them) or show it off together the other way
+// than the server, the server's clock is the one off: told once a run as
+// the folder's, no device blamed or held, and the verdict kept is the
+// devices', rewritten at no later write. A folder that stamps with this
+// computer's own clock has none of its own: the devices judge, and a
+// folder left for such a one judges no more. Each row a new folder, whose
+// index shows this clock against two other devices (ahead of both by two
+// hours, right, or none there), and writes of this host's copy. (The
+// server's stamps here lie weeks before this computer's clock, by which
+// the test runs.)
 TEST_F(SharedFolder, AFoldersOwnClockJudgesThisClockAsTheWebDrivesAnswersDo)
 {
     const cloudtest::ReferenceReset reset;
     const long hour = WZReferenceClock::C_AheadLimitSecs;
+    enum Others { None, Right, TwoHoursSlow };
     const struct
     {
         const char* name;
+        Others others;
         bool server;
         long ahead; // seconds this clock runs ahead of the server's
         long hold;
         const char* told;
     } rows[] = {
-        {"two hours ahead of the server's clock", true, 2 * hour, hour,
+        {"ahead of both and two hours ahead of the server's clock", TwoHoursSlow, true, 2 * hour, hour,
          "The clock of this device is 2 hours ahead of the clock of the shared folder."},
-        {"three hours behind it", true, -3 * hour, 0,
+        {"alone, two hours ahead of the server's clock", None, true, 2 * hour, hour,
+         "The clock of this device is 2 hours ahead of the clock of the shared folder."},
+        {"alone, three hours behind it", None, true, -3 * hour, 0,
          "The clock of this device is 3 hours behind the clock of the shared folder."},
-        {"twenty minutes ahead: right, whatever the devices show", true, 1200, 0, ""},
-        {"stamped by this computer: the devices judge", false, 0, hour - 90,
+        {"right against both, three hours ahead of the server's clock", Right, true, 3 * hour, 0,
+         "The clock of the shared folder is 3 hours behind the clocks of the devices that write there."},
+        {"right against both, two hours behind the server's clock", Right, true, -2 * hour, 0,
+         "The clock of the shared folder is 2 hours ahead of the clocks of the devices that write there."},
+        {"right against both, twenty minutes ahead of the server's clock", Right, true, 1200, 0, ""},
+        {"ahead of both, twenty minutes ahead of the server's clock", TwoHoursSlow, true, 1200, hour - 90,
+         "The clock of this device is 119 minutes ahead of every other device's clock."},
+        {"stamped by this computer: the devices judge", TwoHoursSlow, false, 0, hour - 90,
          "The clock of this device is 119 minutes ahead of every other device's clock."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         new_folder();
-        put(C_Index,
-            own_block("alpha", C_Start - 600) + block("beta", C_Start - 540 - 2 * hour, seen("alpha", C_Start - 600))
-                + block("carol", C_Start - 510 - 2 * hour, seen("alpha", C_Start - 600)),
-            C_Start - 500);
-        put("beta@" + C_File, "a copy\n", C_Start - 540);
-        put("carol@" + C_File, "a copy\n", C_Start - 510);
+        const long slow = row.others == TwoHoursSlow ? 2 * hour : 0;
+        std::string index = own_block("alpha", C_Start - 600);
+        if (row.others != None) {
+            index += block("beta", C_Start - 540 - slow, seen("alpha", C_Start - 600))
+                     + block("carol", C_Start - 510 - slow, seen("alpha", C_Start - 600));
+            put("beta@" + C_File, "a copy\n", C_Start - 540);
+            put("carol@" + C_File, "a copy\n", C_Start - 510);
+        }
+        put(C_Index, index, C_Start - 500);
         s_serverClock = C_Start - row.ahead;
         WZCloudService::set_write_hook(row.server ? stamped_by_server : nullptr);
         WZLocalFile file(C_File);
         ASSERT_EQ(file.write("a copy\n"), WZErrC_ok);
-        cloudtest::expect_clock_judged(service()->reference_clock(), at(C_Start), row.hold, row.told);
+        WZReferenceClock& judge = service()->reference_clock();
+        cloudtest::expect_clock_judged(judge, at(C_Start), row.hold, row.told);
+        // Writes later in the session: one verdict, kept once, told once.
+        ASSERT_EQ(judge.keep(), WZErrC_ok);
+        const std::string kept = cloudtest::setting(WZReferenceClock::kept_key(path(C_Index)));
+        for (int i = 1; i <= 3; ++i) {
+            WZDateUtils::set_test_now(at(C_Start + 60 * i));
+            cloudtest::set_elapsed(cloudtest::C_PaceElapsed + 60 * i);
+            s_serverClock = C_Start + 60 * i - row.ahead;
+            ASSERT_EQ(file.write("a copy " + std::to_string(i) + "\n"), WZErrC_ok);
+            cloudtest::expect_clock_judged(judge, at(C_Start + 60 * i), row.hold, "");
+            ASSERT_EQ(judge.keep(), WZErrC_ok);
+            EXPECT_EQ(cloudtest::setting(WZReferenceClock::kept_key(path(C_Index))), kept);
+        }
+        WZDateUtils::set_test_now(at(C_Start));
     }
 
     // Judged by a server's clock, then the share is moved to a folder of
