@@ -72,8 +72,10 @@ struct Observed
     bool driveKnown = false;
     // This clock minus the drive's, in microseconds.
     long long driveOffset = 0;
-    // What the drive is, as the user knows it.
+    // What the drive is, as the user knows it, and whether its clock is
+    // trusted (observe).
     std::string drive;
+    bool trusted = false;
     // The other devices each shared folder showed at its latest look.
     std::map<std::string, std::vector<WZReferenceClock::Device>> folders;
     // What they make of this clock (judge), worked out at each observation:
@@ -507,6 +509,7 @@ void forget_all(Observed& state)
     state.driveKnown = false;
     state.driveOffset = 0;
     state.drive.clear();
+    state.trusted = false;
     state.folders.clear();
     state.verdict = Verdict();
     state.told = Finding::Right;
@@ -569,7 +572,7 @@ WZReferenceClock::~WZReferenceClock()
     every.all.erase(this);
 }
 
-void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, const std::string& of)
+void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, const std::string& of, bool trusted)
 {
     if (!reference.is_ok() || !local.is_ok())
         return;
@@ -579,6 +582,7 @@ void WZReferenceClock::observe(const WZDate& reference, const WZDate& local, con
     state.driveKnown = true;
     state.driveOffset = offset;
     state.drive = of;
+    state.trusted = trusted;
     rejudge(state);
 }
 
@@ -591,6 +595,7 @@ void WZReferenceClock::forget(const std::string& of)
     state.driveKnown = false;
     state.driveOffset = 0;
     state.drive.clear();
+    state.trusted = false;
     rejudge(state);
 }
 
@@ -621,16 +626,32 @@ WZDate WZReferenceClock::bound(const std::vector<const WZReferenceClock*>& judge
 {
     long long hold = 0;
     bool byDrive = false;
+    bool any = false;
+    bool found = false;
     for (const WZReferenceClock* judge : judges) {
         if (judge == nullptr)
             continue;
         Observed& state = judge->impl->state;
         const std::lock_guard<std::mutex> lock(state.mutex);
+        any = true;
+        found = found || state.judged || state.restored;
         if (state.driveKnown && !byDrive) {
             byDrive = true;
             hold = state.verdict.hold;
         } else if (!byDrive)
             hold = std::max(hold, state.verdict.hold);
+    }
+    // No judge of its own found anything yet: a trusted clock's verdict,
+    // wherever found, holds (the one verdict no device contradicts).
+    if (any && !found) {
+        Judges& every = ::judges();
+        const std::lock_guard<std::mutex> lock(every.mutex);
+        for (const WZReferenceClock* judge : every.all) {
+            Observed& state = judge->impl->state;
+            const std::lock_guard<std::mutex> held(state.mutex);
+            if (state.driveKnown && state.trusted && state.judged)
+                hold = std::max(hold, state.verdict.hold);
+        }
     }
     if (hold <= 0 || !clock.is_ok())
         return clock;
@@ -639,15 +660,21 @@ WZDate WZReferenceClock::bound(const std::vector<const WZReferenceClock*>& judge
 
 WZDate WZReferenceClock::bound_any(const WZDate& clock)
 {
-    WZDate bounded = clock;
-    Judges& every = judges();
-    const std::lock_guard<std::mutex> lock(every.mutex);
-    for (const WZReferenceClock* judge : every.all) {
-        const WZDate held = judge->bound(clock);
-        if (held < bounded)
-            bounded = held;
+    // Each judge's own hold, the furthest of them: asked of each judge
+    // alone (bound would look at every judge again, under this lock).
+    long long hold = 0;
+    {
+        Judges& every = judges();
+        const std::lock_guard<std::mutex> lock(every.mutex);
+        for (const WZReferenceClock* judge : every.all) {
+            Observed& state = judge->impl->state;
+            const std::lock_guard<std::mutex> held(state.mutex);
+            hold = std::max(hold, state.verdict.hold);
+        }
     }
-    return bounded;
+    if (hold <= 0 || !clock.is_ok())
+        return clock;
+    return clock - WZDuration(0, static_cast<long>(hold / C_Micros), static_cast<int>(hold % C_Micros));
 }
 
 bool WZReferenceClock::ahead() const

@@ -79,8 +79,11 @@ public:
     WZReferenceClock& operator=(const WZReferenceClock&) = delete;
 
     // The web drive's clock read `reference` while this clock read `local`;
-    // `of` names it as the user knows it ("the web drive").
-    void observe(const WZDate& reference, const WZDate& local, const std::string& of);
+    // `of` names it as the user knows it ("the web drive"). `trusted`: a
+    // clock every device trusts alike and no device contradicts (the web
+    // drive's answers, not a folder's stamps), whose verdict also bounds
+    // the documents whose own judges have found nothing (see bound).
+    void observe(const WZDate& reference, const WZDate& local, const std::string& of, bool trusted = false);
     // The clock named `of` judges this clock no more (a folder found to
     // have no clock of its own, or left): its observation is forgotten
     // when it is the latest one of such a clock.
@@ -114,7 +117,10 @@ public:
     // The same for a document whose copies go to the sources of `judges`
     // (null ones count for nothing): the drive's judge decides alone once
     // the drive answered in this run (a clock every device trusts alike),
-    // otherwise the judge that holds back furthest.
+    // otherwise the judge that holds back furthest. While none of them has
+    // a verdict (observed nothing that tells, restored none), a trusted
+    // clock's verdict of any judge bounds it: this clock is off as that
+    // clock found it, whatever source the document's copies go to.
     static WZDate bound(const std::vector<const WZReferenceClock*>& judges, const WZDate& clock);
     // The same for a change of no document yet (an object before it is
     // added to one): as far back as any judge there is holds, so that its

@@ -923,7 +923,8 @@ void WZGoogleService::on_end(QNetworkReply* reply, const Ending& end)
         const QDateTime date = QDateTime::fromString(QString::fromLatin1(reply->rawHeader("Date")), Qt::RFC2822Date);
         if (date.isValid())
             WZGCloudService::instance()->reference_clock().observe(WZDateUtils::from_qdatetime(date),
-                                                                   WZDateUtils::now(), "the web drive");
+                                                                   WZDateUtils::now(), "the web drive",
+                                                                   /*trusted=*/true);
         std::string givenUp;
         const QByteArray body = take_body(reply, givenUp);
         // Any whole answer to a request sent after the last push failed is

@@ -215,6 +215,36 @@ TEST(WZReferenceClock, TheTightestEvidenceOfADeviceAndTheDriveAboveAll)
     EXPECT_EQ(WZReferenceClock::bound({}, C_Clock), C_Clock) << "no copy: nothing judges";
 }
 
+// The web drive's clock is one every device trusts alike: while a
+// document's own judges have found nothing (its copies go to a folder
+// whose devices cannot tell yet), the drive's verdict bounds it too. A
+// folder's stamps are no such clock, and a judge that found this clock
+// right decides for its documents.
+TEST(WZReferenceClock, ATrustedClocksVerdictBoundsDocumentsWhoseJudgesFoundNothing)
+{
+    const cloudtest::ReferenceReset reset;
+    WZReferenceClock drive;
+    WZReferenceClock share;
+    drive.observe(C_Clock - WZDuration(3 * 3600), C_Clock, "the test drive", /*trusted=*/true);
+    EXPECT_EQ(WZReferenceClock::bound({&share}, C_Clock), C_Clock - WZDuration(2 * C_Hour));
+    EXPECT_EQ(WZReferenceClock::bound({&share, nullptr}, C_Clock), C_Clock - WZDuration(2 * C_Hour));
+    EXPECT_EQ(WZReferenceClock::bound({}, C_Clock), C_Clock) << "no copy: nothing judges";
+    EXPECT_FALSE(share.ahead()) << "nothing told by the share's judge";
+    share.observe_devices("the shared folder", {device("beta", false, 0, 3 * 3600)});
+    EXPECT_EQ(WZReferenceClock::bound({&share}, C_Clock), C_Clock - WZDuration(2 * C_Hour)) << "beta cannot tell";
+    share.observe_devices("the shared folder", {device("beta", true, -30, 60), device("carol", true, -60, 30)});
+    EXPECT_EQ(WZReferenceClock::bound({&share}, C_Clock), C_Clock) << "found right by its own judge";
+    share.reset();
+    drive.observe(C_Clock, C_Clock, "the test drive", /*trusted=*/true);
+    EXPECT_EQ(WZReferenceClock::bound({&share}, C_Clock), C_Clock) << "the drive finds it right";
+
+    drive.reset();
+    WZReferenceClock server;
+    server.observe(C_Clock - WZDuration(3 * 3600), C_Clock, "the server's folder");
+    EXPECT_EQ(WZReferenceClock::bound({&server}, C_Clock), C_Clock - WZDuration(2 * C_Hour));
+    EXPECT_EQ(WZReferenceClock::bound({&share}, C_Clock), C_Clock) << "a folder's stamps bound its own only";
+}
+
 // Observed on one thread while another places changes: each place is the
 // clock or the bound of one of the observations, never anything between.
 TEST(WZReferenceClock, ObservationsOnAnotherThreadGiveWholeAnswers)
@@ -363,6 +393,10 @@ TEST(WZReferenceClock, AKeptVerdictHoldsALaterRunOnlyWhileTheClockIsStillOff)
         third.set_identity(source);
         third.restore();
         EXPECT_EQ(third.bound(next), next - WZDuration(row.hold)) << "the run after";
+        // Whether the clock still is off could not be told: that is told
+        // once, and the run after is judged afresh from the start before.
+        if (row.rebooted || row.made)
+            EXPECT_EQ(third.take_news(), "");
         EXPECT_EQ(third.set_since(), since);
     }
     EXPECT_EQ(wzparam()->set_system_value(key, ""), WZErrC_ok);
