@@ -43,6 +43,7 @@ protected:
     void begin_round()
     {
         m_off.clear();
+        m_started.clear();
         m_clockNews.clear();
         m_replaced.clear();
         m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
@@ -88,8 +89,14 @@ protected:
         if (m_shareClock)
             args << "--share-clock" << QString::number(m_at);
         // The computer runs on by the true time between sessions: its days
-        // are not made by a program that fakes the clock.
-        args << "--elapsed" << QString::number(m_at);
+        // are not made by a program that fakes the clock. A host whose
+        // computer started again (m_started) counts from that start.
+        const auto started = m_started.find(host);
+        if (started == m_started.end())
+            args << "--elapsed" << QString::number(m_at);
+        else
+            args << "--elapsed" << QString::number(m_at - started->second) << "--boot"
+                 << QString::fromStdString(host + "-" + std::to_string(started->second));
         if (m_maths)
             args << "--maths";
         args << QStringList{QString::fromStdString(home), QString::fromStdString(host), QString::fromStdString(m_share),
@@ -323,6 +330,9 @@ protected:
     // from it, and what on() kept of each host's sessions.
     long m_at = 0;
     std::map<std::string, long> m_off;
+    // The true time each host's computer last started, where it started
+    // again during the test.
+    std::map<std::string, long> m_started;
     std::map<std::string, std::vector<std::string>> m_clockNews;
     std::map<std::string, int> m_replaced;
     std::vector<std::string> m_told;
@@ -1275,6 +1285,63 @@ TEST_P(TwoHosts, ADeviceNotStartedSinceAClockWentWrongKeepsItUnjudgedNoMore)
                                    {"alpha", "beta", "carol", "dave"});
     for (const std::string host : {"beta", "carol", "dave"})
         EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+}
+
+// Three devices share a folder. Alpha's clock runs two hours ahead: it is
+// judged and held, or (the row's other way) unjudged in the one session it
+// runs so. Then its clock is set right, a day later with a new start of its
+// computer, or three hours later without one. The other devices' entries
+// that name the writes it made with the fast clock are still in the index,
+// but they tell nothing of the clock as it is now: at its first look it is
+// neither told it is ahead nor held back, so that its rename made twenty
+// seconds after carol's (carol away) stands on every device, and only
+// carol is told hers was replaced.
+TEST_P(TwoHosts, AClockSetRightIsNeitherToldNorHeldByItsEarlierWrites)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    const struct
+    {
+        const char* name;
+        bool judged;    // alpha judged while ahead
+        bool restarted; // set right with a new start of its computer
+        long after;     // seconds until it is set right
+    } rows[] = {
+        {"judged, set right as its computer started again a day later", true, true, C_Day},
+        {"ahead for one session, set right three hours later", false, false, 3 * 3600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin_round();
+        m_maths = true;
+        on("beta", 60, "exercise", "K1");
+        for (const std::string host : {"carol", "alpha"})
+            on(host, 60, "pull");
+        m_off["alpha"] = 2 * 3600;
+        on("alpha", 60, "add", "alpha's note");
+        for (const std::string host : {"beta", "carol"})
+            on(host, 60, "add", host + "'s note");
+        if (row.judged) {
+            on("alpha", 60, "add", "alpha's second note");
+            ASSERT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+            for (const std::string host : {"beta", "carol"})
+                on(host, 60, "pull");
+        }
+        const long told = clock_news("alpha", " ahead");
+        m_at += row.after;
+        m_off["alpha"] = 0;
+        if (row.restarted)
+            m_started["alpha"] = m_at;
+        away_rename("carol", 60, "carol's rename");
+        EXPECT_EQ(on("alpha", 20, "exercise", "alpha's rename"), "alpha's rename");
+        EXPECT_EQ(clock_news("alpha", " ahead"), told) << m_clockNews["alpha"].back();
+        for (const std::string host : {"carol", "beta", "alpha", "carol"})
+            on(host, 60, "pull");
+        for (const std::string host : {"alpha", "beta", "carol"})
+            EXPECT_EQ(on(host, 60, "pull"), "alpha's rename") << host;
+        for (const std::string host : {"alpha", "beta", "carol"})
+            EXPECT_EQ(m_replaced[host], host == "carol" ? 1 : 0) << host;
+    }
 }
 
 // A family whose devices meet days apart: each is used one day in turn, so

@@ -2,7 +2,8 @@
 // (the cloud services are per process). Each run opens the host's document
 // (creating it with a copy on the target the first time), does one step and
 // ends, as a short session of the program would:
-//   copiesdriver [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--maths] HOME HOST SHARE CLOCK STEP
+//   copiesdriver [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--boot ID] [--maths] HOME HOST SHARE
+//                CLOCK STEP
 //                [TEXT]
 // HOME is the host's own home folder (settings and document), HOST its
 // "CloudHostName", SHARE the shared folder (the one set before, missing
@@ -13,10 +14,11 @@
 // once its uploads are. With --share-clock the share is on a file server
 // whose clock read SECONDS as the session started: every copy the host
 // writes there takes the server's time. With --elapsed the computer has
-// run SECONDS since it started (not started again between sessions), and
-// that time goes on as the host's clock does in the session: what the
-// host's clock judge reads instead of the computer's own (its days are
-// made here, and would read as a clock changed). With --maths the document is the
+// run SECONDS since it started (not started again between sessions, unless
+// --boot names another start than the one before), and that time goes on
+// as the host's clock does in the session: what the host's clock judge
+// reads instead of the computer's own (its days are made here, and would
+// read as a clock changed). With --maths the document is the
 // practice document: every update cycle plans the practice after its pull
 // (recalculate), and every session starts practice after its first cycle,
 // as the window does after a load. Steps:
@@ -136,8 +138,9 @@ void stamped_by_server(const std::string& path)
 }
 
 // The time since the computer started (--elapsed) as the session started
-// (below 0: the computer's own is read).
+// (below 0: the computer's own is read), and the id of that start (--boot).
 long s_elapsed = -1;
+std::string s_boot = "copiesdriver";
 
 // The time since the computer started, as far on as the host's clock is
 // since the session started.
@@ -146,7 +149,7 @@ void follow_elapsed()
     if (s_elapsed < 0)
         return;
     WZReferenceClock::Elapsed elapsed;
-    elapsed.boot = "copiesdriver";
+    elapsed.boot = s_boot;
     elapsed.micros = (s_elapsed + (WZDateUtils::now().get_time_t() - s_hostClock)) * 1000000LL;
     WZReferenceClock::set_test_elapsed(elapsed);
 }
@@ -412,13 +415,19 @@ int run(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    if (argc > 2 && std::string(argv[1]) == "--boot") {
+        s_boot = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     const bool practice = argc > 1 && std::string(argv[1]) == "--maths";
     if (practice) {
         --argc;
         ++argv;
     }
     if (argc < 6)
-        return fail("usage: [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--maths] HOME HOST SHARE CLOCK "
+        return fail("usage: [--web URL] [--share-clock SECONDS] [--elapsed SECONDS] [--boot ID] [--maths] HOME HOST "
+                    "SHARE CLOCK "
                     "STEP [TEXT]",
                     1);
     const std::string home = argv[1], host = argv[2], share = argv[3], clock = argv[4], step = argv[5];
