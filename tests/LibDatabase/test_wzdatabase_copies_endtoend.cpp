@@ -45,6 +45,8 @@ protected:
         m_off.clear();
         m_started.clear();
         m_clockNews.clear();
+        m_folderNews.clear();
+        m_shareOff = 0;
         m_replaced.clear();
         m_root = wztest::temp_dir() + "/endtoend-" + std::to_string(++s_round);
         m_share = m_root + "/share";
@@ -87,7 +89,7 @@ protected:
         if (m_drive)
             args << "--web" << m_drive->base();
         if (m_shareClock)
-            args << "--share-clock" << QString::number(m_at);
+            args << "--share-clock" << QString::number(m_at + m_shareOff);
         // The computer runs on by the true time between sessions: its days
         // are not made by a program that fakes the clock. A host whose
         // computer started again (m_started) counts from that start.
@@ -230,9 +232,12 @@ protected:
         session(host, m_at + m_off[host], step, text);
         EXPECT_TRUE(m_told.empty()) << host << ": " << m_told.front();
         m_replaced[host] += std::stoi(m_said["replaced"]);
-        for (const std::string& line : m_details)
+        for (const std::string& line : m_details) {
             if (line.find("of this device") != std::string::npos)
                 m_clockNews[host].push_back(line);
+            if (line.find("The clock of the shared folder is") != std::string::npos)
+                m_folderNews[host].push_back(line);
+        }
         return m_said["exercise"];
     }
     // The host renames the exercise `seconds` after the session before
@@ -334,6 +339,8 @@ protected:
     // again during the test.
     std::map<std::string, long> m_started;
     std::map<std::string, std::vector<std::string>> m_clockNews;
+    // What on() kept of each host's sessions told of the share's own clock.
+    std::map<std::string, std::vector<std::string>> m_folderNews;
     std::map<std::string, int> m_replaced;
     std::vector<std::string> m_told;
     // The sync details the last session ended with (--maths), line by line.
@@ -347,6 +354,8 @@ protected:
     // The share is on a file server whose clock, the true one (m_at),
     // stamps every copy written there (the driver's --share-clock).
     bool m_shareClock = false;
+    // How far that server's clock runs ahead of the true one (seconds).
+    long m_shareOff = 0;
     std::string m_windowTold;
     long m_now = 1796000000; // December 2026
     static int s_round;
@@ -1341,6 +1350,63 @@ TEST_P(TwoHosts, AClockSetRightIsNeitherToldNorHeldByItsEarlierWrites)
             EXPECT_EQ(on(host, 60, "pull"), "alpha's rename") << host;
         for (const std::string host : {"alpha", "beta", "carol"})
             EXPECT_EQ(m_replaced[host], host == "carol" ? 1 : 0) << host;
+    }
+}
+
+// Alpha's clock is set 25 years ahead (a wrong year typed in) after it
+// took part on a share of three. Every other device's write lies decades
+// before its clock: it is this clock that is off. From its first look it
+// is told so and held back, so that carol's rename made away ninety
+// minutes after alpha's stands on every device, and only alpha is told its
+// change was replaced.
+TEST_P(TwoHosts, AClockAWrongYearAheadIsToldAndHeldAtItsFirstLook)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive's own clock judges";
+    m_maths = true;
+    on("beta", 60, "exercise", "K1");
+    for (const std::string host : {"carol", "alpha"})
+        on(host, 60, "pull");
+    m_off["alpha"] = 25 * 365 * C_Day;
+    EXPECT_EQ(on("alpha", 60, "exercise", "alpha's rename"), "alpha's rename");
+    EXPECT_EQ(clock_news("alpha", "ahead of every other device's clock"), 1);
+    later_rename_made_apart_stands("carol", {"carol", "beta", "alpha", "carol", "beta"}, {"alpha", "beta", "carol"});
+    for (const std::string host : {"beta", "carol"})
+        EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+}
+
+// Three devices whose clocks are right share a folder on a file server
+// whose own clock runs two hours ahead or behind. No device is told its
+// clock is off, none is held back, and alpha's rename made twenty seconds
+// after carol's (carol away) stands on every device. (What a session
+// tells of the folder's clock, it tells after the push that read the
+// folder's stamp: a session that ends with that push tells nothing.)
+TEST_P(TwoHosts, AFileServersWrongClockBlamesNoDevice)
+{
+    if (m_drive)
+        GTEST_SKIP() << "the web drive has no folder of its own";
+    for (const long off : {2 * 3600L, -2 * 3600L}) {
+        SCOPED_TRACE(off);
+        begin_round();
+        m_maths = true;
+        m_shareClock = true;
+        m_shareOff = off;
+        on("beta", 60, "exercise", "K1");
+        for (const std::string host : {"carol", "alpha", "beta", "carol", "alpha"})
+            on(host, 60, "add", host + "'s note");
+        away_rename("carol", 60, "carol's rename");
+        EXPECT_EQ(on("alpha", 20, "exercise", "alpha's rename"), "alpha's rename");
+        for (const std::string host : {"carol", "beta", "alpha", "carol"})
+            on(host, 60, "pull");
+        for (const std::string host : {"alpha", "beta", "carol"}) {
+            EXPECT_EQ(on(host, 60, "pull"), "alpha's rename") << host;
+            EXPECT_EQ(m_replaced[host], host == "carol" ? 1 : 0) << host;
+            EXPECT_TRUE(m_clockNews[host].empty()) << host << ": " << m_clockNews[host].front();
+            for (const std::string& line : m_folderNews[host])
+                EXPECT_NE(line.find(off > 0 ? "2 hours ahead of the clocks" : "2 hours behind the clocks"),
+                          std::string::npos)
+                    << line;
+        }
     }
 }
 
