@@ -48,7 +48,7 @@ public:
     static constexpr int C_PollMs = 5000;
     // How recently another host must have written to judge this host's
     // clock, and how far from this clock a stamp may lie and still tell of
-    // a clock (see judge_clock).
+    // a clock with no other host's write near it (see clock_witnesses).
     static constexpr long C_WitnessDays = 3;
     static constexpr long C_FarYears = 20;
     // How far from this computer's own clock the time a folder gives a
@@ -272,15 +272,19 @@ private:
     // Only the stamps of the writes themselves are compared, each against
     // the clock that made it; the evidence stands in the index, so the
     // first look of a session has it. Only the hosts that wrote recently
-    // judge (clock_witnesses); one witness beside hosts that are quiet
-    // judges as the one other host of a folder does.
+    // judge (clock_witnesses), and only by the entries whose copy is in the
+    // folder (an entry alone tells of no device that writes); one witness
+    // beside hosts that are quiet judges as the one other host of a folder
+    // does.
     void judge_clock() const;
     // The hosts that judge this clock, of the other hosts' newest writes
     // (each by its writer's clock), this clock reading now:
     //  - a stamp more than C_FarYears from this clock either way, or more
-    //    than C_WitnessDays ahead of it and of every other host's newest
-    //    write, judges nothing and quiets nobody: it may be forged, or of a
-    //    clock never set, and no other device's write vouches for it;
+    //    than C_WitnessDays ahead of it, with no other host's newest write
+    //    within C_WitnessDays of it, judges nothing and quiets nobody: it
+    //    may be forged, or of a clock never set, and no other device's
+    //    write vouches for it. Where the others' writes lie together that
+    //    far from this clock, this clock is the one off: they judge it;
     //  - a host whose newest write lies more than C_WitnessDays before this
     //    clock and before the newest write of another host is quiet, no
     //    witness either way: a device left unused neither keeps a clock
