@@ -266,8 +266,8 @@ TEST_F(SessionView, TheButtonIsDrawnDownWhileHeldAndFramedWithTheKeys)
 }
 
 // A click starts the run of the button it pressed, on a release inside it;
-// a press elsewhere in the row selects it and starts nothing; a double
-// click starts once.
+// a press elsewhere in the row starts nothing; a double click starts once.
+// The row pressed is the one selected, its button's or not.
 TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
 {
     ulong stamp = 1000;
@@ -277,7 +277,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
         const char* name;
         std::function<void()> mouse;
         std::vector<int> started;
-        int selected; // the row selected after, -1 none
+        int selected; // the row selected after
     } cases[] = {
         {"a click on the first row's button",
          [&] {
@@ -285,7 +285,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(0), later(50));
          },
          {4},
-         -1},
+         0},
         {"a press on the button, let go beside it",
          [&] {
              mouse(QEvent::MouseButtonPress, button(2), later(1000));
@@ -294,7 +294,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, cell(2, 2), later(20));
          },
          {},
-         -1},
+         2},
         {"a press on one button, let go on another",
          [&] {
              mouse(QEvent::MouseButtonPress, button(0), later(1000));
@@ -302,7 +302,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(2), later(20));
          },
          {},
-         -1},
+         0},
         {"a press that leaves the button and comes back",
          [&] {
              mouse(QEvent::MouseButtonPress, button(2), later(1000));
@@ -312,7 +312,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(2), later(20));
          },
          {6},
-         -1},
+         2},
         {"a click on the third row's exercise",
          [&] {
              mouse(QEvent::MouseButtonPress, cell(2, 1), later(1000));
@@ -328,7 +328,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(1), later(40));
          },
          {5},
-         -1},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +338,41 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
         EXPECT_EQ(c.started, started);
         EXPECT_EQ(-1, view.pressed_run()) << "no button left down";
         const QModelIndexList selected = view.selectionModel()->selectedRows();
-        EXPECT_EQ(c.selected, selected.isEmpty() ? -1 : selected.front().row());
+        ASSERT_EQ(1, selected.size());
+        EXPECT_EQ(c.selected, selected.front().row());
+        EXPECT_EQ(c.selected, view.currentIndex().row()) << "the row selected is the one with the keys";
     }
+}
+
+// One highlight: however the row with the keys moves (the arrows, Home and
+// End, the program's frame, a click, a Ctrl click that would take the
+// selection off), that row is the one row selected.
+TEST_F(SessionView, TheRowSelectedIsTheRowWithTheKeys)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> move;
+        int row; // the row with the keys after
+    } cases[] = {
+        {"Down", [&] { stroke(Qt::Key_Down); }, 2},
+        {"Home", [&] { stroke(Qt::Key_Home); }, 0},
+        {"End", [&] { stroke(Qt::Key_End); }, 2},
+        {"Up", [&] { stroke(Qt::Key_Up); }, 1},
+        {"the program frames a run", [&] { ASSERT_TRUE(view.make_current(4)); }, 0},
+        {"a click on the third row's time", [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(2, 2)); },
+         2},
+        {"a Ctrl click on the row selected",
+         [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(2, 1)); }, 2},
+        {"the selection cleared, then Up", [&] { view.clearSelection(), stroke(Qt::Key_Up); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        EXPECT_EQ(c.row, view.currentIndex().row());
+        const QModelIndexList selected = view.selectionModel()->selectedRows();
+        ASSERT_EQ(1, selected.size()) << "one row selected";
+        EXPECT_EQ(c.row, selected.front().row());
+    }
+    EXPECT_TRUE(started.empty()) << "no move started a run";
 }
