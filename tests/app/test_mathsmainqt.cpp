@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibCore/error/wzerrdetails.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -4131,4 +4132,51 @@ TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
     EXPECT_TRUE(draws_focus(*notes)) << "a current row, in a window worked by the keyboard";
     EXPECT_DOUBLE_EQ(1.0, ring_changed(without, bar->grab().toImage(), notes->geometry()))
         << "ringed all round with the keys";
+}
+
+// While "Loading..." covers the window, no control under it is drawn
+// framed: the window came to the front with nothing holding its keys, and
+// Qt gave them to a picture button of the tool strip (Zoom Out All), drawn
+// ringed all through the opening, though the keys typed then are not its.
+TEST(MathsMainLoading, NoControlIsDrawnFramedUnderLoading)
+{
+    mathswindow::app();
+    const wztest::TestClock dates;
+    const std::string path = wztest::temp_dir() + "/loading" + MathsDB::C_FileExtension;
+    {
+        MathsDB made;
+        ASSERT_EQ(WZErrC_ok, made.load(path, false, true, "", false, false, false, false));
+        auto* sevens = new Exercise();
+        sevens->set_value(7, true);
+        sevens->set_name(sevens->generate_name());
+        ASSERT_EQ(WZErrC_ok, made.add_exercise(sevens));
+        ASSERT_EQ(WZErrC_ok, made.save(false, true, true));
+        ASSERT_EQ(WZErrC_ok, made.unload());
+    }
+    // The opening's first step never comes: the window stays at "Loading...".
+    WZDBLoadQt::set_start_delay(24 * 3600 * 1000);
+    MathsDB db;
+    {
+        MathsMainQt window(db, nullptr);
+        ASSERT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        const WZDBLoadQt* overlay = window.findChild<WZDBLoadQt*>();
+        ASSERT_NE(nullptr, overlay) << "Loading... shows";
+        std::vector<std::string> framed;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (widget == overlay || overlay->isAncestorOf(widget))
+                continue;
+            const auto* button = qobject_cast<const QPushButton*>(widget);
+            if (widget->isVisible() && (draws_focus(*widget) || (button != nullptr && button->isDefault())))
+                framed.push_back(describe(widget));
+        }
+        EXPECT_EQ(std::vector<std::string>(), framed);
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    WZDBLoadQt::set_start_delay(-1);
+    if (db.is_loaded())
+        EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
 }
