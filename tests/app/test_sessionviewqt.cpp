@@ -188,7 +188,8 @@ protected:
 } // namespace
 
 // Each stroke of Space, Return or Enter on the row with the keys starts its
-// run once: Space on its release, as a button's; keys held down repeat
+// run once: Space on its release, as a button's, or at the press of a key
+// typed while it is still down; keys held down repeat
 // without starting more; a Space let go after the keys moved to another row
 // starts nothing; Return with Ctrl is not the list's.
 TEST_F(SessionView, EachKeyStartsTheRowsRunOnce)
@@ -219,6 +220,23 @@ TEST_F(SessionView, EachKeyStartsTheRowsRunOnce)
              key(QEvent::KeyRelease, Qt::Key_Space);
          },
          {}},
+        {"Space pressed, a digit typed, Space released: the digit starts it",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_Space);
+             QKeyEvent digit(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+             QApplication::sendEvent(&view, &digit);
+             EXPECT_EQ(std::vector<int>{5}, started) << "at the digit's press";
+             key(QEvent::KeyRelease, Qt::Key_Space);
+         },
+         {5}},
+        {"Space pressed, Shift, Space released",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_Space);
+             stroke(Qt::Key_Shift, Qt::ShiftModifier);
+             EXPECT_TRUE(started.empty()) << "a key that types nothing starts nothing";
+             key(QEvent::KeyRelease, Qt::Key_Space);
+         },
+         {5}},
         {"Return", [&] { stroke(Qt::Key_Return); }, {5}},
         {"Return held, repeating",
          [&] {
