@@ -244,6 +244,11 @@ bool WZDBLoadQt::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_window && event->type() == QEvent::Resize)
         setGeometry(m_window.rect());
+    // As it shows, and as the window comes to the front (before the window
+    // gives its focus out), the overlay takes the window's focus.
+    if ((watched == this && event->type() == QEvent::Show)
+        || (watched == &m_window && event->type() == QEvent::WindowActivate))
+        setFocus(Qt::OtherFocusReason);
     return WZWidgetQt::eventFilter(watched, event);
 }
 
@@ -304,6 +309,13 @@ void WZDBLoadQt::setup_form()
     m_form.horizontalLayout->setStretch(2, 1);
     m_form.verticalLayout_2->addLayout(m_form.horizontalLayout);
     m_form.verticalLayout_2->addItem(new QSpacerItem(20, 183, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // Over the whole window the overlay holds the window's focus, and draws
+    // none (eventFilter): the window came to the front with nothing holding
+    // it, and Qt gave it to a control under the overlay, drawn framed all
+    // through the opening though no key was its. The window gives the
+    // focus out again once the document is in.
+    setFocusPolicy(Qt::StrongFocus);
+    installEventFilter(this);
 }
 
 void WZDBLoadQt::set_defaults(bool all)

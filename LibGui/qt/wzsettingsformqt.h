@@ -23,8 +23,9 @@ public:
 
 protected:
     // Shown as a tab of the preferences dialog, the page passes Esc on to
-    // the dialog, which cancels as a whole; a page shown on its own closes
-    // as a dialog does.
+    // the dialog, which cancels as a whole, and Return and Enter, which
+    // press the dialog's default button (Ok, or the page's button that has
+    // the keys); a page shown on its own acts as a dialog does.
     void keyPressEvent(QKeyEvent* event) override;
 
     // The widget the page was made for (not owned): the parent of the

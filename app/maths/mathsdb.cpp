@@ -703,6 +703,28 @@ int MathsDB::update_session(Session& session)
             covered.insert(exercise->get_id());
     }
     std::vector<Exercise*> exercises(m_exercises.m_object.begin(), m_exercises.m_object.end());
+    // A new run takes its exercise's place among the runs, before the first
+    // run of an exercise listed after it: an exercise brought back (the undo
+    // of its delete, the redo of its add) is not moved to the end. The
+    // places are worked out once a run is planned, not at every cycle.
+    std::unordered_map<int, size_t> place;
+    const auto run_place = [&](int goId) {
+        const Go* go = get_go_id(goId);
+        const auto found = go != nullptr ? place.find(go->get_exercise()) : place.end();
+        return found != place.end() ? found->second : exercises.size();
+    };
+    // The latest place among the runs: a run placed at or after it goes at
+    // the end without a search (every run of a new session).
+    size_t latest = 0;
+    const auto place_of = [&](int exerciseId) {
+        if (place.empty()) {
+            for (size_t i = 0; i < exercises.size(); ++i)
+                place.emplace(exercises[i]->get_id(), i);
+            for (int i = 0; i < session.get_ngos(); ++i)
+                latest = std::max(latest, run_place(session.get_go_no(i)));
+        }
+        return place[exerciseId];
+    };
     for (const Exercise* exercise : exercises) {
         if (!exercise->get_active())
             continue;
@@ -721,7 +743,15 @@ int MathsDB::update_session(Session& session)
         Go* go = new Go();
         go->set_exercise(exercise->get_id());
         WZ_RETURN_ON_WARN(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
-        session.add_go(go->get_id());
+        const size_t own = place_of(exercise->get_id());
+        int at = session.get_ngos();
+        if (own < latest) {
+            at = 0;
+            while (at < session.get_ngos() && run_place(session.get_go_no(at)) <= own)
+                ++at;
+        }
+        latest = std::max(latest, own);
+        session.insert_go(at, go->get_id());
     }
     return WZErrC_ok;
 }

@@ -5,7 +5,6 @@
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibCore/help/wzhelp.h"
-#include "LibCore/ptrarray/wzscopeguard.h"
 #include "LibCore/textstr/wzshorttext.h"
 #include "LibDatabase/qt/wzcloudbuttonqt.h"
 #include "LibDatabase/qt/wzdbsettingsformqt.h"
@@ -59,13 +58,13 @@
 #include <QShowEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTransform>
 #include <QTreeWidget>
-#include <QItemSelection>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -330,7 +329,6 @@ struct MathsMainQt::Impl
     {
     }
     MathsDB& m_db;
-    WZIdList m_selected;
     WZImageCacheQt m_imageCache;
     WZImageViewerQt m_imageViewer;
     QGraphicsView* m_imageView = nullptr;
@@ -345,9 +343,8 @@ struct MathsMainQt::Impl
     std::set<std::string> m_unreadable;
     // The session list's rows, shown by m_sessionView.
     SessionListQt* m_list = nullptr;
-    // The selection is put back on its runs after a reset of the rows: the
-    // runs selected stay as they were meanwhile.
-    bool m_restoring = false;
+    bool m_framePending = false; // a scroll to the framed row is queued
+    bool m_userScroll = false;   // the user moves a scroll bar of the list
     // A refresh came while a panel covered the list: it is made again as it
     // shows.
     bool m_listStale = false;
@@ -650,15 +647,31 @@ void MathsMainQt::set_defaults(bool withBase)
     // A header takes its presses on its viewport.
     m_sessionView->header()->viewport()->installEventFilter(this);
     impl->m_focusKeeper = new FocusKeeper(
-        *this, [this](const QWidget& widget) { return holds_keys(widget); }, [this] { focus_home(); });
+        *this, [this](const QWidget& widget) { return holds_keys(widget); }, [this] { keys_back(); });
     impl->m_imageView = view;
     impl->m_listHeight = 0;
 
     m_sessionView->raise();
     m_sessionView->setStyleSheet(C_TransparentWhite);
     connect(m_sessionView, &SessionViewQt::run_chosen, this, &MathsMainQt::go_exercise);
-    connect(m_sessionView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MathsMainQt::session_selection_changed);
+    // The framed row stays in sight: scrolled to as the keys move it. When
+    // the user scrolls it away (the wheel, a bar), the frame comes along
+    // with the rows shown, so that Space never starts a row out of sight.
+    connect(m_sessionView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MathsMainQt::keep_frame_in_view);
+    for (QScrollBar* bar : {m_scrollArea->verticalScrollBar(), m_sessionView->verticalScrollBar()}) {
+        // An action of the user's moves the slider before the value
+        // follows, at once; a scroll of the program's is no action.
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, bar] { impl->m_userScroll = bar->sliderPosition() != bar->value(); });
+        connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+            if (!impl->m_userScroll)
+                return;
+            impl->m_userScroll = false;
+            frame_shown_row();
+        });
+    }
+    m_scrollArea->viewport()->installEventFilter(this);
     m_sessionStatus->raise();
     m_sessionStatus->setStyleSheet(C_TransparentWhite);
 
@@ -836,6 +849,7 @@ int MathsMainQt::display_session()
 
     show_status(*m_sessionStatus, QString::fromStdString(status_text(db.get_remaining_exercises())));
     handle_resize();
+    keep_frame_in_view();
     return WZErrC_ok;
 }
 
@@ -849,18 +863,8 @@ void MathsMainQt::restore_rows(int currentRun, bool hadKeys)
     view.setFocusPolicy(list.rowCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     if (QWidget* last = previousInFocusChain(); last != nullptr && last != &view)
         setTabOrder(last, &view);
-    {
-        // New rows show the first selected, as the list always did, with
-        // the runs selected before as far as they are still listed; the
-        // record of the user's selection stays as it was.
-        const WZScopeGuard restoring(impl->m_restoring);
-        QItemSelection selection;
-        for (int row = 0; row < list.rowCount(); ++row)
-            if (row == 0 || impl->m_selected.is_marked(list.run_at(row), -1, -1))
-                selection.select(list.index(row, 0), list.index(row, SessionListQt::E_Columns - 1));
-        view.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    }
-    // The keys stay on their run's row; a row gone sends them home.
+    // The keys stay on their run's row, the one selected; a row gone sends
+    // them home.
     if (view.make_current(currentRun))
         return;
     (void)view.make_current(home_run(list));
@@ -973,6 +977,9 @@ bool MathsMainQt::eventFilter(QObject* watched, QEvent* event)
         // first size.
         if (watched == m_scrollAreaWidgetContents)
             place_picture();
+        // A smaller area, or a list moved in it: the framed row in sight.
+        if (watched == m_scrollAreaWidgetContents || watched == m_scrollArea->viewport())
+            keep_frame_in_view();
         else if (impl->m_imageView != nullptr && watched == impl->m_imageView->viewport() && !impl->m_fitPending) {
             // After the view's own handling of its resize, which moves the
             // scene by its resize anchor and would undo a fit made now.
@@ -1034,14 +1041,70 @@ int MathsMainQt::display_image(const std::string& picture)
     return WZErrC_ok;
 }
 
-void MathsMainQt::session_selection_changed()
+void MathsMainQt::keep_frame_in_view()
 {
-    if (impl->m_restoring)
+    // Once the rows and the layouts that place them are done: queued, once
+    // for any number of moves.
+    if (impl->m_framePending)
         return;
-    impl->m_selected.clear();
-    const SessionListQt& list = *impl->m_list;
-    for (const QModelIndex& row : m_sessionView->selectionModel()->selectedRows())
-        impl->m_selected.add(WZId(list.run_at(row.row()), -1, -1));
+    impl->m_framePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            impl->m_framePending = false;
+            scroll_to_frame();
+        },
+        Qt::QueuedConnection);
+}
+
+void MathsMainQt::scroll_to_frame()
+{
+    SessionViewQt& view = *m_sessionView;
+    const QModelIndex current = view.currentIndex();
+    if (!current.isValid() || !view.isVisible())
+        return;
+    // Placed where the pending layouts put the list and the area.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Among the list's own rows, then in the area that holds the list.
+    view.scrollTo(current);
+    const QRect button = view.button_rect(current.row());
+    if (button.isEmpty())
+        return;
+    const QRect inArea(view.viewport()->mapTo(m_scrollAreaWidgetContents, button.topLeft()), button.size());
+    m_scrollArea->ensureVisible(inArea.center().x(), inArea.center().y(), inArea.width() / 2 + 1,
+                                inArea.height() / 2 + 1);
+}
+
+void MathsMainQt::frame_shown_row()
+{
+    SessionViewQt& view = *m_sessionView;
+    const int current = view.currentIndex().row();
+    if (current < 0)
+        return;
+    // What is seen of the rows: the list's viewport as far as the area
+    // shows it.
+    QWidget* rows = view.viewport();
+    const QWidget* area = m_scrollArea->viewport();
+    const QRect seen = rows->rect() & QRect(rows->mapFrom(area, QPoint(0, 0)), area->size());
+    const auto whole = [&](int row) {
+        const QRect rect = view.visualRect(impl->m_list->index(row, SessionListQt::E_Button));
+        return rect.top() >= seen.top() && rect.bottom() <= seen.bottom();
+    };
+    if (seen.isEmpty() || whole(current))
+        return;
+    // The frame goes to the row shown whole nearest to where it was.
+    const int x = view.visualRect(impl->m_list->index(current, SessionListQt::E_Button)).center().x();
+    int first = view.indexAt(QPoint(x, seen.top())).row();
+    if (first >= 0 && !whole(first))
+        ++first;
+    int last = view.indexAt(QPoint(x, seen.bottom())).row();
+    if (last < 0)
+        last = impl->m_list->rowCount() - 1; // below the last row
+    else if (!whole(last))
+        --last;
+    if (first < 0 || first > last || !whole(first))
+        return; // no row whole in sight
+    (void)view.make_current(view.run_at(current < first ? first : last));
 }
 
 void MathsMainQt::go_exercise(int goId)
@@ -1074,7 +1137,7 @@ void MathsMainQt::frame_row(int goId)
         focus_home();
 }
 
-void MathsMainQt::focus_home()
+bool MathsMainQt::panel_takes_keys()
 {
     // A panel open over the list keeps the keys in it; one sliding out is
     // gone already.
@@ -1084,9 +1147,16 @@ void MathsMainQt::focus_home()
             break; // the window's own panels, below every embedded one
         if (!panel->is_closing()) {
             panel->take_focus();
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void MathsMainQt::focus_home()
+{
+    if (panel_takes_keys())
+        return;
     // The first run still to do, else the first run.
     if (m_sessionView->make_current(home_run(*impl->m_list))) {
         m_sessionView->setFocus(Qt::OtherFocusReason);
@@ -1147,9 +1217,24 @@ void MathsMainQt::update_needed()
     if (wzhandle_error(WZ_CATCH_VALUE(impl->m_db.get_current_image(picture)), 2) < 2
         && wzhandle_error(WZ_CATCH_VALUE(display_image(picture)), 2) < 2)
         wzhandle_error(WZ_CATCH_VALUE(update_display()), 2);
-    // A panel has closed, and the keys were in it: they go home, on the
-    // refreshed rows (a finished run's row reads Again only now).
-    focus_home();
+    // A panel has closed, and the keys were in it: on the refreshed rows
+    // (a finished run's row reads Again only now).
+    keys_back();
+}
+
+void MathsMainQt::keys_back()
+{
+    // Back to the row the parent left them on while its run is still to
+    // do (an exercise added or deleted beside the list moves no frame);
+    // else home.
+    if (panel_takes_keys())
+        return;
+    const SessionListQt& list = *impl->m_list;
+    const int row = m_sessionView->currentIndex().row();
+    if (row >= 0 && row < list.rowCount() && !list.rows()[static_cast<size_t>(row)].complete)
+        frame_row(list.run_at(row));
+    else
+        focus_home();
 }
 
 int MathsMainQt::generate_notify(WZNotifyList& list)

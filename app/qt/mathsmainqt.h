@@ -73,8 +73,8 @@ public:
     bool pull_allowed() const override;
 
     // The session list, from the database: the rows reset only when its
-    // runs change (added, removed, reordered), the keys and the selection
-    // kept on their runs; a changed time, best or finish changes that row
+    // runs change (added, removed, reordered), the keys (and the selection,
+    // which is their row) kept on their run; a changed time, best or finish changes that row
     // alone. Not made while a panel covers the list: made as it shows
     // again.
     int display_session();
@@ -115,7 +115,6 @@ public slots:
     void zoom_out();
     void zoom_out_all();
     void set_exercises();
-    void session_selection_changed();
     void go_exercise(int goId);
     void exercise_finished();
     void timer_expired();
@@ -155,9 +154,21 @@ private:
     void update_undo_entries();
     void fit_picture();
     void place_picture();
-    // After the rows were reset: the keys back on their run's row (home
-    // when it has gone), the selection on its runs.
+    // After the rows were reset: the keys back on their run's row, the one
+    // selected (home when it has gone).
     void restore_rows(int currentRun, bool hadKeys);
+    // An open panel over the list takes the keys; false when none is open.
+    bool panel_takes_keys();
+    // Where the keys go back to when their control has gone (a panel or a
+    // dialog closed, a run left): the top panel still open takes them; with
+    // none, the list's current row while its run is still to do, else home.
+    void keys_back();
+    // Scrolls the framed row into sight, once the layouts are done.
+    void keep_frame_in_view();
+    void scroll_to_frame();
+    // After the user scrolled the framed row out of sight: the frame to the
+    // nearest row shown whole.
+    void frame_shown_row();
 
     struct Impl;
     std::unique_ptr<Impl> impl;

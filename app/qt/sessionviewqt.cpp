@@ -143,8 +143,29 @@ bool SessionViewQt::make_current(int goId)
     const int row = m_list != nullptr ? m_list->row_of(goId) : -1;
     if (row < 0)
         return false;
-    selectionModel()->setCurrentIndex(model()->index(row, SessionListQt::E_Button), QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(model()->index(row, SessionListQt::E_Button),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return true;
+}
+
+void SessionViewQt::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    // One highlight: whatever moved the current row (the keys, a click, a
+    // reset of the rows), the row selected is the one with the keys.
+    if (!current.isValid() || selectionModel() == nullptr)
+        return;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.size() != 1 || selected.front().row() != current.row())
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QItemSelectionModel::SelectionFlags SessionViewQt::selectionCommand(const QModelIndex& index, const QEvent*) const
+{
+    // A click or key selects the row it makes current, never none (a Ctrl
+    // click that took the selection off left the frame alone on its row).
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                           : QItemSelectionModel::NoUpdate;
 }
 
 void SessionViewQt::paint_button(QPainter& painter, const QRect& rect, const QString& label, bool framed,
@@ -185,9 +206,51 @@ void SessionViewQt::lift()
     viewport()->update();
 }
 
+bool SessionViewQt::typed_under_space(const QKeyEvent& event) const
+{
+    if (m_keyPressed < 0 || is_space(event.key()))
+        return false;
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool SessionViewQt::event(QEvent* event)
+{
+    // A key typed while Space is down is the run's: no shortcut of the
+    // window takes it ("0" zooms the picture out).
+    if (event->type() == QEvent::ShortcutOverride && typed_under_space(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
 void SessionViewQt::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    if (typed_under_space(*event)) {
+        // Space is let go after the next key went down: the button is
+        // released by that key, and the key is the run's first. It goes on,
+        // with its own stamp, to what has the keys once the run started.
+        event->accept();
+        const int run = m_keyPressed;
+        m_keyPressed = -1;
+        viewport()->update();
+        if (m_list == nullptr || m_list->row_of(run) < 0) {
+            event->ignore();
+            return;
+        }
+        emit run_chosen(run);
+        QWidget* next = QApplication::focusWidget();
+        if (next == nullptr || next == this) {
+            // No run took the keys: the key goes where it went before.
+            event->ignore();
+            return;
+        }
+        QKeyEvent handed(*event);
+        QApplication::sendEvent(next, &handed);
+        return;
+    }
     if (is_space(key)) {
         // Down until its release, as a button's Space: a repeat of the key
         // changes nothing.

@@ -13,15 +13,19 @@ class SessionListQt;
 // widget per row, so that thousands of rows show at once).
 //
 // The view, not a button, holds the keys; the row that has them is its
-// current row, whose button is drawn framed. On it:
+// current row, whose button is drawn framed, and the one row selected (the
+// selection follows the current row, however it moves). On it:
 // - Space presses the button down and its release starts the run, as a
 //   button's Space does; a Space held down keeps its run through a reset
-//   of the rows (the run, not the row, is pressed);
+//   of the rows (the run, not the row, is pressed). A key that types text
+//   while Space is still down (a quick child's first digit) starts the
+//   run at once and goes on to what then has the keys, the run's answer:
+//   it is the run's first key, not the list's;
 // - Return and Enter (the keypad's too) start the run at once;
 // - an auto-repeated key starts nothing more; a move to another row or a
 //   loss of the keys lets a pressed button up without starting anything.
-// A left press inside a row's button presses it (the row becomes current,
-// the selection stays); its release inside the same button starts the run,
+// A left press inside a row's button presses it (the row becomes current
+// and selected); its release inside the same button starts the run,
 // elsewhere nothing. A double click is no second start (its second press
 // only presses when its first started nothing). A press on another
 // cell selects the row as a list does. Keys the view does not use (digits,
@@ -48,8 +52,8 @@ public:
     QRect button_rect(int row) const;
     // The widest button and the height of a row.
     QSize button_size() const;
-    // Makes the run's row current, leaving the selection as it is; false
-    // when the list has no such row.
+    // Makes the run's row current and the one selected; false when the
+    // list has no such row.
     bool make_current(int goId);
     // Draws a row's button with its label in the rectangle: framed for the
     // keys, sunk while pressed.
@@ -60,6 +64,10 @@ signals:
     void run_chosen(int goId);
 
 protected:
+    bool event(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,6 +81,8 @@ private:
     int button_row_at(const QPoint& point) const;
     // Lets a pressed button up, starting nothing.
     void lift();
+    // Whether the key types text while Space holds a button down.
+    bool typed_under_space(const QKeyEvent& event) const;
 
     const SessionListQt* m_list = nullptr;
     QPushButton* m_face = nullptr; // never shown: the look of every button

@@ -5,6 +5,7 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibCore/error/wzerrdetails.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibGui/qt/wzbuttonboxqt.h"
@@ -46,6 +47,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -2705,6 +2707,299 @@ TEST_P(ManyRows, ARefreshOfTheSameRunsChangesOnlyTheirCells)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ManyRows, ::testing::Values(20, 50, 200));
 
+namespace {
+
+// Whether the row's button lies whole inside every widget it is drawn in, up
+// to the window: what the child can see of it, told by the geometry.
+bool button_in_view(const SessionViewQt& view, int row, const QWidget& window)
+{
+    QRect rect = view.button_rect(row);
+    if (rect.isEmpty() || !view.isVisible())
+        return false;
+    for (const QWidget* widget = view.viewport(); widget != nullptr; widget = widget->parentWidget()) {
+        if (!widget->rect().contains(rect))
+            return false;
+        if (widget == &window)
+            return true;
+        rect.translate(widget->pos());
+    }
+    return false;
+}
+
+// A session of many runs in a window too small for its list.
+class SmallWindow : public QueuedInput
+{
+protected:
+    void make_session(int runs, const QSize& size)
+    {
+        for (int i = 0; i < runs; ++i)
+            add_tables({1 + i % 12});
+        ASSERT_EQ(WZErrC_ok, db->start());
+        ASSERT_EQ(WZErrC_ok, window->update_display());
+        window->resize(size);
+        settle();
+        window->focus_home();
+        settle();
+        ASSERT_EQ(runs, row_count(*list()));
+    }
+    // The row with the keys is shown whole, and it is the one row shown
+    // selected.
+    void expect_frame_in_view(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        const SessionViewQt& view = *list();
+        const int framed = view.currentIndex().row();
+        ASSERT_GE(keys_run(view), 0) << "the list has the keys, not " << keys_now();
+        EXPECT_TRUE(button_in_view(view, framed, *window)) << "row " << framed << " is framed out of sight";
+        const QModelIndexList selected = view.selectionModel()->selectedRows();
+        ASSERT_EQ(1, selected.size()) << "one row shown selected";
+        EXPECT_EQ(framed, selected.front().row()) << "the selected row is the framed one";
+    }
+    // Turns the mouse wheel over the list by the notches (up when positive).
+    void wheel(int notches)
+    {
+        QWidget* rows = list()->viewport();
+        const QPointF at = rows->rect().center();
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent event(at, rows->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(rows, &event);
+        }
+        QCoreApplication::processEvents();
+    }
+    // Space on the framed row: the run it opened is that row's.
+    void expect_space_starts_the_framed_row()
+    {
+        const int framed = keys_run(*list());
+        ASSERT_GE(framed, 0);
+        ASSERT_TRUE(button_in_view(*list(), run_row(*list(), framed), *window));
+        queue_key(Qt::Key_Space, " ");
+        drain();
+        end_slides();
+        GoExerciseQt* run = last_dialog<GoExerciseQt>();
+        ASSERT_NE(nullptr, run);
+        ASSERT_NE(nullptr, run->get_go());
+        EXPECT_EQ(framed, run->get_go()->get_id()) << "the run of the row on screen";
+        run->close_pressed();
+        settle();
+        ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+    }
+
+    // The keys move the frame over the whole list, a run opens and closes,
+    // the window shrinks and the wheel scrolls the rows: the framed row is
+    // shown whole every time, and Space starts it.
+    void expect_frame_always_in_view(int runs, const QSize& size)
+    {
+        ASSERT_NO_FATAL_FAILURE(make_session(runs, size));
+        SessionViewQt& view = *list();
+        const int last = runs - 1;
+        ASSERT_FALSE(button_in_view(view, last, *window)) << "the list is taller than the window shows";
+        expect_frame_in_view("at the start");
+
+        const struct
+        {
+            const char* name;
+            Qt::Key key;
+            int row; // the row framed after, -1 any
+        } moves[] = {
+            {"End", Qt::Key_End, last},          {"Page Up", Qt::Key_PageUp, -1}, {"Home", Qt::Key_Home, 0},
+            {"Page Down", Qt::Key_PageDown, -1}, {"Up", Qt::Key_Up, -1},          {"End again", Qt::Key_End, last},
+        };
+        for (const auto& move : moves) {
+            queue_key(move.key, QString());
+            drain();
+            if (move.row >= 0)
+                EXPECT_EQ(view.run_at(move.row), keys_run(view)) << move.name;
+            expect_frame_in_view(move.name);
+        }
+        expect_space_starts_the_framed_row();
+        expect_frame_in_view("after the run closed");
+        EXPECT_EQ(view.run_at(last), keys_run(view)) << "the run left to do keeps the keys";
+
+        window->resize(size.width(), size.height() * 3 / 4);
+        settle();
+        expect_frame_in_view("in a smaller window");
+
+        // The wheel takes the framed row out of sight: the frame comes along
+        // with the rows shown, and Space starts a row the child sees.
+        wheel(runs);
+        expect_frame_in_view("after the wheel up");
+        EXPECT_NE(view.run_at(last), keys_run(view)) << "the frame left the row scrolled away";
+        expect_space_starts_the_framed_row();
+        queue_key(Qt::Key_Home, QString());
+        drain();
+        wheel(-runs);
+        expect_frame_in_view("after the wheel down");
+        EXPECT_NE(view.run_at(0), keys_run(view));
+        expect_space_starts_the_framed_row();
+    }
+};
+
+} // namespace
+
+// The list is sized to its rows inside an area that scrolls: in a window
+// smaller than the list, End framed the last row below the window's edge,
+// and after the wheel Space started the first row, scrolled away.
+TEST_F(SmallWindow, TheFramedRowOfTwentyIsAlwaysInView)
+{
+    expect_frame_always_in_view(20, QSize(640, 480));
+}
+
+TEST_F(SmallWindow, TheFramedRowOfTwoHundredIsAlwaysInView)
+{
+    expect_frame_always_in_view(200, QSize(640, 480));
+}
+
+TEST_F(SmallWindow, TheFramedRowIsAlwaysInViewAtTwiceTheScale)
+{
+    if (!wztest::runs_at_scale("2"))
+        return;
+    expect_frame_always_in_view(20, window->screen()->availableGeometry().size());
+}
+
+// A quick child presses the next key before letting go of the previous
+// one: the first answer's first digit goes down while Space is still down
+// on Go. The digit went to the list and was lost, and every later answer
+// was judged against the question before it. Each key comes with its own
+// stamp, as the window system hands it over; the digit is let go before or
+// after Space.
+TEST_F(QueuedInput, ADigitPressedWhileSpaceIsStillDownAnswersTheRunSpaceStarts)
+{
+    start_sevens();
+    const std::vector<std::string> answers = sevens_answers();
+    const std::string keys = keys_of(answers);
+    unsigned long stamp = 7'000'000;
+    const auto type = [&](QEvent::Type type, Qt::Key key, const QString& text, unsigned long at) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        guitest::hand_over(*window->windowHandle(), event, at);
+        QCoreApplication::processEvents();
+    };
+    for (const int overlap : {10, 30, 60})
+        for (const bool digitUpFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(overlap) + " ms of Space held past the digit's press, the digit let go "
+                         + (digitUpFirst ? "first" : "last"));
+            const int go = shown_run();
+            ASSERT_GE(go, 0);
+            give_keys(*list(), go);
+            const int beeps = GoExerciseQt::beep_count();
+            int triggered = 0;
+            const std::unique_ptr<QObject> counting = count_actions(triggered);
+            RunWatch runs;
+            const Qt::Key first = static_cast<Qt::Key>(Qt::Key_0 + (keys[0] - '0'));
+            const QString firstText(QChar::fromLatin1(keys[0]));
+            stamp += 10'000;
+            type(QEvent::KeyPress, Qt::Key_Space, " ", stamp);
+            type(QEvent::KeyPress, first, firstText, stamp + 80);
+            if (digitUpFirst)
+                type(QEvent::KeyRelease, first, firstText, stamp + 80 + overlap / 2);
+            type(QEvent::KeyRelease, Qt::Key_Space, " ", stamp + 80 + overlap);
+            if (!digitUpFirst)
+                type(QEvent::KeyRelease, first, firstText, stamp + 80 + overlap + 20);
+            end_slides();
+            for (size_t i = 1; i < keys.size(); ++i) {
+                const Qt::Key key = static_cast<Qt::Key>(Qt::Key_0 + (keys[i] - '0'));
+                const QString text(QChar::fromLatin1(keys[i]));
+                type(QEvent::KeyPress, key, text, stamp + 100 * (i + 1));
+                type(QEvent::KeyRelease, key, text, stamp + 100 * (i + 1) + 50);
+            }
+            drain();
+            GoExerciseQt* run = last_dialog<GoExerciseQt>();
+            ASSERT_NE(nullptr, run) << "Space started a run";
+            EXPECT_EQ(1, runs.opened);
+            expect_answered(*run, answers);
+            EXPECT_EQ(beeps, GoExerciseQt::beep_count()) << "nothing was judged wrong";
+            EXPECT_EQ(0, triggered) << "no key ran a shortcut of the main window";
+            run->close_pressed();
+            settle();
+            ASSERT_EQ(nullptr, last_dialog<GoExerciseQt>());
+        }
+}
+
+// The row shown selected is the row with the keys, one row alone: after
+// the keys move, after runs, after the parent deletes or adds an exercise
+// in the exercise list and after the Undo of each. The frame stays where
+// the parent left it, and an exercise brought back by Undo is listed in
+// its place.
+TEST_F(QueuedInput, OneRowIsSelectedTheFramedOneWhereTheParentLeftIt)
+{
+    for (int table = 1; table <= 5; ++table)
+        add_tables({table});
+    ASSERT_EQ(WZErrC_ok, window->show_dialog());
+    settle();
+    SessionViewQt& view = *list();
+    const auto exercises = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < row_count(view); ++row)
+            shown.push_back(row_text(view, row, SessionListQt::E_Exercise));
+        return shown;
+    };
+    const auto expect_one_highlight = [&](const std::string& when, int framedRun) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(framedRun, keys_run(view)) << "keys on " << keys_now();
+        const QModelIndexList selected = view.selectionModel()->selectedRows();
+        ASSERT_EQ(1, selected.size()) << "one row shown selected";
+        EXPECT_EQ(view.currentIndex().row(), selected.front().row()) << "the selected row is the framed one";
+    };
+    const std::vector<std::string> all = exercises();
+    ASSERT_EQ(5u, all.size());
+    expect_one_highlight("at the start", view.run_at(0));
+
+    // The parent frames the third row and deletes the second exercise.
+    queue_key(Qt::Key_Down, QString());
+    queue_key(Qt::Key_Down, QString());
+    drain();
+    const int third = view.run_at(2);
+    expect_one_highlight("after the keys moved", third);
+    ExerciseListQt* exerciseList = open_list();
+    ASSERT_NE(nullptr, exerciseList);
+    {
+        QTreeWidget& tree = *exerciseList->exerciseList;
+        const QRect second = tree.visualItemRect(tree.topLevelItem(1));
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, second.center().y()));
+        mathswindow::BoxAnswer yes("Yes");
+        QTest::mouseClick(button_with_tip(exerciseList, "Delete the selected exercise."), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(yes.seen);
+    }
+    close_list();
+    std::vector<std::string> without = all;
+    without.erase(without.begin() + 1);
+    EXPECT_EQ(without, exercises());
+    expect_one_highlight("after the delete", third);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(all, exercises()) << "the exercise is back in its place";
+    expect_one_highlight("after the delete's undo", third);
+
+    exerciseList = open_list();
+    ASSERT_NE(nullptr, exerciseList);
+    add_exercise_by_keys(*exerciseList, 6);
+    close_list();
+    EXPECT_EQ(6, row_count(view));
+    expect_one_highlight("after the add", third);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(all, exercises());
+    expect_one_highlight("after the add's undo", third);
+
+    // Runs: the frame goes on to the next run to do, and the selection
+    // with it.
+    for (int done = 0; done < 2; ++done) {
+        const int next = keys_run(view);
+        ASSERT_GE(next, 0);
+        queue_key(Qt::Key_Return, "\r");
+        drain();
+        end_slides();
+        ASSERT_NO_FATAL_FAILURE(practise_open_run());
+        settle();
+        EXPECT_EQ("Again", row_label(view, run_row(view, next)));
+        expect_one_highlight("after run " + std::to_string(done + 1), shown_run());
+    }
+}
+
 // While a run covers the list, a refresh leaves the list as it is (its
 // rows, times and buttons) and changes nothing of the window behind the
 // run; as the run closes the list shows what a window made now on the
@@ -3837,4 +4132,51 @@ TEST_F(KeysAfterClicks, TabFromHomeReachesTheNotesListFramed)
     EXPECT_TRUE(draws_focus(*notes)) << "a current row, in a window worked by the keyboard";
     EXPECT_DOUBLE_EQ(1.0, ring_changed(without, bar->grab().toImage(), notes->geometry()))
         << "ringed all round with the keys";
+}
+
+// While "Loading..." covers the window, no control under it is drawn
+// framed: the window came to the front with nothing holding its keys, and
+// Qt gave them to a picture button of the tool strip (Zoom Out All), drawn
+// ringed all through the opening, though the keys typed then are not its.
+TEST(MathsMainLoading, NoControlIsDrawnFramedUnderLoading)
+{
+    mathswindow::app();
+    const wztest::TestClock dates;
+    const std::string path = wztest::temp_dir() + "/loading" + MathsDB::C_FileExtension;
+    {
+        MathsDB made;
+        ASSERT_EQ(WZErrC_ok, made.load(path, false, true, "", false, false, false, false));
+        auto* sevens = new Exercise();
+        sevens->set_value(7, true);
+        sevens->set_name(sevens->generate_name());
+        ASSERT_EQ(WZErrC_ok, made.add_exercise(sevens));
+        ASSERT_EQ(WZErrC_ok, made.save(false, true, true));
+        ASSERT_EQ(WZErrC_ok, made.unload());
+    }
+    // The opening's first step never comes: the window stays at "Loading...".
+    WZDBLoadQt::set_start_delay(24 * 3600 * 1000);
+    MathsDB db;
+    {
+        MathsMainQt window(db, nullptr);
+        ASSERT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        const WZDBLoadQt* overlay = window.findChild<WZDBLoadQt*>();
+        ASSERT_NE(nullptr, overlay) << "Loading... shows";
+        std::vector<std::string> framed;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (widget == overlay || overlay->isAncestorOf(widget))
+                continue;
+            const auto* button = qobject_cast<const QPushButton*>(widget);
+            if (widget->isVisible() && (draws_focus(*widget) || (button != nullptr && button->isDefault())))
+                framed.push_back(describe(widget));
+        }
+        EXPECT_EQ(std::vector<std::string>(), framed);
+        window.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    WZDBLoadQt::set_start_delay(-1);
+    if (db.is_loaded())
+        EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
 }

@@ -467,3 +467,49 @@ TEST_F(MathsWindowPicture, OneEscClosesThePreferencesFromEveryControlOfEveryPage
         }
     }
 }
+
+// Return (or the keypad's Enter) in a picture field presses the button drawn
+// framed as the dialog's default, Ok, which stores the field; the page took
+// the key for itself and nothing happened. Only Ok is drawn framed while a
+// field has the keys.
+TEST_F(MathsWindowPicture, ReturnInAPictureFieldPressesTheFramedOk)
+{
+    write_picture(pictures + "/a.jpg", Qt::red);
+    const struct
+    {
+        const char* name;
+        bool single; // the one-picture field, else the folder's
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Return in the folder field", false, Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter in the folder field", false, Qt::Key_Enter, Qt::KeypadModifier},
+        {"Return in the picture field", true, Qt::Key_Return, Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chosen = c.single ? pictures + "/a.jpg" : pictures;
+        db->set_imagedir(std::string());
+        std::vector<std::string> framed;
+        bool closed = false;
+        when_open([&](WZSettingsQt* dialog) {
+            const auto& maths = page_of<MathsPreferencesQt>(dialog, 0)->form();
+            QLineEdit* field = c.single ? maths.imageSingleField : maths.imageDirField;
+            field->setFocus(Qt::TabFocusReason);
+            field->setText(QString::fromStdString(chosen));
+            QCoreApplication::processEvents();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible() && button->isDefault())
+                    framed.push_back(button->text().toStdString());
+            const QPointer<WZSettingsQt> open(dialog);
+            QTest::keyClick(field, c.key, c.modifiers);
+            closed = open.isNull() || !open->isVisible();
+            if (!closed)
+                press(dialog, "Cancel");
+        });
+        window->preferences_selected();
+        EXPECT_EQ(std::vector<std::string>{"Ok"}, framed) << "drawn framed while the field has the keys";
+        EXPECT_TRUE(closed) << "the key pressed Ok";
+        EXPECT_EQ(db->get_imagedir(), chosen) << "Ok stored the field";
+    }
+}

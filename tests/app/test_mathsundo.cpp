@@ -866,3 +866,93 @@ TEST(MathsUndo, RedoAfterTheUndosPlanningKeepsTheStepsReminderChange)
         EXPECT_EQ(changed, db.get_reminders());
     }
 }
+
+// The session lists its runs in the order of their exercises. A run planned
+// again for an exercise that comes back (the undo of its delete, the redo
+// of its add) takes its exercise's place among the runs, not the end; the
+// runs that stayed keep their ids.
+TEST(MathsUndo, ARunPlannedAgainTakesItsExercisesPlaceInTheSession)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const struct
+    {
+        const char* name;
+        int deleted;   // the index of the exercise deleted
+        bool finished; // the first exercise's run was finished
+    } cases[] = {
+        {"the first", 0, false},
+        {"one in the middle", 1, false},
+        {"the last", 4, false},
+        {"one in the middle, the first run finished", 2, true},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = wztest::temp_dir() + "/order" + std::to_string(++made) + MathsDB::C_FileExtension;
+        MathsDB db;
+        ASSERT_EQ(WZErrC_ok, open_document(db, path));
+        std::vector<int> exercises;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            Exercise* exercise = new_exercise(name, 3);
+            ASSERT_EQ(WZErrC_ok, db.add_exercise(exercise));
+            exercises.push_back(exercise->get_id());
+        }
+        ASSERT_EQ(WZErrC_ok, db.complete_operation("Add exercise"));
+        ASSERT_EQ(WZErrC_ok, db.update());
+        // The exercise of each run of the session, in order, and the runs.
+        const auto listed = [&db] {
+            std::vector<std::pair<int, int>> runs;
+            const Session* session = db.current_session();
+            for (int i = 0; session != nullptr && i < session->get_ngos(); ++i) {
+                const Go* go = db.get_go_id(session->get_go_no(i));
+                runs.emplace_back(go != nullptr ? go->get_exercise() : -1, session->get_go_no(i));
+            }
+            return runs;
+        };
+        const auto exercises_of = [](const std::vector<std::pair<int, int>>& runs) {
+            std::vector<int> order;
+            for (const auto& run : runs)
+                order.push_back(run.first);
+            return order;
+        };
+        std::vector<int> expected = exercises;
+        if (c.finished) {
+            Go* first = db.get_go_id(listed().front().second);
+            ASSERT_NE(nullptr, first);
+            ASSERT_EQ(WZErrC_ok, db.fill_questions(*first));
+            first->restart();
+            first->update(true);
+            clock.advance(5);
+            for (int i = 0; i < first->get_nquestions(); ++i)
+                first->get_question_no(i)->set_answer(first->get_question_no(i)->get_solution());
+            first->update(true);
+            ASSERT_TRUE(first->is_complete());
+            ASSERT_EQ(WZErrC_ok, db.update());
+        }
+        const std::vector<std::pair<int, int>> before = listed();
+        ASSERT_EQ(expected, exercises_of(before));
+
+        const int gone = exercises[static_cast<size_t>(c.deleted)];
+        ASSERT_EQ(WZErrC_ok, db.delete_exercise(gone));
+        ASSERT_EQ(WZErrC_ok, db.update());
+        std::vector<int> without = expected;
+        without.erase(without.begin() + c.deleted);
+        EXPECT_EQ(without, exercises_of(listed()));
+
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(redo ? "redo of the delete, then undo" : "undo of the delete");
+            if (redo) {
+                ASSERT_EQ(WZErrC_ok, db.undo_step(true));
+                EXPECT_EQ(without, exercises_of(listed()));
+            }
+            ASSERT_EQ(WZErrC_ok, db.undo_step(false));
+            const std::vector<std::pair<int, int>> after = listed();
+            ASSERT_EQ(expected, exercises_of(after));
+            for (size_t i = 0; i < after.size(); ++i)
+                if (after[i].first != gone)
+                    EXPECT_EQ(before[i].second, after[i].second) << "the run at " << i << " stayed";
+        }
+        EXPECT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
+    }
+}

@@ -188,7 +188,8 @@ protected:
 } // namespace
 
 // Each stroke of Space, Return or Enter on the row with the keys starts its
-// run once: Space on its release, as a button's; keys held down repeat
+// run once: Space on its release, as a button's, or at the press of a key
+// typed while it is still down; keys held down repeat
 // without starting more; a Space let go after the keys moved to another row
 // starts nothing; Return with Ctrl is not the list's.
 TEST_F(SessionView, EachKeyStartsTheRowsRunOnce)
@@ -219,6 +220,23 @@ TEST_F(SessionView, EachKeyStartsTheRowsRunOnce)
              key(QEvent::KeyRelease, Qt::Key_Space);
          },
          {}},
+        {"Space pressed, a digit typed, Space released: the digit starts it",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_Space);
+             QKeyEvent digit(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+             QApplication::sendEvent(&view, &digit);
+             EXPECT_EQ(std::vector<int>{5}, started) << "at the digit's press";
+             key(QEvent::KeyRelease, Qt::Key_Space);
+         },
+         {5}},
+        {"Space pressed, Shift, Space released",
+         [&] {
+             key(QEvent::KeyPress, Qt::Key_Space);
+             stroke(Qt::Key_Shift, Qt::ShiftModifier);
+             EXPECT_TRUE(started.empty()) << "a key that types nothing starts nothing";
+             key(QEvent::KeyRelease, Qt::Key_Space);
+         },
+         {5}},
         {"Return", [&] { stroke(Qt::Key_Return); }, {5}},
         {"Return held, repeating",
          [&] {
@@ -266,8 +284,8 @@ TEST_F(SessionView, TheButtonIsDrawnDownWhileHeldAndFramedWithTheKeys)
 }
 
 // A click starts the run of the button it pressed, on a release inside it;
-// a press elsewhere in the row selects it and starts nothing; a double
-// click starts once.
+// a press elsewhere in the row starts nothing; a double click starts once.
+// The row pressed is the one selected, its button's or not.
 TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
 {
     ulong stamp = 1000;
@@ -277,7 +295,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
         const char* name;
         std::function<void()> mouse;
         std::vector<int> started;
-        int selected; // the row selected after, -1 none
+        int selected; // the row selected after
     } cases[] = {
         {"a click on the first row's button",
          [&] {
@@ -285,7 +303,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(0), later(50));
          },
          {4},
-         -1},
+         0},
         {"a press on the button, let go beside it",
          [&] {
              mouse(QEvent::MouseButtonPress, button(2), later(1000));
@@ -294,7 +312,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, cell(2, 2), later(20));
          },
          {},
-         -1},
+         2},
         {"a press on one button, let go on another",
          [&] {
              mouse(QEvent::MouseButtonPress, button(0), later(1000));
@@ -302,7 +320,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(2), later(20));
          },
          {},
-         -1},
+         0},
         {"a press that leaves the button and comes back",
          [&] {
              mouse(QEvent::MouseButtonPress, button(2), later(1000));
@@ -312,7 +330,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(2), later(20));
          },
          {6},
-         -1},
+         2},
         {"a click on the third row's exercise",
          [&] {
              mouse(QEvent::MouseButtonPress, cell(2, 1), later(1000));
@@ -328,7 +346,7 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
              mouse(QEvent::MouseButtonRelease, button(1), later(40));
          },
          {5},
-         -1},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +356,41 @@ TEST_F(SessionView, AClickStartsOnItsReleaseInsideThePressedButton)
         EXPECT_EQ(c.started, started);
         EXPECT_EQ(-1, view.pressed_run()) << "no button left down";
         const QModelIndexList selected = view.selectionModel()->selectedRows();
-        EXPECT_EQ(c.selected, selected.isEmpty() ? -1 : selected.front().row());
+        ASSERT_EQ(1, selected.size());
+        EXPECT_EQ(c.selected, selected.front().row());
+        EXPECT_EQ(c.selected, view.currentIndex().row()) << "the row selected is the one with the keys";
     }
+}
+
+// One highlight: however the row with the keys moves (the arrows, Home and
+// End, the program's frame, a click, a Ctrl click that would take the
+// selection off), that row is the one row selected.
+TEST_F(SessionView, TheRowSelectedIsTheRowWithTheKeys)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> move;
+        int row; // the row with the keys after
+    } cases[] = {
+        {"Down", [&] { stroke(Qt::Key_Down); }, 2},
+        {"Home", [&] { stroke(Qt::Key_Home); }, 0},
+        {"End", [&] { stroke(Qt::Key_End); }, 2},
+        {"Up", [&] { stroke(Qt::Key_Up); }, 1},
+        {"the program frames a run", [&] { ASSERT_TRUE(view.make_current(4)); }, 0},
+        {"a click on the third row's time", [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(2, 2)); },
+         2},
+        {"a Ctrl click on the row selected",
+         [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, cell(2, 1)); }, 2},
+        {"the selection cleared, then Up", [&] { view.clearSelection(), stroke(Qt::Key_Up); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.move();
+        EXPECT_EQ(c.row, view.currentIndex().row());
+        const QModelIndexList selected = view.selectionModel()->selectedRows();
+        ASSERT_EQ(1, selected.size()) << "one row selected";
+        EXPECT_EQ(c.row, selected.front().row());
+    }
+    EXPECT_TRUE(started.empty()) << "no move started a run";
 }
