@@ -93,11 +93,34 @@ std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::stri
     return scratch;
 }
 
-// Whether a record's bytes read on their own as a database object of the
-// program with the layout `flags`, up to their closing line: one that does
-// not (its class line changed, its block not closed) is in no part of the
-// text that reads, as a document's reader reads each record the same way.
-bool reads_alone(std::string_view record, int flags, Failures& failed)
+// The lines of a text, sorted.
+std::vector<std::string_view> sorted_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Whether a record's bytes are an object's record as a writer makes it,
+// known from the record alone. It reads on its own as a database object of
+// the program with the layout `flags`, up to its closing line (one that
+// does not, its class line changed or its block not closed, is in no part
+// of the text that reads, as a document's reader reads each record the
+// same way); and it holds no line a writer never makes: every object
+// record carries its creation, and a container beside its parent; no
+// writer writes a line that is no entry of a field or a member; and the
+// object read, written again, gives back its lines (in any order, as a
+// field kept for another build is written after the class's own), so
+// that a value its field does not read, or a field line without the end
+// of its tag, is told. Letters written from inside one record to inside
+// a later one make a record of the first one's number that still reads:
+// its lines from the letters on are gone or are no writer's.
+bool written_whole(std::string_view record, int flags, Failures& failed)
 {
     std::istringstream is{std::string(record)};
     // A block the record's size: thousands of records are looked at.
@@ -117,8 +140,35 @@ bool reads_alone(std::string_view record, int flags, Failures& failed)
     }
     get_wzerror()->clear_since(pending);
     const bool closed = !reader.at_end() || reader.ends_with_close_line();
-    if (made == WZErrC_okEndOfFile || !closed || dynamic_cast<const WZDBObject*>(created.get()) == nullptr) {
+    const WZDBObject* object = dynamic_cast<const WZDBObject*>(created.get());
+    if (made == WZErrC_okEndOfFile || !closed || object == nullptr) {
         failed.note("a record that is no whole object of the program");
+        return false;
+    }
+    if (object->get_create_time().is_blank() || (object->get_parent_id() >= 0 && object->get_container_tag().empty())) {
+        failed.note("a record without its creation or its container");
+        return false;
+    }
+    for (int i = 0; i < object->get_nserentries(); ++i)
+        if (object->get_serentry(i)->get_entrytype() == WZSerialisationEntry::E_RawData) {
+            failed.note("a record holding a line that is no field");
+            return false;
+        }
+    std::ostringstream again;
+    int written = WZ_CATCH_VALUE(object->write_class(again, flags));
+    // The kept fields are written back too where a clean-up leaves them
+    // out of what is saved: they were in the record.
+    if (!iswzwarn(written) && WZObject::G_PurgeUnhandled)
+        written = WZ_CATCH_VALUE(object->write_unhandled_data(object->get_class_id(), again));
+    if (iswzwarn(written)) {
+        failed.note_raised(pending);
+        return false;
+    }
+    // The record's lines from its class line on (the bytes up to its
+    // closing line), against the object's.
+    const std::string lines = again.str();
+    if (sorted_lines(record.substr(record.find('\n') + 1)) != sorted_lines(lines)) {
+        failed.note("a record holding a line its object does not write");
         return false;
     }
     return true;
@@ -208,6 +258,7 @@ private:
         return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
     }
     std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
+    std::vector<size_t> written_whole_of(const std::vector<size_t>& chosen, int flags) const;
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
@@ -235,6 +286,8 @@ private:
     // are const, as nothing of the text changes.
     mutable Failures m_failed;
     mutable bool m_stopped = false;
+    // Per record found: it was found whole on its own (written_whole).
+    mutable std::vector<bool> m_whole;
 };
 
 void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
@@ -295,6 +348,21 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
         if (!best)
             return;
     }
+    // A record that reads beside the rest may still be damaged (letters
+    // that glued it to a later one, a value its field does not read):
+    // known from the record alone, it is left out, and the rest read again,
+    // so that nothing of it is taken for the document's.
+    const std::vector<size_t> whole = written_whole_of(chosen, alone->get_appfileversion());
+    if (m_stopped)
+        return;
+    if (whole.size() != chosen.size()) {
+        chosen = whole;
+        best = read(chosen, /*withEnd=*/true);
+        if (!best)
+            best = longest_run(chosen);
+        if (!best)
+            return;
+    }
     if (m_stopped)
         return;
     take(salvage, std::move(best), chosen);
@@ -310,10 +378,34 @@ std::vector<size_t> WZDBSalvage::Reading::reading_alone(const std::vector<size_t
     for (size_t k = 0; k < from.size(); ++k) {
         if (k % C_Slice == 0 && !go_on())
             return reading;
-        if (reads_alone(m_records[from[k]], flags, m_failed))
+        if (written_whole(m_records[from[k]], flags, m_failed)) {
             reading.push_back(from[k]);
+            m_whole[from[k]] = true;
+        }
     }
     return reading;
+}
+
+// Those of chosen whose records are whole on their own (written_whole),
+// looked at in slices as above; those found so already are not looked at
+// again.
+std::vector<size_t> WZDBSalvage::Reading::written_whole_of(const std::vector<size_t>& chosen, int flags) const
+{
+    constexpr size_t C_Slice = 256;
+    std::vector<size_t> whole;
+    whole.reserve(chosen.size());
+    size_t looked = 0;
+    for (const size_t k : chosen) {
+        if (!m_whole[k]) {
+            if (looked++ % C_Slice == 0 && !go_on())
+                return whole;
+            if (!written_whole(m_records[k], flags, m_failed))
+                continue;
+            m_whole[k] = true;
+        }
+        whole.push_back(k);
+    }
+    return whole;
 }
 
 void WZDBSalvage::Reading::tell_failures() const
@@ -352,6 +444,7 @@ void WZDBSalvage::Reading::split()
         m_records.push_back(record_block(record.substr(0, zero)));
         m_full.push_back(m_records.back().size() == record.size());
     }
+    m_whole.assign(m_records.size(), false);
 }
 
 // The head, the database record, the chosen records in the text's order,
@@ -501,14 +594,9 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text
         salvage.m_stopped = true;
         return salvage;
     }
-    // Read with the copy's database record, the records must show the text
-    // to be of the copy's document.
-    if (salvage.reads() && !salvage.own_record() && !salvage.objects_agree(*copy)) {
-        WZDBSalvage unread;
-        unread.m_records = salvage.m_records;
-        unread.m_writtenWith = salvage.m_writtenWith;
-        return unread;
-    }
+    // Read with the copy's database record, the text is the records it
+    // holds, whether or not they match it to the copy (matches): its own
+    // record, which alone could say it is another document's, is damaged.
     return salvage;
 }
 
@@ -582,9 +670,22 @@ bool WZDBSalvage::same_document(const WZDBSalvage& other) const
 {
     if (!reads() || !other.reads())
         return false;
-    if (m_own && other.m_own && !m_identity.empty() && !other.m_identity.empty())
-        return m_identity == other.m_identity;
-    return objects_agree(other);
+    // Only the creations their own records carry, both read, tell two
+    // documents apart: records that do not match (made elsewhere under the
+    // same numbers, or none in common) say nothing of whose they are.
+    return !both_created(other) || m_identity == other.m_identity;
+}
+
+bool WZDBSalvage::matches(const WZDBSalvage& other) const
+{
+    if (!reads() || !other.reads())
+        return false;
+    return both_created(other) ? m_identity == other.m_identity : objects_agree(other);
+}
+
+bool WZDBSalvage::both_created(const WZDBSalvage& other) const
+{
+    return m_own && other.m_own && !m_identity.empty() && !other.m_identity.empty();
 }
 
 bool WZDBSalvage::lost_nothing(int from, int to) const
@@ -618,6 +719,7 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
     if (!base.reads())
         return join;
     join.sameDocument = base.same_document(other);
+    join.unmatched = join.sameDocument && !base.m_held.empty() && !base.matches(other);
     const std::string here = WZApplication::get_hostname();
     std::map<int, const Record*> theirs;
     if (join.sameDocument)
