@@ -21,6 +21,7 @@
 #include <set>
 #include <string_view>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 namespace {
@@ -93,6 +94,38 @@ std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::stri
     return scratch;
 }
 
+// The object a record's bytes read as on their own, as a database object
+// of the program with the layout `flags`, up to their closing line; null
+// when they do not (its class line changed, its block not closed), noted
+// in failed: such a record is in no part of the text that reads, as a
+// document's reader reads each record the same way.
+std::unique_ptr<WZObject> read_alone(std::string_view record, int flags, Failures& failed)
+{
+    std::istringstream is{std::string(record)};
+    // A block the record's size: thousands of records are looked at.
+    WZLineReader reader(is, record.size() + 1);
+    const char* data = nullptr;
+    size_t size = 0;
+    // The line that opens the record.
+    if (!reader.next(data, size))
+        return nullptr;
+    const WZErrQuiet quiet;
+    const int pending = get_wzerror()->get_num_pending();
+    std::unique_ptr<WZObject> created;
+    const int made = WZ_CATCH_VALUE(WZObject::read_class(reader, created, flags));
+    if (iswzwarn(made)) {
+        failed.note_raised(pending);
+        return nullptr;
+    }
+    get_wzerror()->clear_since(pending);
+    const bool closed = !reader.at_end() || reader.ends_with_close_line();
+    if (made == WZErrC_okEndOfFile || !closed || dynamic_cast<const WZDBObject*>(created.get()) == nullptr) {
+        failed.note("a record that is no whole object of the program");
+        return nullptr;
+    }
+    return created;
+}
+
 // The lines of a text, sorted.
 std::vector<std::string_view> sorted_lines(std::string_view text)
 {
@@ -106,72 +139,72 @@ std::vector<std::string_view> sorted_lines(std::string_view text)
     return lines;
 }
 
-// Whether a record's bytes are an object's record as a writer makes it,
-// known from the record alone. It reads on its own as a database object of
-// the program with the layout `flags`, up to its closing line (one that
-// does not, its class line changed or its block not closed, is in no part
-// of the text that reads, as a document's reader reads each record the
-// same way); and it holds no line a writer never makes: every object
-// record carries its creation, and a container beside its parent; no
-// writer writes a line that is no entry of a field or a member; and the
-// object read, written again, gives back its lines (in any order, as a
-// field kept for another build is written after the class's own), so
-// that a value its field does not read, or a field line without the end
-// of its tag, is told. Letters written from inside one record to inside
-// a later one make a record of the first one's number that still reads:
-// its lines from the letters on are gone or are no writer's.
-bool written_whole(std::string_view record, int flags, Failures& failed)
+// Whether the object read from a record's bytes shows the record to hold
+// no line a writer never makes: every object record carries its creation,
+// and a container beside its parent; no writer writes a line that is no
+// entry of a field or a member; and the object, written again, gives back
+// the record's lines (in any order, as a field kept for another build is
+// written after the class's own), so that a value its field does not
+// read, or a field line cut within its tag, is told. Why not is noted in
+// failed, when given.
+bool writes_back(std::string_view record, const WZDBObject& object, int flags, Failures* failed)
 {
-    std::istringstream is{std::string(record)};
-    // A block the record's size: thousands of records are looked at.
-    WZLineReader reader(is, record.size() + 1);
-    const char* data = nullptr;
-    size_t size = 0;
-    // The line that opens the record.
-    if (!reader.next(data, size))
+    const auto fails = [failed](const char* why) {
+        if (failed != nullptr)
+            failed->note(why);
         return false;
+    };
+    if (object.get_create_time().is_blank() || (object.get_parent_id() >= 0 && object.get_container_tag().empty()))
+        return fails("a record without its creation or its container");
+    for (int i = 0; i < object.get_nserentries(); ++i)
+        if (object.get_serentry(i)->get_entrytype() == WZSerialisationEntry::E_RawData)
+            return fails("a record holding a line that is no field");
     const WZErrQuiet quiet;
     const int pending = get_wzerror()->get_num_pending();
-    std::unique_ptr<WZObject> created;
-    const int made = WZ_CATCH_VALUE(WZObject::read_class(reader, created, flags));
-    if (iswzwarn(made)) {
-        failed.note_raised(pending);
-        return false;
-    }
-    get_wzerror()->clear_since(pending);
-    const bool closed = !reader.at_end() || reader.ends_with_close_line();
-    const WZDBObject* object = dynamic_cast<const WZDBObject*>(created.get());
-    if (made == WZErrC_okEndOfFile || !closed || object == nullptr) {
-        failed.note("a record that is no whole object of the program");
-        return false;
-    }
-    if (object->get_create_time().is_blank() || (object->get_parent_id() >= 0 && object->get_container_tag().empty())) {
-        failed.note("a record without its creation or its container");
-        return false;
-    }
-    for (int i = 0; i < object->get_nserentries(); ++i)
-        if (object->get_serentry(i)->get_entrytype() == WZSerialisationEntry::E_RawData) {
-            failed.note("a record holding a line that is no field");
-            return false;
-        }
     std::ostringstream again;
-    int written = WZ_CATCH_VALUE(object->write_class(again, flags));
+    int written = WZ_CATCH_VALUE(object.write_class(again, flags));
     // The kept fields are written back too where a clean-up leaves them
     // out of what is saved: they were in the record.
     if (!iswzwarn(written) && WZObject::G_PurgeUnhandled)
-        written = WZ_CATCH_VALUE(object->write_unhandled_data(object->get_class_id(), again));
-    if (iswzwarn(written)) {
-        failed.note_raised(pending);
-        return false;
-    }
+        written = WZ_CATCH_VALUE(object.write_unhandled_data(object.get_class_id(), again));
+    get_wzerror()->clear_since(pending);
+    if (iswzwarn(written))
+        return fails("a record whose object cannot be written again");
     // The record's lines from its class line on (the bytes up to its
     // closing line), against the object's.
     const std::string lines = again.str();
-    if (sorted_lines(record.substr(record.find('\n') + 1)) != sorted_lines(lines)) {
-        failed.note("a record holding a line its object does not write");
-        return false;
-    }
+    if (sorted_lines(record.substr(record.find('\n') + 1)) != sorted_lines(lines))
+        return fails("a record holding a line its object does not write");
     return true;
+}
+
+// Whether a record's bytes are an object's record as a writer makes it,
+// known from the record alone: it reads on its own, and its object shows
+// it to hold no line a writer never makes (writes_back). Letters written
+// from inside one record to inside a later one make a record of the first
+// one's number that still reads: its lines from the letters on are gone
+// or are no writer's.
+bool written_whole(std::string_view record, int flags, Failures& failed)
+{
+    const std::unique_ptr<WZObject> object = read_alone(record, flags, failed);
+    return object && writes_back(record, dynamic_cast<const WZDBObject&>(*object), flags, &failed);
+}
+
+// Whether a text carries its sum and is as it was written: then every
+// record of it is as its writer wrote it.
+bool sum_right(const std::string& text)
+{
+    struct View : std::streambuf
+    {
+        explicit View(const std::string& bytes)
+        {
+            char* begin = const_cast<char*>(bytes.data()); // read only
+            setg(begin, begin, begin + bytes.size());
+        }
+    };
+    View view(text);
+    WZDBTextSum summed(view);
+    return summed.finish() == WZDBTextSum::Verdict::Right;
 }
 
 // Where records begin: each line that opens one (WZDBTextSum::
@@ -230,10 +263,13 @@ std::string name_of(const WZDBSalvage::Record& record)
 class WZDBSalvage::Reading
 {
 public:
-    Reading(const WZDatabase& like, std::string text, const WZDBSalvage* copy)
+    // judged: every record of the text is known to be as its writer wrote
+    // it, and is not looked at on its own for damage.
+    Reading(const WZDatabase& like, std::string text, const WZDBSalvage* copy, bool judged)
         : m_like(like)
         , m_text(std::move(text))
         , m_copy(copy)
+        , m_judged(judged)
     {
     }
     void run(WZDBSalvage& salvage);
@@ -258,7 +294,7 @@ private:
         return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
     }
     std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
-    std::vector<size_t> written_whole_of(const std::vector<size_t>& chosen, int flags) const;
+    std::vector<size_t> written_whole_of(const std::vector<size_t>& chosen, const WZDatabase& read, int flags) const;
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
@@ -269,6 +305,7 @@ private:
     const WZDatabase& m_like;
     const std::string m_text;
     const WZDBSalvage* m_copy;
+    const bool m_judged;
     // What comes before the first record, the bytes of each record found
     // (the text's own database record first, when its start is there),
     // whether a NUL ended them, whether they are all the bytes up to the
@@ -352,7 +389,7 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
     // that glued it to a later one, a value its field does not read):
     // known from the record alone, it is left out, and the rest read again,
     // so that nothing of it is taken for the document's.
-    const std::vector<size_t> whole = written_whole_of(chosen, alone->get_appfileversion());
+    const std::vector<size_t> whole = written_whole_of(chosen, *best, alone->get_appfileversion());
     if (m_stopped)
         return;
     if (whole.size() != chosen.size()) {
@@ -388,18 +425,25 @@ std::vector<size_t> WZDBSalvage::Reading::reading_alone(const std::vector<size_t
 
 // Those of chosen whose records are whole on their own (written_whole),
 // looked at in slices as above; those found so already are not looked at
-// again.
-std::vector<size_t> WZDBSalvage::Reading::written_whole_of(const std::vector<size_t>& chosen, int flags) const
+// again. The objects of `read`, which holds one a chosen record in their
+// order, are looked at first: only a record whose object there does not
+// show it whole (one damaged, or one whose object the read changed, as
+// an orphan) is read again on its own.
+std::vector<size_t> WZDBSalvage::Reading::written_whole_of(const std::vector<size_t>& chosen, const WZDatabase& read,
+                                                           int flags) const
 {
     constexpr size_t C_Slice = 256;
+    const std::vector<const WZDBObject*> objects = salvage_objects(read);
     std::vector<size_t> whole;
     whole.reserve(chosen.size());
     size_t looked = 0;
-    for (const size_t k : chosen) {
+    for (size_t at = 0; at < chosen.size(); ++at) {
+        const size_t k = chosen[at];
         if (!m_whole[k]) {
             if (looked++ % C_Slice == 0 && !go_on())
                 return whole;
-            if (!written_whole(m_records[k], flags, m_failed))
+            const bool shown = at < objects.size() && writes_back(m_records[k], *objects[at], flags, nullptr);
+            if (!shown && !written_whole(m_records[k], flags, m_failed))
                 continue;
             m_whole[k] = true;
         }
@@ -444,7 +488,7 @@ void WZDBSalvage::Reading::split()
         m_records.push_back(record_block(record.substr(0, zero)));
         m_full.push_back(m_records.back().size() == record.size());
     }
-    m_whole.assign(m_records.size(), false);
+    m_whole.assign(m_records.size(), m_judged);
 }
 
 // The head, the database record, the chosen records in the text's order,
@@ -573,6 +617,12 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
 
 WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy)
 {
+    return read_text(like, text, copy, /*judged=*/false);
+}
+
+WZDBSalvage WZDBSalvage::read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy,
+                                   bool judged)
+{
     // A text whose line ends were changed to CR LF is taken with them as
     // written: its records are found by their lines, and its count read.
     std::string lineEnds;
@@ -586,7 +636,8 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    Reading reading(like, WZDBTextSum::unsealed(written), copy);
+    // A text as it was written (its sum right) holds no damaged record.
+    Reading reading(like, WZDBTextSum::unsealed(written), copy, judged || sum_right(written));
     reading.run(salvage);
     reading.tell_failures();
     if (reading.stopped()) {
@@ -795,8 +846,9 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
         }
     }
     text += base.m_end;
-    // What does not read beside the rest is left out as well.
-    const WZDBSalvage read = of_text(like, text);
+    // What does not read beside the rest is left out as well. Each record
+    // joined was found whole in its text.
+    const WZDBSalvage read = read_text(like, text, nullptr, /*judged=*/true);
     if (!read.reads()) {
         // Only the base reads: nothing of the other is in it.
         join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.added.begin(), join.added.end());

@@ -246,6 +246,10 @@ public:
 private:
     class Reading;
 
+    // of_text; with judged, every record of the text is known to be as its
+    // writer wrote it (each was found whole in the text it comes from).
+    static WZDBSalvage read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy, bool judged);
+
     // The object of a record read; null for none.
     const WZDBObject* object(int id) const;
     // The records read show the text to be of the other's document (see
