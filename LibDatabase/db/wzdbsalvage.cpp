@@ -21,6 +21,7 @@
 #include <set>
 #include <string_view>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 namespace {
@@ -93,11 +94,12 @@ std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::stri
     return scratch;
 }
 
-// Whether a record's bytes read on their own as a database object of the
-// program with the layout `flags`, up to their closing line: one that does
-// not (its class line changed, its block not closed) is in no part of the
-// text that reads, as a document's reader reads each record the same way.
-bool reads_alone(std::string_view record, int flags, Failures& failed)
+// The object a record's bytes read as on their own, as a database object
+// of the program with the layout `flags`, up to their closing line; null
+// when they do not (its class line changed, its block not closed), noted
+// in failed: such a record is in no part of the text that reads, as a
+// document's reader reads each record the same way.
+std::unique_ptr<WZObject> read_alone(std::string_view record, int flags, Failures& failed)
 {
     std::istringstream is{std::string(record)};
     // A block the record's size: thousands of records are looked at.
@@ -106,22 +108,103 @@ bool reads_alone(std::string_view record, int flags, Failures& failed)
     size_t size = 0;
     // The line that opens the record.
     if (!reader.next(data, size))
-        return false;
+        return nullptr;
     const WZErrQuiet quiet;
     const int pending = get_wzerror()->get_num_pending();
     std::unique_ptr<WZObject> created;
     const int made = WZ_CATCH_VALUE(WZObject::read_class(reader, created, flags));
     if (iswzwarn(made)) {
         failed.note_raised(pending);
-        return false;
+        return nullptr;
     }
     get_wzerror()->clear_since(pending);
     const bool closed = !reader.at_end() || reader.ends_with_close_line();
     if (made == WZErrC_okEndOfFile || !closed || dynamic_cast<const WZDBObject*>(created.get()) == nullptr) {
         failed.note("a record that is no whole object of the program");
-        return false;
+        return nullptr;
     }
+    return created;
+}
+
+// The lines of a text, sorted.
+std::vector<std::string_view> sorted_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Whether the object read from a record's bytes shows the record to hold
+// no line a writer never makes: every object record carries its creation,
+// and a container beside its parent; no writer writes a line that is no
+// entry of a field or a member; and the object, written again, gives back
+// the record's lines (in any order, as a field kept for another build is
+// written after the class's own), so that a value its field does not
+// read, or a field line cut within its tag, is told. Why not is noted in
+// failed, when given.
+bool writes_back(std::string_view record, const WZDBObject& object, int flags, Failures* failed)
+{
+    const auto fails = [failed](const char* why) {
+        if (failed != nullptr)
+            failed->note(why);
+        return false;
+    };
+    if (object.get_create_time().is_blank() || (object.get_parent_id() >= 0 && object.get_container_tag().empty()))
+        return fails("a record without its creation or its container");
+    for (int i = 0; i < object.get_nserentries(); ++i)
+        if (object.get_serentry(i)->get_entrytype() == WZSerialisationEntry::E_RawData)
+            return fails("a record holding a line that is no field");
+    const WZErrQuiet quiet;
+    const int pending = get_wzerror()->get_num_pending();
+    std::ostringstream again;
+    int written = WZ_CATCH_VALUE(object.write_class(again, flags));
+    // The kept fields are written back too where a clean-up leaves them
+    // out of what is saved: they were in the record.
+    if (!iswzwarn(written) && WZObject::G_PurgeUnhandled)
+        written = WZ_CATCH_VALUE(object.write_unhandled_data(object.get_class_id(), again));
+    get_wzerror()->clear_since(pending);
+    if (iswzwarn(written))
+        return fails("a record whose object cannot be written again");
+    // The record's lines from its class line on (the bytes up to its
+    // closing line), against the object's.
+    const std::string lines = again.str();
+    if (sorted_lines(record.substr(record.find('\n') + 1)) != sorted_lines(lines))
+        return fails("a record holding a line its object does not write");
     return true;
+}
+
+// Whether a record's bytes are an object's record as a writer makes it,
+// known from the record alone: it reads on its own, and its object shows
+// it to hold no line a writer never makes (writes_back). Letters written
+// from inside one record to inside a later one make a record of the first
+// one's number that still reads: its lines from the letters on are gone
+// or are no writer's.
+bool written_whole(std::string_view record, int flags, Failures& failed)
+{
+    const std::unique_ptr<WZObject> object = read_alone(record, flags, failed);
+    return object && writes_back(record, dynamic_cast<const WZDBObject&>(*object), flags, &failed);
+}
+
+// Whether a text carries its sum and is as it was written: then every
+// record of it is as its writer wrote it.
+bool sum_right(const std::string& text)
+{
+    struct View : std::streambuf
+    {
+        explicit View(const std::string& bytes)
+        {
+            char* begin = const_cast<char*>(bytes.data()); // read only
+            setg(begin, begin, begin + bytes.size());
+        }
+    };
+    View view(text);
+    WZDBTextSum summed(view);
+    return summed.finish() == WZDBTextSum::Verdict::Right;
 }
 
 // Where records begin: each line that opens one (WZDBTextSum::
@@ -180,10 +263,13 @@ std::string name_of(const WZDBSalvage::Record& record)
 class WZDBSalvage::Reading
 {
 public:
-    Reading(const WZDatabase& like, std::string text, const WZDBSalvage* copy)
+    // judged: every record of the text is known to be as its writer wrote
+    // it, and is not looked at on its own for damage.
+    Reading(const WZDatabase& like, std::string text, const WZDBSalvage* copy, bool judged)
         : m_like(like)
         , m_text(std::move(text))
         , m_copy(copy)
+        , m_judged(judged)
     {
     }
     void run(WZDBSalvage& salvage);
@@ -208,6 +294,7 @@ private:
         return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
     }
     std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
+    std::vector<size_t> written_whole_of(const std::vector<size_t>& chosen, const WZDatabase& read, int flags) const;
     void keep_reading(const std::vector<size_t>& from, size_t begin, size_t end, bool tried,
                       std::vector<size_t>& kept) const;
     std::unique_ptr<WZDatabase> longest_run(std::vector<size_t>& chosen) const;
@@ -218,6 +305,7 @@ private:
     const WZDatabase& m_like;
     const std::string m_text;
     const WZDBSalvage* m_copy;
+    const bool m_judged;
     // What comes before the first record, the bytes of each record found
     // (the text's own database record first, when its start is there),
     // whether a NUL ended them, whether they are all the bytes up to the
@@ -235,6 +323,8 @@ private:
     // are const, as nothing of the text changes.
     mutable Failures m_failed;
     mutable bool m_stopped = false;
+    // Per record found: it was found whole on its own (written_whole).
+    mutable std::vector<bool> m_whole;
 };
 
 void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
@@ -295,6 +385,21 @@ void WZDBSalvage::Reading::run(WZDBSalvage& salvage)
         if (!best)
             return;
     }
+    // A record that reads beside the rest may still be damaged (letters
+    // that glued it to a later one, a value its field does not read):
+    // known from the record alone, it is left out, and the rest read again,
+    // so that nothing of it is taken for the document's.
+    const std::vector<size_t> whole = written_whole_of(chosen, *best, alone->get_appfileversion());
+    if (m_stopped)
+        return;
+    if (whole.size() != chosen.size()) {
+        chosen = whole;
+        best = read(chosen, /*withEnd=*/true);
+        if (!best)
+            best = longest_run(chosen);
+        if (!best)
+            return;
+    }
     if (m_stopped)
         return;
     take(salvage, std::move(best), chosen);
@@ -310,10 +415,41 @@ std::vector<size_t> WZDBSalvage::Reading::reading_alone(const std::vector<size_t
     for (size_t k = 0; k < from.size(); ++k) {
         if (k % C_Slice == 0 && !go_on())
             return reading;
-        if (reads_alone(m_records[from[k]], flags, m_failed))
+        if (written_whole(m_records[from[k]], flags, m_failed)) {
             reading.push_back(from[k]);
+            m_whole[from[k]] = true;
+        }
     }
     return reading;
+}
+
+// Those of chosen whose records are whole on their own (written_whole),
+// looked at in slices as above; those found so already are not looked at
+// again. The objects of `read`, which holds one a chosen record in their
+// order, are looked at first: only a record whose object there does not
+// show it whole (one damaged, or one whose object the read changed, as
+// an orphan) is read again on its own.
+std::vector<size_t> WZDBSalvage::Reading::written_whole_of(const std::vector<size_t>& chosen, const WZDatabase& read,
+                                                           int flags) const
+{
+    constexpr size_t C_Slice = 256;
+    const std::vector<const WZDBObject*> objects = salvage_objects(read);
+    std::vector<size_t> whole;
+    whole.reserve(chosen.size());
+    size_t looked = 0;
+    for (size_t at = 0; at < chosen.size(); ++at) {
+        const size_t k = chosen[at];
+        if (!m_whole[k]) {
+            if (looked++ % C_Slice == 0 && !go_on())
+                return whole;
+            const bool shown = at < objects.size() && writes_back(m_records[k], *objects[at], flags, nullptr);
+            if (!shown && !written_whole(m_records[k], flags, m_failed))
+                continue;
+            m_whole[k] = true;
+        }
+        whole.push_back(k);
+    }
+    return whole;
 }
 
 void WZDBSalvage::Reading::tell_failures() const
@@ -352,6 +488,7 @@ void WZDBSalvage::Reading::split()
         m_records.push_back(record_block(record.substr(0, zero)));
         m_full.push_back(m_records.back().size() == record.size());
     }
+    m_whole.assign(m_records.size(), m_judged);
 }
 
 // The head, the database record, the chosen records in the text's order,
@@ -480,6 +617,12 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
 
 WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy)
 {
+    return read_text(like, text, copy, /*judged=*/false);
+}
+
+WZDBSalvage WZDBSalvage::read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy,
+                                   bool judged)
+{
     // A text whose line ends were changed to CR LF is taken with them as
     // written: its records are found by their lines, and its count read.
     std::string lineEnds;
@@ -493,7 +636,8 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
     // no longer last would be last in a part cut after it.
-    Reading reading(like, WZDBTextSum::unsealed(written), copy);
+    // A text as it was written (its sum right) holds no damaged record.
+    Reading reading(like, WZDBTextSum::unsealed(written), copy, judged || sum_right(written));
     reading.run(salvage);
     reading.tell_failures();
     if (reading.stopped()) {
@@ -501,14 +645,9 @@ WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text
         salvage.m_stopped = true;
         return salvage;
     }
-    // Read with the copy's database record, the records must show the text
-    // to be of the copy's document.
-    if (salvage.reads() && !salvage.own_record() && !salvage.objects_agree(*copy)) {
-        WZDBSalvage unread;
-        unread.m_records = salvage.m_records;
-        unread.m_writtenWith = salvage.m_writtenWith;
-        return unread;
-    }
+    // Read with the copy's database record, the text is the records it
+    // holds, whether or not they match it to the copy (matches): its own
+    // record, which alone could say it is another document's, is damaged.
     return salvage;
 }
 
@@ -582,9 +721,22 @@ bool WZDBSalvage::same_document(const WZDBSalvage& other) const
 {
     if (!reads() || !other.reads())
         return false;
-    if (m_own && other.m_own && !m_identity.empty() && !other.m_identity.empty())
-        return m_identity == other.m_identity;
-    return objects_agree(other);
+    // Only the creations their own records carry, both read, tell two
+    // documents apart: records that do not match (made elsewhere under the
+    // same numbers, or none in common) say nothing of whose they are.
+    return !both_created(other) || m_identity == other.m_identity;
+}
+
+bool WZDBSalvage::matches(const WZDBSalvage& other) const
+{
+    if (!reads() || !other.reads())
+        return false;
+    return both_created(other) ? m_identity == other.m_identity : objects_agree(other);
+}
+
+bool WZDBSalvage::both_created(const WZDBSalvage& other) const
+{
+    return m_own && other.m_own && !m_identity.empty() && !other.m_identity.empty();
 }
 
 bool WZDBSalvage::lost_nothing(int from, int to) const
@@ -618,6 +770,7 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
     if (!base.reads())
         return join;
     join.sameDocument = base.same_document(other);
+    join.unmatched = join.sameDocument && !base.m_held.empty() && !base.matches(other);
     const std::string here = WZApplication::get_hostname();
     std::map<int, const Record*> theirs;
     if (join.sameDocument)
@@ -693,8 +846,9 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
         }
     }
     text += base.m_end;
-    // What does not read beside the rest is left out as well.
-    const WZDBSalvage read = of_text(like, text);
+    // What does not read beside the rest is left out as well. Each record
+    // joined was found whole in its text.
+    const WZDBSalvage read = read_text(like, text, nullptr, /*judged=*/true);
     if (!read.reads()) {
         // Only the base reads: nothing of the other is in it.
         join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.added.begin(), join.added.end());

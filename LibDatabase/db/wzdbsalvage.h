@@ -38,12 +38,24 @@ class WZDBObject;
 // The first record, the database's, carries the writer and the time of
 // the write. When it does not read (zeroed, overwritten, its start gone),
 // the text is read with the database record (and what comes before it) of
-// its auto-saved copy, when one is given and the records read show the text
-// to be of the copy's document: they hold more objects the copy holds (the
-// same number, made by the same maker at the same time) than numbers the
-// copy holds for other objects; or, holding none of the copy's numbers, the
-// text ends with the mark of the copy's history of steps (see WZDBLineage).
-// The writer and time are then not known.
+// its auto-saved copy, when one is given. The writer and time are then not
+// known, nor whether the text is the copy's document's or another's: it
+// matches the copy (matches) when the records read show it to be of the
+// copy's document: they hold more objects the copy holds (the same number,
+// made by the same maker at the same time) than numbers the copy holds for
+// other objects; or, holding none of the copy's numbers, the text ends with
+// the mark of the copy's history of steps (see WZDBLineage). A text that
+// does not match is still read: what it holds is asked about, never set
+// aside.
+//
+// A record is kept only when it is whole on its own, known from the
+// record alone: it reads as an object of the program and holds no line a
+// writer never makes (it lacks its creation, or its container beside its
+// parent; it holds a line that is no field; a value its field does not
+// read, or a field line cut within its tag, which its object does not
+// write back). Letters written from inside one record to inside a later
+// one make a record of the first one's number that still reads; it is
+// that record's damage, and nothing of it is kept.
 //
 // The other records are kept when they read: all at once when they do,
 // else in halves down to each on its own (beside the database record), so
@@ -108,6 +120,10 @@ public:
         // The other text is of the base's document (same_document):
         // nothing of it is joined otherwise.
         bool sameDocument = false;
+        // The base holds records, its own database record is damaged, and
+        // what it holds does not match it to the other (matches): nothing
+        // says it is another document's, nor that it is the other's.
+        bool unmatched = false;
         // Living records of the base that the other lacks.
         std::vector<Record> onlyInBase;
         // Of the records both hold: the base's version is later (changed
@@ -132,7 +148,7 @@ public:
         // documents.
         bool differ() const
         {
-            return !sameDocument || !onlyInBase.empty() || !laterInBase.empty() || !deletedInBase.empty()
+            return !sameDocument || unmatched || !onlyInBase.empty() || !laterInBase.empty() || !deletedInBase.empty()
                    || !deletedAfter.empty() || !laterInOther.empty() || !added.empty() || !leftOutOfOther.empty();
         }
     };
@@ -168,10 +184,15 @@ public:
     // all (told by their number), in other's order; deleted ones are no
     // loss and are left out.
     std::vector<Record> lacks(const WZDBSalvage& other) const;
-    // Whether two texts are of one document: the creation of the document
-    // their database records carry, when both carry their own; else their
-    // objects (see above).
+    // Whether two texts are of one document as far as they tell: two of
+    // different creations (the creation of the document their own
+    // database records carry, both read) are not; nothing else says a
+    // text is another document's, so any other two are.
     bool same_document(const WZDBSalvage& other) const;
+    // Whether the text is shown to be of the other's document: by the
+    // creations their own database records carry, when both carry their
+    // own; else by its objects (see above).
+    bool matches(const WZDBSalvage& other) const;
     // The base's text as far as it reads joined with the other's, when the
     // other is of the same document (else the base's alone):
     //  - of a record both hold, the later version in the one order of
@@ -225,11 +246,18 @@ public:
 private:
     class Reading;
 
+    // of_text; with judged, every record of the text is known to be as its
+    // writer wrote it (each was found whole in the text it comes from).
+    static WZDBSalvage read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy, bool judged);
+
     // The object of a record read; null for none.
     const WZDBObject* object(int id) const;
     // The records read show the text to be of the other's document (see
     // above).
     bool objects_agree(const WZDBSalvage& other) const;
+    // Both texts carry the creation of the document in their own database
+    // records.
+    bool both_created(const WZDBSalvage& other) const;
     // Nothing of the text was lost between the records found at `from`
     // and `to` (-1: the text's start, or its end).
     bool lost_nothing(int from, int to) const;

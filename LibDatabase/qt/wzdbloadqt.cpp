@@ -1011,6 +1011,12 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
                                                           : "Which is newer is not known.");
     }
     message += "\nOf the damaged text " + refused.told() + ".";
+    // A text whose own record is damaged can be told to be another
+    // document's by nothing, nor to be this one's by its records: it is
+    // asked about as one of this document, and said to be unmatched.
+    if (join.unmatched)
+        message += "\nNothing shows whether the damaged text is of this document: its own record, the document's, is "
+                   "damaged, and the records it holds do not match those of its auto-saved copy.";
     if (!join.sameDocument) {
         message += "\nThe auto-saved copy " + copy
                    + " is of another document (it was not created with this one): nothing of it is joined."

@@ -185,8 +185,9 @@ private:
     // told again (their steps are in no document).
     void clear_answered_error();
     // The refused text and the copy Auto-Saved would put back differ in what
-    // they hold (a record, a later version, a deletion), or the copy is of
-    // another document: asks which to open, telling how much of the text reads,
+    // they hold (a record, a later version, a deletion), the copy is of
+    // another document, or nothing matches the text (its own record
+    // damaged) to the copy: asks which to open, telling how much of the text reads,
     // what each holds that the other lacks, and what each answer keeps,
     // the journal's steps included. Damaged Text, framed, opens the join
     // (WZDBSalvage::join): the text as far as it reads with every record of

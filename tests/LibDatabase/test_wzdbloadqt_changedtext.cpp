@@ -24,6 +24,12 @@
 //                           edits kept, the journalled steps replayed;
 //                           a text whose line ends became CR LF is
 //                           checked against its sum as it was written;
+//                           a record glued from two by letters or with a
+//                           value that does not read comes back as the
+//                           copy has it, nothing of it put back; a text
+//                           that cannot be matched to its copy (its own
+//                           record damaged) is asked about, never set
+//                           aside untold;
 //                           each 4 KB block of a family's document of 60
 //                           records damaged in turn (zeros or letters, the
 //                           last partial block too, with and without a
@@ -48,6 +54,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -894,6 +901,182 @@ TEST(LoadWindowChangedText, ACopyOfAnotherDocumentIsJoinedWithNothing)
     get_wzerror()->clear_all();
 }
 
+// A record that reads but holds what no writer makes is that record's
+// damage: notes c0..c39 saved and checked (the auto-saved copy), then c10
+// edited and autosaved; letters written from inside c10's container line
+// to inside c13's last line glue the two into one record of c10's number,
+// or a letter inside c10's creation time makes a value that does not read.
+// Return opens every note, c10 as the copy has it (the edit was only in
+// the damaged record) and the notes the letters took from the copy; the
+// question never tells the damaged record as changed after the copy, and
+// the text put back holds nothing of it.
+TEST(LoadWindowChangedText, ARecordGluedOrDamagedInPlaceComesBackAsTheCopyHasIt)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    const auto line_in = [](const std::string& text, std::pair<size_t, size_t> record, const std::string& tag) {
+        return text.find("\n!" + tag + "!", record.first) + 1;
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<std::pair<size_t, size_t>(const std::string&, const dbtest::NoteRecords&)> letters;
+    };
+    const Row rows[] = {
+        {"letters from inside c10's container line to inside c13's last line",
+         [&line_in](const std::string& text, const dbtest::NoteRecords& found) {
+             const auto last = found.records[14];
+             return std::make_pair(line_in(text, found.records[11], "WZDBObject+C") + 5,
+                                   text.rfind('\n', last.second - 4) + 6);
+         }},
+        {"a letter inside c10's creation time",
+         [&line_in](const std::string& text, const dbtest::NoteRecords& found) {
+             const size_t value = line_in(text, found.records[11], "WZDBObject+CT") + 16;
+             return std::make_pair(value + 3, value + 4);
+         }},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/glued" + std::to_string(++made) + ".zavozar";
+        std::map<int, std::string> copy;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (int i = 0; i < 40; ++i) {
+                const std::string note = "c" + std::to_string(i);
+                copy[dbtest::add_note(db, note, "Add note")] = note;
+            }
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            clock.advance(600);
+            dbtest::edit_note(db, 11, "c10 edited", "Edit note");
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        const std::string written = wztest::read_file(path);
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        ASSERT_EQ("c10 edited", found.notes[10]);
+        const std::pair<size_t, size_t> letters = row.letters(written, found);
+        ASSERT_LT(letters.first, letters.second);
+        const std::string damaged = std::string(written).replace(letters.first, letters.second - letters.first,
+                                                                 letters.second - letters.first, 'q');
+        wztest::write_file(path, damaged);
+
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, ""));
+        const overlaytest::Shown& asked = opened.answers.shown()[1];
+        EXPECT_EQ("Damaged Text", asked.framed) << asked.message;
+        EXPECT_EQ(std::string::npos, asked.message.find("changed after the copy")) << asked.message;
+        EXPECT_EQ(copy, dbtest::living_notes(opened.win.db));
+        EXPECT_EQ(std::string::npos, wztest::read_file(path).find('q')) << "nothing of the damaged record is put back";
+        EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        get_wzerror()->clear_all();
+    }
+}
+
+// A text whose own record is damaged and whose records are not its copy's
+// is asked about, never set aside untold: the document's first session
+// saved two notes (its auto-saved copy) and a later one 98 more, all the
+// copy holds lying in the text's first 4 KB, which are zeroed; or another
+// document's text was put in the document's place, damaged the same way.
+// Nothing says whether the text is the copy's document's: the question
+// says so and what each answer keeps; Return opens every note the text
+// holds whole beside the copy's it lacks (under a number the text does not
+// hold), Auto-Saved the copy, naming the notes only the damaged text holds.
+TEST(LoadWindowChangedText, ATextThatCannotBeMatchedToItsCopyIsAskedAbout)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    struct Row
+    {
+        const char* name;
+        bool anotherDocument;
+        std::string answer; // empty: Return
+    };
+    const Row rows[] = {
+        {"two saved, then 98 more, Return", false, ""},
+        {"two saved, then 98 more, Auto-Saved", false, "Auto-Saved"},
+        {"another document's text put in its place, Return", true, ""},
+        {"another document's text put in its place, Auto-Saved", true, "Auto-Saved"},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = wztest::temp_dir() + "/unmatched" + std::to_string(++made) + ".zavozar";
+        const std::string elsewhere = wztest::temp_dir() + "/elsewhere" + std::to_string(made) + ".zavozar";
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (int i = 0; i < 2; ++i)
+                dbtest::add_note(db, "n" + std::to_string(i), "Add note");
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        clock.advance(600);
+        {
+            // The later session's 98 notes, autosaved, which makes no new
+            // copy; or another document of 100.
+            WZDatabase db("T");
+            if (row.anotherDocument)
+                ASSERT_EQ(WZErrC_ok, db.create(elsewhere, true));
+            else
+                ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+            for (int i = row.anotherDocument ? 0 : 2; i < 100; ++i)
+                dbtest::add_note(db, (row.anotherDocument ? "o" : "n") + std::to_string(i), "Add note");
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        clock.advance(600);
+        const std::string written = wztest::read_file(row.anotherDocument ? elsewhere : path);
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        const std::string copyText = wztest::read_file(WZDatabase::get_scratch_name(path) + ".lkg");
+        const dbtest::NoteRecords copyFound = dbtest::note_records(copyText);
+        ASSERT_EQ(2u, copyFound.notes.size());
+        if (!row.anotherDocument)
+            ASSERT_LT(found.records[2].second, 4096u) << "what the copy holds lies in the first 4 KB";
+        const std::string damaged = std::string(written).replace(0, 4096, 4096, '\0');
+        wztest::write_file(path, damaged);
+
+        // The notes the zeros left whole, and those of the copy.
+        const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+        ASSERT_FALSE(left.reads);
+        ASSERT_GT(left.notes.size(), 50u);
+        std::map<int, std::string> text;
+        for (size_t k = 0; k < found.notes.size(); ++k)
+            if (std::find(left.notes.begin(), left.notes.end(), found.notes[k]) != left.notes.end())
+                text[found.ids[k]] = found.notes[k];
+        std::map<int, std::string> copy;
+        for (size_t k = 0; k < copyFound.notes.size(); ++k)
+            copy[copyFound.ids[k]] = copyFound.notes[k];
+        std::map<int, std::string> expected = copy;
+        if (row.answer.empty()) {
+            expected = text;
+            expected.insert(copy.begin(), copy.end());
+        }
+
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, row.answer));
+        const overlaytest::Shown& asked = opened.answers.shown()[1];
+        EXPECT_EQ("Auto-Saved", asked.title);
+        EXPECT_EQ("Damaged Text", asked.framed) << asked.message;
+        EXPECT_NE(std::string::npos, asked.message.find("Nothing shows whether the damaged text is of this document"))
+            << asked.message;
+        EXPECT_NE(std::string::npos,
+                  asked.message.find("Auto-Saved opens the auto-saved copy alone without " + std::to_string(text.size())
+                                     + " records only the damaged text holds"))
+            << asked.message;
+        EXPECT_EQ(expected, dbtest::living_notes(opened.win.db));
+        const std::string told = OpenedAtTheQuestion::told();
+        if (!row.answer.empty())
+            EXPECT_NE(std::string::npos, told.find("These records of its damaged text are not in the document, only "
+                                                   "in the damaged text, kept as "
+                                                   + path + ".bak: note \"" + text.begin()->second + "\""))
+                << told;
+        EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        get_wzerror()->clear_all();
+    }
+}
+
 namespace {
 
 // A step a later session makes, as the sweep's model carries it.
@@ -934,7 +1117,8 @@ std::string exercise_like(const std::string& name)
 // letters. Return at the question opens, with nothing lost: every record
 // either text holds whole (its bytes untouched in that text) at its later
 // version, the text's edits and deletion where it holds them whole, every
-// step once; nothing is left only in the damaged text; the first Undo
+// step once; nothing is left only in the damaged text, and nothing of a
+// record the damage touched is in the text put back; the first Undo
 // takes back the last step alone. The expectation comes from the two texts
 // and the damage's bytes, never from the code's own join.
 TEST(LoadWindowChangedText, EveryBlockDamagedInTurnLosesNoRecordAndNoStep)
@@ -1044,6 +1228,8 @@ TEST(LoadWindowChangedText, EveryBlockDamagedInTurnLosesNoRecordAndNoStep)
         EXPECT_EQ(std::string::npos, told.find("only in the damaged text")) << told;
         EXPECT_EQ(std::string::npos, told.find("not replayed")) << told;
         EXPECT_EQ(damaged, wztest::read_file(path + ".bak"));
+        EXPECT_EQ(std::string::npos, wztest::read_file(path).find("qq"))
+            << "nothing of a record the letters touched is in the text put back";
         WZDatabase& db = opened.win.db;
         if (taken.empty()) {
             EXPECT_FALSE(db.can_undo());

@@ -9,8 +9,13 @@
 //                 with, with the records it lacks named; nothing when its
 //                 start or its type is gone; a text of an earlier build,
 //                 which carries no count, is told without one; a text
-//                 whose own record is damaged reads with its copy's when it
-//                 is of the copy's document; two texts of one document
+//                 whose own record is damaged reads with its copy's, matched
+//                 to it or not (none of its records the copy's, or another
+//                 document's records under the copy's numbers), and is
+//                 another document's only by its own record; a record
+//                 glued from two by letters, or with a value that does not
+//                 read, is that record's damage and nothing of it is kept;
+//                 two texts of one document
 //                 joined hold every record of both at its later version,
 //                 and a text of another document is joined with nothing; a
 //                 text with every second record's class changed costs a few
@@ -32,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <sstream>
@@ -304,11 +310,12 @@ TEST(WZDBSalvage, JoinedTextsHoldEveryRecordOfBothAndTheVersionChangedLast)
 
 // A text whose own record, the database's, is damaged (zeroed with the
 // block it lies in, zeros within it, letters over it) reads with the
-// database record of its auto-saved copy, when the records left whole show
-// it to be of the copy's document: then every record left whole is read,
+// database record of its auto-saved copy: every record left whole is read,
 // and told as read of the records it was written with, never as all of
-// them. A copy of another document (its own notes under the same numbers)
-// lends it nothing.
+// them. The records left whole match it to its copy; with a copy of
+// another document (its own notes under the same numbers) it still reads,
+// its own record being no evidence, but is matched to nothing, and its
+// join with that copy says so.
 TEST(WZDBSalvage, ATextWhoseOwnRecordIsDamagedReadsWithItsCopysRecord)
 {
     wztest::TestClock clock;
@@ -372,7 +379,10 @@ TEST(WZDBSalvage, ATextWhoseOwnRecordIsDamagedReadsWithItsCopysRecord)
         const dbtest::LeftWhole left = dbtest::left_whole(saved.text, saved.records, row.damaged);
         ASSERT_FALSE(left.reads);
         EXPECT_FALSE(WZDBSalvage::of_text(like, row.damaged).reads()) << "nothing reads without a database record";
-        EXPECT_FALSE(WZDBSalvage::of_text(like, row.damaged, &ofAnother).reads());
+        const WZDBSalvage withAnother = WZDBSalvage::of_text(like, row.damaged, &ofAnother);
+        ASSERT_TRUE(withAnother.reads());
+        EXPECT_FALSE(withAnother.matches(ofAnother)) << "its records are other objects under the copy's numbers";
+        EXPECT_TRUE(WZDBSalvage::join(like, withAnother, ofAnother).unmatched);
         const WZDBSalvage salvage = WZDBSalvage::of_text(like, row.damaged, &ofCopy);
         EXPECT_FALSE(get_wzerror()->is_error());
         ASSERT_TRUE(salvage.reads());
@@ -390,8 +400,9 @@ TEST(WZDBSalvage, ATextWhoseOwnRecordIsDamagedReadsWithItsCopysRecord)
                                   + " records were read; its start, which says how many it was written with, is "
                                     "damaged, with its own record",
                   salvage.told());
-        EXPECT_TRUE(salvage.same_document(ofCopy));
-        EXPECT_FALSE(salvage.same_document(ofAnother));
+        EXPECT_TRUE(salvage.matches(ofCopy));
+        EXPECT_FALSE(salvage.matches(ofAnother));
+        EXPECT_FALSE(WZDBSalvage::join(like, salvage, ofCopy).unmatched);
     }
 }
 
@@ -547,5 +558,191 @@ TEST(WZDBSalvage, AnEndBetweenTwoSlicesStopsItWithNothingRead)
     const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
     EXPECT_FALSE(salvage.stopped());
     EXPECT_EQ(whole.size(), salvage.read_records().size());
+    get_wzerror()->clear_all();
+}
+
+namespace {
+
+// Where within a record of `text` (its bytes [begin, end)) the line of a
+// tag begins: the `!`; npos when the record holds none.
+size_t line_of(const std::string& text, std::pair<size_t, size_t> record, const std::string& tag)
+{
+    const size_t at = text.find("\n!" + tag + "!", record.first);
+    return at == std::string::npos || at >= record.second ? std::string::npos : at + 1;
+}
+
+// Where the last line of a record begins: the line before its closing one.
+size_t last_line(const std::string& text, std::pair<size_t, size_t> record)
+{
+    return text.rfind('\n', record.second - 4) + 1;
+}
+
+} // namespace
+
+// A record that reads but holds what no writer makes is that record's
+// damage, known from the record alone: letters from inside one note's
+// container line to inside a later one's last line glue the two into one
+// record of the first note's number (no container or creation line, a
+// line of letters); letters from where a line begins make a line of no
+// entry a writer writes; letters inside a value make a value its field
+// does not read. Such a record is not read, and joined with the copy (the
+// text as it was saved) the note comes back as the copy has it, none of
+// the letters with it, never as a later version or a deletion of the
+// text's; the same with a text of an earlier build, which carries no count.
+TEST(WZDBSalvage, ARecordHoldingWhatNoWriterMakesIsThatRecordsDamage)
+{
+    const SavedText saved = saved_text(wztest::temp_dir() + "/glued.zavozar", 30);
+    const std::string& text = saved.text;
+    const auto& records = saved.records.records;
+    ASSERT_EQ(31u, records.size());
+    // Note nk is records[k + 1].
+    const auto note = [&records](int k) { return records[static_cast<size_t>(k) + 1]; };
+    struct Row
+    {
+        std::string name;
+        size_t from;
+        size_t to;
+        // The notes the letters touch, by their index.
+        std::vector<int> damaged;
+    };
+    std::vector<Row> rows;
+    ASSERT_NE(std::string::npos, line_of(text, note(10), "WZDBObject+C"));
+    rows.push_back({"letters from inside n10's container line to inside n13's last line",
+                    line_of(text, note(10), "WZDBObject+C") + 5,
+                    last_line(text, note(13)) + 5,
+                    {10, 11, 12, 13}});
+    rows.push_back({"letters from where n10's container line begins to inside n12's last line",
+                    line_of(text, note(10), "WZDBObject+C"),
+                    last_line(text, note(12)) + 5,
+                    {10, 11, 12}});
+    for (const std::string tag : {"WZDBObject+CT", "WZDBObject+I"}) {
+        const size_t line = line_of(text, note(10), tag);
+        ASSERT_NE(std::string::npos, line) << tag;
+        const size_t value = line + tag.size() + 2;
+        rows.push_back({"a letter inside n10's value of " + tag, value + 1, value + 2, {10}});
+    }
+    const WZDatabase like("T");
+    for (const bool earlier : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name + (earlier ? ", a text of an earlier build" : ""));
+            const std::string damaged = std::string(text).replace(row.from, row.to - row.from, row.to - row.from, 'q');
+            const std::string copy = earlier ? wztest::unsummed(text) : text;
+            const WZDBSalvage salvage = WZDBSalvage::of_text(like, earlier ? wztest::unsummed(damaged) : damaged);
+            ASSERT_TRUE(salvage.reads());
+            std::vector<std::string> expected;
+            for (int k = 0; k < 30; ++k)
+                if (std::find(row.damaged.begin(), row.damaged.end(), k) == row.damaged.end())
+                    expected.push_back("n" + std::to_string(k));
+            WZDatabase reread("T");
+            std::istringstream is(salvage.text());
+            ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
+            EXPECT_EQ(expected, overlaytest::notes_of(reread));
+            EXPECT_EQ(std::string::npos, salvage.text().find('q')) << "nothing of a damaged record is kept";
+            EXPECT_FALSE(salvage.whole());
+
+            const WZDBSalvage::Join join = WZDBSalvage::join(like, salvage, WZDBSalvage::of_text(like, copy));
+            EXPECT_TRUE(join.sameDocument);
+            EXPECT_EQ(std::string::npos, join.text.find('q'));
+            EXPECT_TRUE(join.laterInBase.empty()) << WZDBSalvage::named(join.laterInBase);
+            EXPECT_TRUE(join.deletedInBase.empty()) << WZDBSalvage::named(join.deletedInBase);
+            EXPECT_TRUE(join.deletedAfter.empty()) << WZDBSalvage::named(join.deletedAfter);
+            EXPECT_EQ(row.damaged.size(), join.added.size()) << WZDBSalvage::named(join.added);
+            WZDatabase joined("T");
+            std::istringstream joinedIs(join.text);
+            ASSERT_EQ(WZErrC_ok, joined.read(joinedIs, false, false));
+            std::map<int, std::string> all;
+            for (size_t k = 0; k < saved.records.ids.size(); ++k)
+                all[saved.records.ids[k]] = saved.records.notes[k];
+            EXPECT_EQ(all, dbtest::living_notes(joined)) << "every note as the copy has it";
+            get_wzerror()->clear_all();
+        }
+    }
+}
+
+// A first session's two notes (the copy), and a later session's 98 beyond
+// the first 4 KB, the copy's records (two notes and the document's own
+// record) all within it: the block zeroed, the
+// text holds none of the copy's records, and nothing in it says it is
+// another document's. It still reads with its copy's record, every record
+// the zeros left whole; it is not matched to the copy, which its join
+// says, and the join holds every note either text holds. A text whose own
+// record reads and was created apart from the copy's is another
+// document's, and joined with nothing.
+TEST(WZDBSalvage, ATextHoldingNoneOfItsCopysRecordsIsNotMatchedYetReads)
+{
+    wztest::TestClock clock;
+    const std::string path = wztest::temp_dir() + "/two then more.zavozar";
+    std::string copyText;
+    SavedText saved;
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (int i = 0; i < 100; ++i) {
+            dbtest::add_note(db, "n" + std::to_string(i), "Add note");
+            if (i == 1) {
+                // The first session closes; a later one makes the rest.
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+                copyText = wztest::read_file(path);
+                ASSERT_EQ(WZErrC_ok, db.unload());
+                clock.advance(600);
+                ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+            }
+        }
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        saved.text = wztest::read_file(path);
+        saved.records = dbtest::note_records(saved.text);
+    }
+    ASSERT_LT(saved.records.records[2].second, 4096u) << "the copy's records lie within the first 4 KB";
+    ASSERT_GT(saved.text.size(), 4096u + 2048u);
+    const std::string damaged = std::string(saved.text).replace(0, 4096, 4096, '\0');
+    const dbtest::LeftWhole left = dbtest::left_whole(saved.text, saved.records, damaged);
+    ASSERT_FALSE(left.notes.empty());
+    ASSERT_EQ("n0", left.lost.empty() ? "" : left.lost.front().substr(6, 2));
+
+    const WZDatabase like("T");
+    const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copyText);
+    const WZDBSalvage salvage = WZDBSalvage::of_text(like, damaged, &ofCopy);
+    ASSERT_TRUE(salvage.reads());
+    EXPECT_FALSE(salvage.own_record());
+    WZDatabase reread("T");
+    std::istringstream is(salvage.text());
+    ASSERT_EQ(WZErrC_ok, reread.read(is, false, false));
+    EXPECT_EQ(left.notes, overlaytest::notes_of(reread));
+    EXPECT_TRUE(salvage.same_document(ofCopy)) << "nothing says it is another document's";
+    EXPECT_FALSE(salvage.matches(ofCopy));
+
+    const WZDBSalvage::Join join = WZDBSalvage::join(like, salvage, ofCopy);
+    EXPECT_TRUE(join.sameDocument);
+    EXPECT_TRUE(join.unmatched);
+    EXPECT_TRUE(join.differ());
+    EXPECT_TRUE(join.leftOutOfBase.empty());
+    EXPECT_TRUE(join.leftOutOfOther.empty());
+    WZDatabase joined("T");
+    std::istringstream joinedIs(join.text);
+    ASSERT_EQ(WZErrC_ok, joined.read(joinedIs, false, false));
+    std::vector<std::string> expected = left.notes;
+    expected.insert(expected.begin(), {"n0", "n1"});
+    std::vector<std::string> notes;
+    for (const auto& held : dbtest::living_notes(joined))
+        notes.push_back(held.second);
+    std::sort(notes.begin(), notes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, notes);
+
+    // The copy's own text, and a text of another document whose own record
+    // reads: matched, and not of this document, each on its own evidence.
+    EXPECT_TRUE(ofCopy.matches(WZDBSalvage::of_text(like, saved.text)));
+    clock.advance(600);
+    {
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(wztest::temp_dir() + "/another.zavozar", true));
+        dbtest::add_note(db, "z0", "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    const WZDBSalvage another = WZDBSalvage::of_text(like, wztest::read_file(wztest::temp_dir() + "/another.zavozar"));
+    EXPECT_FALSE(another.same_document(ofCopy));
+    EXPECT_FALSE(another.matches(ofCopy));
     get_wzerror()->clear_all();
 }

@@ -626,6 +626,34 @@ TEST(MathsDatabaseFile, AnEarlierBuildsTextStillReadsAndIsToldWithoutACount)
     }
 }
 
+// Every record of the texts the earlier builds left (olderbuilds/<build>/
+// zed-01 .. zed-12) is whole on its own as this build judges a record: each
+// text's salvage reads every record found in it; a letter written over the
+// value of its first exercise makes that record alone damaged.
+TEST(MathsDatabaseFile, EveryRecordOfTheEarlierBuildsTextsIsWhole)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const MathsDB like;
+    for (const char* build : {"364350e", "4494657"}) {
+        for (int n = 1; n <= 12; ++n) {
+            const std::string name = std::string(n < 10 ? "zed-0" : "zed-") + std::to_string(n) + ".zavozar";
+            SCOPED_TRACE(std::string(build) + "/" + name);
+            const std::string text = wztest::read_file(std::string(WZTEST_SOURCE_DIR) + "/tests/app/olderbuilds/"
+                                                       + build + "/" + name);
+            int records = 0;
+            for (size_t at = text.find("\n@O:\n"); at != std::string::npos; at = text.find("\n@O:\n", at + 1))
+                ++records;
+            ASSERT_GT(records, 1);
+            EXPECT_EQ(records, WZDBSalvage::of_text(like, text).records_read());
+            const size_t value = text.find("\n!value!");
+            ASSERT_NE(std::string::npos, value);
+            const WZDBSalvage damaged = WZDBSalvage::of_text(like, std::string(text).replace(value + 8, 1, "q"));
+            EXPECT_EQ(records - 1, damaged.records_read());
+            get_wzerror()->clear_all();
+        }
+    }
+}
+
 namespace {
 
 // The exercise names a document or journal text holds, each once, in order.
@@ -740,6 +768,173 @@ TEST(MathsDatabaseFile, ADamagedTextJoinedWithItsCopyHoldsEveryExerciseEitherHol
         EXPECT_EQ(expected, opened);
         get_wzerror()->clear_all();
     }
+}
+
+namespace {
+
+// Makes a maths document of `exercises` exercises: the first `checked`
+// saved and checked (the auto-saved copy), then, when more follow, the
+// document closed and the rest made by a later session, saved by an
+// autosave; with `planned`, the session is planned once all are made, its
+// runs saved with them.
+void make_exercises(wztest::TestClock& clock, const std::string& path, int exercises, int checked, bool planned)
+{
+    MathsDB db;
+    ASSERT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+    for (int i = 0; i < exercises; ++i) {
+        Exercise* exercise = nullptr;
+        ASSERT_EQ(WZErrC_ok, db.create_exercise(exercise));
+        exercise->set_type(Exercise::E_Addition);
+        exercise->set_value(3 + i % 7, true);
+        exercise->set_number(exercise->standard_number());
+        exercise->set_name("exercise " + std::to_string(i + 1));
+        if (i + 1 == checked) {
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+            clock.advance(600);
+            if (checked < exercises) {
+                ASSERT_EQ(WZErrC_ok, db.unload());
+                ASSERT_EQ(WZErrC_ok, db.load(path, false, false, "", true, true, false, false));
+            }
+        }
+    }
+    if (planned)
+        ASSERT_EQ(WZErrC_ok, db.start());
+    ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/checked == exercises));
+    ASSERT_EQ(WZErrC_ok, db.unload());
+}
+
+// The bytes [begin, end) of the record whose lines hold `line`, from its
+// "@O:" line to its closing line with its line feed.
+std::pair<size_t, size_t> record_holding(const std::string& text, const std::string& line)
+{
+    const size_t at = text.find("\n" + line + "\n");
+    if (at == std::string::npos)
+        return {std::string::npos, std::string::npos};
+    return {text.rfind("\n@O:\n", at) + 1, text.find("\n}\n", at) + 3};
+}
+
+} // namespace
+
+// The exercise 49 of a checked document of 60 and its planned runs, damaged
+// where it reads on: letters from inside its container line to inside the
+// last line of the record 3.4 KB on glue the two into one record numbered
+// 49 without a container line, a line of letters in it; letters inside
+// its value make a value that does not read. Each is that record's damage:
+// the salvage does not take it, and the join with the copy holds exercise
+// 49 as the copy has it (listed among the exercises), no letter of the
+// damage with it, and no change of the text's told over it.
+TEST(MathsDatabaseFile, AnExerciseGluedToALaterRecordOrDamagedInPlaceComesBackAsTheCopyHasIt)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/glued" + MathsDB::C_FileExtension;
+    ASSERT_NO_FATAL_FAILURE(make_exercises(clock, path, 60, 60, /*planned=*/true));
+    const std::string written = wztest::read_file(path);
+    const std::string copy = wztest::read_file(MathsDB::get_scratch_name(path) + ".lkg");
+    ASSERT_EQ(60u, exercise_names(copy).size());
+    const std::pair<size_t, size_t> exercise = record_holding(written, "!name!exercise 49");
+    ASSERT_NE(std::string::npos, exercise.first);
+    const size_t container = written.find("\n!WZDBObject+C!", exercise.first) + 1;
+    ASSERT_LT(container, exercise.second);
+    // The record whose last line lies 3.4 KB on, a planned run's.
+    const size_t far = written.find("\n}\n", container + 3400);
+    ASSERT_NE(std::string::npos, far);
+    const size_t lastLine = written.rfind('\n', far - 1) + 1;
+    const std::pair<size_t, size_t> run = {written.rfind("\n@O:\n", far) + 1, far + 3};
+    ASSERT_EQ(0, written.compare(run.first, 8, "@O:\n{Go\n")) << written.substr(run.first, 40);
+    const size_t value = written.find("\n!value!", exercise.first) + 1;
+    ASSERT_LT(value, exercise.second);
+
+    struct Row
+    {
+        const char* name;
+        size_t from;
+        size_t to;
+    };
+    const Row rows[] = {
+        {"letters from inside its container line to inside a planned run's last line", container + 5, lastLine + 5},
+        {"letters inside its value", value + 7, value + 8},
+    };
+    const MathsDB like;
+    const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copy);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string damaged = std::string(written).replace(row.from, row.to - row.from, row.to - row.from, 'q');
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, damaged, &ofCopy);
+        ASSERT_TRUE(salvage.reads());
+        EXPECT_EQ(std::string::npos, salvage.text().find("qq")) << "nothing of the damaged record is taken";
+        MathsDB read;
+        std::istringstream readIs(salvage.text());
+        ASSERT_EQ(WZErrC_ok, read.read(readIs, false, false));
+        const std::vector<std::string> readNames = exercise_names(read);
+        EXPECT_EQ(readNames.end(), std::find(readNames.begin(), readNames.end(), "exercise 49"));
+
+        const WZDBSalvage::Join join = WZDBSalvage::join(like, salvage, ofCopy);
+        EXPECT_TRUE(join.sameDocument);
+        EXPECT_FALSE(join.unmatched);
+        EXPECT_EQ(std::string::npos, join.text.find("qq"));
+        EXPECT_TRUE(join.laterInBase.empty()) << WZDBSalvage::named(join.laterInBase);
+        EXPECT_TRUE(join.deletedAfter.empty()) << WZDBSalvage::named(join.deletedAfter);
+        EXPECT_TRUE(join.leftOutOfOther.empty()) << WZDBSalvage::named(join.leftOutOfOther);
+        MathsDB joined;
+        std::istringstream is(join.text);
+        ASSERT_EQ(WZErrC_ok, joined.read(is, false, false));
+        std::vector<std::string> names = exercise_names(joined);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = exercise_names(copy);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, names);
+        // Exercise 49 as the copy has it, record for record.
+        const std::pair<size_t, size_t> inCopy = record_holding(copy, "!name!exercise 49");
+        const std::pair<size_t, size_t> inJoin = record_holding(join.text, "!name!exercise 49");
+        ASSERT_NE(std::string::npos, inJoin.first);
+        EXPECT_EQ(copy.substr(inCopy.first, inCopy.second - inCopy.first),
+                  join.text.substr(inJoin.first, inJoin.second - inJoin.first));
+        get_wzerror()->clear_all();
+    }
+}
+
+// A first session saved two exercises and was checked (the auto-saved
+// copy) and closed, a later one added 48 and autosaved; the text's first 4 KB,
+// which hold the document's own record and every record the copy holds,
+// zeroed. Nothing in what is left says it is another document's: it reads
+// with the copy's record, unmatched, and its join holds every exercise the
+// zeros left whole beside the copy's two.
+TEST(MathsDatabaseFile, AFirstBlockZeroedOverEveryRecordOfTheCopyStillJoinsWithTheCopy)
+{
+    wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
+    const std::string path = wztest::temp_dir() + "/two then more" + MathsDB::C_FileExtension;
+    ASSERT_NO_FATAL_FAILURE(make_exercises(clock, path, 50, 2, /*planned=*/false));
+    const std::string written = wztest::read_file(path);
+    const std::string copy = wztest::read_file(MathsDB::get_scratch_name(path) + ".lkg");
+    ASSERT_EQ((std::vector<std::string>{"exercise 1", "exercise 2"}), exercise_names(copy));
+    ASSERT_LT(record_holding(written, "!name!exercise 2").second, 4096u) << "the copy's records lie in the first 4 KB";
+    const std::string damaged = std::string(written).replace(0, 4096, 4096, '\0');
+    // The exercises whose records the zeros left whole, and the copy's.
+    std::vector<std::string> expected = exercise_names(copy);
+    for (int i = 1; i <= 50; ++i) {
+        const std::pair<size_t, size_t> record = record_holding(written, "!name!exercise " + std::to_string(i));
+        if (record.first >= 4096)
+            expected.push_back("exercise " + std::to_string(i));
+    }
+    ASSERT_GT(expected.size(), 30u);
+    std::sort(expected.begin(), expected.end());
+
+    const MathsDB like;
+    const WZDBSalvage ofCopy = WZDBSalvage::of_text(like, copy);
+    const WZDBSalvage salvage = WZDBSalvage::of_text(like, damaged, &ofCopy);
+    ASSERT_TRUE(salvage.reads());
+    EXPECT_FALSE(salvage.own_record());
+    const WZDBSalvage::Join join = WZDBSalvage::join(like, salvage, ofCopy);
+    EXPECT_TRUE(join.sameDocument);
+    EXPECT_TRUE(join.unmatched);
+    EXPECT_TRUE(join.differ());
+    MathsDB joined;
+    std::istringstream is(join.text);
+    ASSERT_EQ(WZErrC_ok, joined.read(is, false, false));
+    std::vector<std::string> names = exercise_names(joined);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(expected, names);
+    get_wzerror()->clear_all();
 }
 
 // A journal that cannot be replayed is set aside, and nothing its lines said
