@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -35,19 +33,8 @@ public:
         , m_owner(owner)
         , m_goOn(std::move(goOn))
     {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
-            m_openFailure = errno != 0 ? errno : EIO;
-            return;
-        }
-        struct stat info
-        {};
-        const bool stated = ::fstat(m_fd, &info) == 0;
-        if (!stated || !S_ISREG(info.st_mode)) {
-            m_openFailure = !stated ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        // A pipe or a device is refused before it could hold the open.
+        m_fd = wz_open_regular_file(path, &m_openFailure);
     }
     ~Buffer() override
     {

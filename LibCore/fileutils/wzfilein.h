@@ -18,7 +18,9 @@
 // whole file: a journal cut there, a document missing its last records, an
 // undo index without its last steps. WZFileIn:
 //  - opens regular files only: a folder at the path is refused as the open's
-//    failure (EISDIR, "a folder has that name"), as is a device or a pipe;
+//    failure (EISDIR, "a folder has that name"), as is a pipe, a device or a
+//    socket (EINVAL, "it is no file"), before its open could wait for a
+//    writer or its hardware (wz_open_regular_file);
 //  - reads with read(2), going on after an interruption; the first read
 //    that fails ends the input for good: the cause is kept, the stream's
 //    badbit is set, and every later read, through the stream or straight

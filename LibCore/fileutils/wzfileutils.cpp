@@ -79,18 +79,14 @@ int raise_stopped(const std::string& path, int line)
 bool read_whole(const std::string& path, std::string& text, unsigned int& mode, int* cause = nullptr,
                 const WZReadGoOn& goOn = nullptr)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (cause != nullptr)
-            *cause = errno;
+    const int fd = wz_open_regular_file(path, cause);
+    if (fd < 0)
         return false;
-    }
     struct stat info
     {};
-    const bool stated = ::fstat(fd, &info) == 0;
-    bool ok = stated && S_ISREG(info.st_mode);
+    bool ok = ::fstat(fd, &info) == 0;
     if (!ok && cause != nullptr)
-        *cause = !stated ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        *cause = errno;
     if (ok) {
         mode = info.st_mode & 07777;
         text.clear();
@@ -256,8 +252,35 @@ bool wz_file_exists(const char* path)
 {
     if (path == nullptr)
         return false;
-    FilePtr file(std::fopen(path, "r"));
-    return file != nullptr;
+    // Without waiting: the open of a named pipe would wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+int wz_open_regular_file(const std::string& path, int* cause)
+{
+    const auto refused = [cause](int number) {
+        if (cause != nullptr)
+            *cause = number != 0 ? number : EIO;
+        return -1;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refused(errno);
+    struct stat info
+    {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    const int number = !stated ? errno : S_ISDIR(info.st_mode) ? EISDIR : !S_ISREG(info.st_mode) ? EINVAL : 0;
+    // A regular file reads as ever: whole reads, each one waiting for the
+    // disk.
+    if (number == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;
+    const int why = number != 0 ? number : errno;
+    ::close(fd);
+    return refused(why);
 }
 
 bool wz_name_taken(const std::string& path, int* cause)
@@ -485,7 +508,9 @@ int wz_read_failure(const std::string& path, int number, WZErrSeverity severity,
     const char* words = number == EACCES || number == EPERM ? "this user may not read it"
                         : number == ENOENT                  ? "it is not there"
                         : number == ECANCELED               ? "the read was stopped"
-                                                            : nullptr;
+                        : number == EINVAL ? "it is no file (a pipe, a device or a socket has that name)"
+                        : number == ENOMEM ? "there is not enough memory for it"
+                                           : nullptr;
     if (words == nullptr)
         return wz_file_failure(WZErrC_FileRead, severity, location, what, number, /*causeInDetails=*/true);
     return wzsysreport(WZErrC_FileRead, severity, location, what + " (" + wz_errno_text(number) + ")",
@@ -910,10 +935,10 @@ int wz_clone_file(const std::string& from, const std::string& to, bool mayLink, 
         return checked;
     if (goOn && !goOn())
         return raise_stopped(to, __LINE__);
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = wz_open_regular_file(from);
     struct stat info
     {};
-    if (source >= 0 && ::fstat(source, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (source >= 0 && ::fstat(source, &info) == 0) {
         const unsigned int owner = S_IRUSR | S_IWUSR;
         WZWriteOptions options;
         options.mode = (info.st_mode & 07777) | owner;

@@ -18,6 +18,13 @@ bool wz_file_exists(const char* path);
 // nowhere included): asked of the name, not of an open that may fail. On
 // false, *cause holds why (ENOENT for a name that is not there).
 bool wz_name_taken(const std::string& path, int* cause = nullptr);
+// Opens the regular file at `path` to read it (O_RDONLY, O_CLOEXEC): its
+// descriptor, or -1 with the cause (an errno) in *cause when given. What is
+// no regular file is refused before anything could wait on it: a folder
+// (EISDIR), and a named pipe, a device or a socket (EINVAL, told "it is no
+// file"), whose open would wait for a writer or for its hardware, are
+// opened without waiting (O_NONBLOCK) and looked at before they are read.
+int wz_open_regular_file(const std::string& path, int* cause = nullptr);
 // Reads the whole of a regular file into `text` and gives its permission
 // bits in `mode`; false, raising nothing, when the path is missing, is not a
 // regular file or cannot be read to its end, with the cause (an errno: EISDIR
@@ -73,7 +80,10 @@ std::string wz_errno_words(int number);
 // folder at the path is EISDIR) as WZErrC_FileRead at the severity given:
 // the user reads "<path> could not be read: <the cause in words>." (a file
 // this user may not read: "this user may not read it"; a read told to stop,
-// ECANCELED: "the read was stopped"), the system text
+// ECANCELED: "the read was stopped"; a pipe, a device or a socket at the
+// path, EINVAL: "it is no file (a pipe, a device or a socket has that
+// name)"; a text larger than the memory left, ENOMEM: "there is not enough
+// memory for it"), the system text
 // adds the system's own. A read that fails is never the end of a file:
 // every reader that meets one raises it through here and acts on nothing
 // it read. Returns what was raised (an error severity throws as usual).

@@ -159,12 +159,14 @@ std::string program_of(long long pid)
 Holder holder_of(const std::string& path)
 {
     Holder holder;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a named pipe at the lock's name would hold the open
+    // until a writer came. What is no file is no lock's record.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return holder;
     char buffer[4096];
     ssize_t size = 0;
-    holder.read = ::fstat(fd, &holder.file) == 0;
+    holder.read = ::fstat(fd, &holder.file) == 0 && S_ISREG(holder.file.st_mode);
     while (holder.read && (size = ::read(fd, buffer, sizeof buffer)) != 0) {
         if (size < 0 && errno == EINTR)
             continue;

@@ -627,9 +627,18 @@ void WZDBLoadQt::load_step5()
     auto ahead = std::make_shared<WZDBReadAhead>();
     auto keeper = std::make_shared<WZWindowHoldQt::Keeper>(m_window);
     const std::string file = WZDBFileSet::canonical_path(m_fileName);
+    // A read that failed on its worker (no memory left for it) is told as
+    // a read that failed, with nothing loaded and every file as it is.
     const bool started = WZDBStepThreadQt::run(
-        m_window, *this, [ahead, file] { *ahead = WZDBReadAhead::of_file(file); },
-        [this, ahead, keeper] { held([this, ahead] { load_read(std::move(*ahead)); }); });
+        m_window, *this, m_fileName + " could not be read", [ahead, file] { *ahead = WZDBReadAhead::of_file(file); },
+        [this, ahead, keeper](int outcome) {
+            held([this, ahead, outcome] {
+                if (iswzwarn(outcome))
+                    tell_unread(outcome);
+                else
+                    load_read(std::move(*ahead));
+            });
+        });
     if (!started)
         load_read(WZDBReadAhead());
 }
@@ -839,7 +848,7 @@ void WZDBLoadQt::handle_load_fail(string option)
     auto salvaged = std::make_shared<Salvaged>();
     const WZDatabase& like = m_db;
     const bool started = WZDBStepThreadQt::run(
-        m_window, *this,
+        m_window, *this, m_fileName + " could not be recovered",
         [salvaged, &like, scratch, file] {
             check_copies(like, scratch, *salvaged);
             if (salvaged->copy.empty())
@@ -854,7 +863,19 @@ void WZDBLoadQt::handle_load_fail(string option)
             salvaged->join = WZDBSalvage::join(like, salvaged->refused, salvaged->kept);
             salvaged->joinStopped = !WZDBReadPace::go_on();
         },
-        [this, salvaged] { held([this, salvaged] { weigh_salvages(*salvaged); }); });
+        [this, salvaged](int outcome) {
+            held([this, salvaged, outcome] {
+                if (!iswzwarn(outcome)) {
+                    weigh_salvages(*salvaged);
+                    return;
+                }
+                // The salvage failed on its worker (no memory left for it):
+                // nothing is chosen or restored, and the user is told why.
+                (void)m_window.unlock(); // letting go of a lock cannot fail
+                (void)stops(outcome);
+                failed();
+            });
+        });
     if (!started) {
         (void)stops(wzwarnuser(WZErrC_FileOpen, WZ_HERE, "%s could not be recovered: no thread could be started.",
                                m_fileName.c_str()));

@@ -3,6 +3,7 @@
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerrownstack.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/error/wzpasson.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -30,9 +33,9 @@ WZDBStepThreadQt::StartHook& start_hook()
 
 } // namespace
 
-bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, Step work, Step then)
+bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, const std::string& what, Step work, Then then)
 {
-    auto* step = new WZDBStepThreadQt(window, owner, std::move(work), std::move(then));
+    auto* step = new WZDBStepThreadQt(window, owner, what, std::move(work), std::move(then));
     step->m_thread->start();
     // A thread that could not be made is neither running nor finished.
     if (!step->m_thread->isRunning() && !step->m_thread->isFinished()) {
@@ -42,9 +45,10 @@ bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, Step work, Step then
     return true;
 }
 
-WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, Step then)
+WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then)
     : QObject(&owner)
     , m_window(&window)
+    , m_what(what)
     , m_work(std::move(work))
     , m_then(std::move(then))
     , m_elsewhere(std::make_unique<WZDBReadPace::Elsewhere>())
@@ -53,11 +57,7 @@ WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, S
     // Taken here, on the window's thread: a test may replace it while the
     // worker waits in it.
     StartHook hook = start_hook();
-    m_thread.reset(QThread::create([this, hook] {
-        if (hook)
-            hook();
-        run_work();
-    }));
+    m_thread.reset(QThread::create([this, hook] { run_work(hook); }));
     m_thread->setStackSize(C_StepStackBytes);
     connect(m_thread.get(), &QThread::finished, this, &WZDBStepThreadQt::finish, Qt::QueuedConnection);
     // The program's loop has ended: what the step works on goes with the
@@ -80,18 +80,33 @@ WZDBStepThreadQt::~WZDBStepThreadQt()
     }
 }
 
-void WZDBStepThreadQt::run_work()
+void WZDBStepThreadQt::run_work(const StartHook& hook)
 {
     const WZDBReadPace pace([this] { return !m_stop.load(); });
     // What the work raises, and the counts and clears it makes, are its
     // own: nothing of the window's thread is dropped or seen meanwhile.
     WZErrOwnStack own;
+    // Nothing the work throws leaves this thread: a throw from the window's
+    // event loop, where nothing catches it, would end the program.
     try {
-        m_work();
+        if (hook)
+            hook();
+        m_outcome = WZ_CATCH_VALUE((m_work(), WZErrC_ok));
+    } catch (const std::bad_alloc&) {
+        m_outcome = told_failure("there is not enough memory", WZErrC_OutOfMemory);
+    } catch (const std::exception& caught) {
+        m_outcome = told_failure(caught.what(), WZErrC_Error);
     } catch (...) {
-        m_thrown = std::current_exception();
+        m_outcome = told_failure("it failed for a cause it could not name", WZErrC_Error);
     }
     m_raised = own.take();
+}
+
+int WZDBStepThreadQt::told_failure(const std::string& cause, int code) const
+{
+    // Told at a warning's severity, which returns its value: a raise at an
+    // error's would throw again.
+    return wzwarnuser(code, WZ_HERE, "%s: %s.", m_what.c_str(), cause.c_str());
 }
 
 void WZDBStepThreadQt::finish()
@@ -119,15 +134,13 @@ void WZDBStepThreadQt::finish()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const Step then = std::move(m_then);
-            const std::exception_ptr thrown = m_thrown;
+            const Then then = std::move(m_then);
+            const int outcome = m_outcome;
             // What the worker raised reaches the window's stack with its
             // result, in the order raised.
             get_wzerror()->take_over(std::exchange(m_raised, {}));
             deleteLater();
-            if (thrown)
-                std::rethrow_exception(thrown);
-            then();
+            then(outcome);
         },
         Qt::QueuedConnection);
 }

@@ -8,9 +8,9 @@
 #include <QPointer>
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QThread;
@@ -33,21 +33,26 @@ class QWidget;
 //    at the window's pace.
 // 2. What crosses: the work takes what it needs when run() is called and
 //    leaves its result in what it captured; the window's thread reads that
-//    only in `then`, once the worker has returned. The one thing shared
-//    while it runs is the stop flag, which the worker's pace (a
+//    only in `then`, once the worker has returned, with the step's outcome:
+//    WZErrC_ok, or the value of the failure that ended the work. Nothing
+//    is thrown across: whatever the work throws (an error record, a
+//    std::bad_alloc, any other exception) is caught on the worker and told
+//    there as the step's failure in words ("<what>: there is not enough
+//    memory.", WZErrC_OutOfMemory; "<what>: <the exception's text>.",
+//    WZErrC_Error), raised on its stack as all it raises. The one thing
+//    shared while it runs is the stop flag, which the worker's pace (a
 //    WZDBReadPace of its thread) reads before every piece of its reads and
 //    every slice of its salvage: no once the step is stopped, or once a
 //    signal has asked the program to end (WZEndRequest). The error records
 //    the work raises are kept on a stack of the worker's own
 //    (WZErrOwnStack): its counts and clears touch only its own, none shows
 //    on the window's thread while it runs, and they are put on the
-//    window's stack, in the order raised, just before `then` runs (or the
-//    step's throw is thrown there; or, when an end stopped it, before the
-//    end acts).
+//    window's stack, in the order raised, just before `then` runs (or,
+//    when an end stopped it, before the end acts).
 // 3. Who waits: nobody, while the work runs. When it returns, a queued call
-//    on the window's thread joins the worker and hands back what it threw,
-//    thrown there. The window's thread waits for a worker only when the
-//    step is destroyed (its owner gone) or the application's loop ends
+//    on the window's thread joins the worker and hands `then` its outcome.
+//    The window's thread waits for a worker only when the step is
+//    destroyed (its owner gone) or the application's loop ends
 //    (aboutToQuit): the step is stopped first, and the worker returns at
 //    its next piece.
 // 4. The window's input meanwhile (a key, a click, a shortcut of its
@@ -61,23 +66,29 @@ class QWidget;
 //    the worker by its pace; `then` does not run, and the program's loop
 //    ends.
 //
-//   WZDBStepThreadQt::run(window, overlay, [found, &db] { found->salvage = ... },
-//                         [this, found] { ... ask, restore ... });
+//   WZDBStepThreadQt::run(window, overlay, path + " could not be recovered",
+//                         [found, &db] { found->salvage = ... },
+//                         [this, found](int outcome) { ... tell, or ask, restore ... });
 class WZDBStepThreadQt : public QObject
 {
     Q_OBJECT
 
 public:
     using Step = std::function<void()>;
+    // What follows a step, given its outcome: WZErrC_ok when the work
+    // returned, else the value of the failure told for it (pending).
+    using Then = std::function<void(int outcome)>;
 
     // Runs `work` on a thread of its own for `window`, and `then` on the
-    // window's thread once it has returned, unless an end stopped it. The
+    // window's thread once it has returned, unless an end stopped it. A
+    // work that throws ends as the step's failure, told as "<what>: <the
+    // cause in words>.". The
     // step belongs to `owner` (an object of the window's thread that
     // `then` needs, the load overlay) and goes with it: destroyed before
     // the work has returned, it stops the work and waits for it, and
     // `then` never runs. False, with nothing run, when no thread could be
     // started.
-    [[nodiscard]] static bool run(QWidget& window, QObject& owner, Step work, Step then);
+    [[nodiscard]] static bool run(QWidget& window, QObject& owner, const std::string& what, Step work, Then then);
 
     // A Close or Quit of `window` while a step of it runs: the step is
     // stopped, the end is kept (of several, the first), and `act` runs on
@@ -87,8 +98,9 @@ public:
     // Whether a step of `window` runs.
     static bool running(const QWidget& window);
 
-    // Runs on the worker's thread before each step's work; tests hold the
-    // worker there to make a slow machine of any machine. Returns the hook
+    // Runs on the worker's thread before each step's work, as its start
+    // (what it throws ends the step as the work's throw would); tests hold
+    // the worker there to make a slow machine of any machine. Returns the hook
     // it replaces.
     using StartHook = std::function<void()>;
     static StartHook set_start_hook(StartHook hook);
@@ -101,11 +113,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    WZDBStepThreadQt(QWidget& window, QObject& owner, Step work, Step then);
+    WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then);
 
-    // On the worker's thread: the work under a pace that reads the stop
-    // flag.
-    void run_work();
+    // On the worker's thread: the start hook and the work under a pace
+    // that reads the stop flag; what they throw is caught and told there
+    // (the outcome).
+    void run_work(const std::function<void()>& hook);
+    int told_failure(const std::string& cause, int code) const;
     // On the window's thread, once the worker has returned: the end kept
     // acts, or `then` runs; the input kept is delivered between.
     void finish();
@@ -113,10 +127,12 @@ private:
     void stop_and_wait();
 
     QPointer<QWidget> m_window;
+    std::string m_what;
     Step m_work;
-    Step m_then;
+    Then m_then;
     std::atomic<bool> m_stop{false};
-    std::exception_ptr m_thrown;
+    // The work's outcome: the worker's until it has returned.
+    int m_outcome = 0;
     // What the work raised, oldest first: the worker's until it has
     // returned, then the window's thread's to take over.
     std::vector<WZErrDetails> m_raised;

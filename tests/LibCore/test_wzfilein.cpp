@@ -1,7 +1,8 @@
 // Reading a file so that a read that fails is a failure, never its end:
 //   WZFileIn - a file read through the stream and straight from its buffer
 //              to its end; a folder, a missing file and a read that fails
-//              (every later read ends at once, nothing throws); seeks.
+//              (every later read ends at once, nothing throws); seeks; a
+//              pipe or a device refused at once, never waited on.
 //   WZFileUtilsRead - the whole-file read and the failure a reader raises,
 //              the cause in words; a long read (whole, through the
 //              stream, straight from its buffer) asks before each piece
@@ -15,18 +16,46 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // A file whose first read fails with EIO: the process's memory from address
 // 0, which is never mapped.
 const char* const C_FailingFile = "/proc/self/mem";
+
+// Runs `open` (an open of the pipe at `fifo` for reading) on a thread of its
+// own, and whether it returned without a writer at the pipe's other end.
+// One that still waits after ten seconds (an open of a pipe blocks until a
+// writer comes) is let go by a writer, so that the test ends either way.
+bool returns_without_a_writer(const std::string& fifo, const std::function<void()>& open)
+{
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread opener([&] {
+        open();
+        done.set_value();
+    });
+    const bool alone = returned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!alone) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        returned.wait();
+        if (writer >= 0)
+            ::close(writer);
+    }
+    opener.join();
+    return alone;
+}
 
 std::string whole_of(std::istream& in)
 {
@@ -169,6 +198,47 @@ TEST(WZFileIn, AFileThatIsNotThereOrAFolderIsNotOpened)
         EXPECT_FALSE(static_cast<bool>(std::getline(in, line)));
         char byte = 0;
         EXPECT_EQ(0, in.rdbuf()->sgetn(&byte, 1));
+    }
+}
+
+// What is not a regular file (a named pipe, a device) is refused by the
+// open itself, before anything could wait on it: a pipe with no writer
+// does not hold the reader, and the cause is told in words.
+TEST(WZFileIn, APipeOrADeviceIsRefusedAtOnceInWords)
+{
+    const std::string fifo = wztest::temp_dir() + "/pipe";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        int failure = 0;
+        bool opened = true;
+        std::string told;
+        ASSERT_TRUE(returns_without_a_writer(fifo, [&] {
+            WZFileIn in(path);
+            opened = in.is_open();
+            failure = in.failure();
+            if (!opened)
+                (void)in.raise_failure(WZErrSeverityWarning, "here:1"); // read below
+            told = get_wzerror()->get_details(WZErrAspectUser);
+        })) << "the open waited for a writer";
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(EINVAL, failure);
+        EXPECT_EQ(path + " could not be read: it is no file (a pipe, a device or a socket has that name).", told);
+        get_wzerror()->clear_all();
+
+        std::string text = "before";
+        ASSERT_TRUE(
+            returns_without_a_writer(fifo, [&] { (void)wz_read_file(path, text, WZErrSeverityWarning); })) // read below
+            << "the whole read waited for a writer";
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(WZErrC_FileRead, get_wzerror()->get_code());
+        EXPECT_EQ(path + " could not be read: it is no file (a pipe, a device or a socket has that name).",
+                  get_wzerror()->get_details(WZErrAspectUser));
+        get_wzerror()->clear_all();
+
+        bool exists = true;
+        ASSERT_TRUE(returns_without_a_writer(fifo, [&] { exists = wz_file_exists(path.c_str()); }))
+            << "the look waited for a writer";
     }
 }
 

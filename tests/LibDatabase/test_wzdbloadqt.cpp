@@ -371,7 +371,8 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
 }
 
 // A path that names a folder, from the command line, the recent list or the
-// file chooser, and a document or journal that cannot be read: the user is
+// file chooser, a named pipe at the path (whose open would wait for a writer
+// for good), and a document or journal that cannot be read: the user is
 // told which file and why, in words, and offered nothing for damage (no
 // Delete, no Auto-Saved: nothing of the document is damaged), only the
 // choice a missing file gets (find it or another, create, quit), whose Quit
@@ -379,7 +380,7 @@ TEST_F(LoadOverlay, AMissingFileAsksWhatToDo)
 // document opens with every step.
 TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
 {
-    enum class Way { Named, Found, DocumentUnread, JournalUnread };
+    enum class Way { Named, Found, Pipe, DocumentUnread, JournalUnread };
     using syscallfaults::Call;
     struct Row
     {
@@ -392,6 +393,8 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
     const Row rows[] = {
         {"a folder on the command line or the recent list", Way::Named, Call::Read, 0, "a folder has that name"},
         {"a folder chosen by Find It", Way::Found, Call::Read, 0, "a folder has that name"},
+        {"a named pipe at the path, no writer at its other end", Way::Pipe, Call::Read, 0,
+         "it is no file (a pipe, a device or a socket has that name)"},
         {"the document fails a read", Way::DocumentUnread, Call::Read, EIO, "the device is gone"},
         {"the document fails every open", Way::DocumentUnread, Call::OpenRead, EIO, "the device is gone"},
         {"the document may not be opened", Way::DocumentUnread, Call::OpenRead, EACCES, "this user may not read it"},
@@ -402,8 +405,11 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         SetUp();
         const std::string path = file("doc");
         const bool folder = row.way == Way::Named || row.way == Way::Found;
+        const bool noFile = folder || row.way == Way::Pipe;
         if (folder) {
             ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        } else if (row.way == Way::Pipe) {
+            ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
         } else {
             overlaytest::make_document(path, {"saved"});
             WZDatabase killed("T");
@@ -413,8 +419,8 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         }
         const std::string journal = WZDatabase::partial_name(path);
         const std::string unread = row.way == Way::JournalUnread ? journal : path;
-        const std::string docBytes = folder ? std::string() : wztest::read_file(path);
-        const std::string journalBytes = folder ? std::string() : wztest::read_file(journal);
+        const std::string docBytes = noFile ? std::string() : wztest::read_file(path);
+        const std::string journalBytes = noFile ? std::string() : wztest::read_file(journal);
         const std::string missing = file("missing");
         WZFileSelectQt::set_platform_dialog([&](WZFileSelectQt::E_PlatformKind, QWidget*, const QString&,
                                                 const QString&,
@@ -448,6 +454,8 @@ TEST_F(LoadOverlay, AFolderOrAFileThatCannotBeReadIsToldAndNothingIsOffered)
         ASSERT_EQ(0, ::stat(path.c_str(), &info));
         if (folder) {
             EXPECT_TRUE(S_ISDIR(info.st_mode));
+        } else if (row.way == Way::Pipe) {
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
         } else {
             EXPECT_EQ(docBytes, wztest::read_file(path));
             EXPECT_EQ(journalBytes, wztest::read_file(journal));

@@ -23,7 +23,11 @@
 //                      window answers from its own loop with no hold
 //                      turning it, a key typed acts once the document has
 //                      opened, and an end stops the opening with nothing
-//                      loaded and every file as it was.
+//                      loaded and every file as it was. Whatever a
+//                      step's work throws (no memory, any exception) is
+//                      its failure told on the worker: what follows runs
+//                      with it, the opening and the recovery end as after
+//                      a read that failed, and the program goes on.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
@@ -58,6 +62,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -483,7 +489,7 @@ TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
         int followed = 0;
         int acted = 0;
         ASSERT_TRUE(WZDBStepThreadQt::run(
-            window, *owner,
+            window, *owner, "the step could not be done",
             [&reached, &stopped, &row] {
                 reached = true;
                 if (row.end == End::None)
@@ -492,7 +498,10 @@ TEST(WZDBStepThreadQt, WhateverEndsAStepStopsItsWorkerAndNothingFollows)
                     std::this_thread::yield();
                 stopped = true;
             },
-            [&followed] { ++followed; }));
+            [&followed](int outcome) {
+                EXPECT_EQ(WZErrC_ok, outcome);
+                ++followed;
+            }));
         ASSERT_TRUE(overlaytest::run_until([&] { return reached.load(); }));
         std::unique_ptr<EndRequested> signal;
         switch (row.end) {
@@ -542,7 +551,7 @@ TEST(WZDBStepThreadQt, WhatTheWorkerRaisesReachesTheWindowOnlyWithWhatFollows)
     std::vector<std::string> followedWith;
     bool followed = false;
     ASSERT_TRUE(WZDBStepThreadQt::run(
-        window, owner,
+        window, owner, "the step could not be done",
         [&tried, raisedByWindow] {
             const int pending = get_wzerror()->get_num_pending();
             (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's try"); // dropped below, as a salvage does
@@ -552,7 +561,8 @@ TEST(WZDBStepThreadQt, WhatTheWorkerRaisesReachesTheWindowOnlyWithWhatFollows)
             (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's first finding"); // handed on
             (void)wzwarning(WZErrC_Error, WZ_HERE, "the worker's last finding");  // handed on
         },
-        [&] {
+        [&](int outcome) {
+            EXPECT_EQ(WZErrC_ok, outcome) << "warnings are findings, not the step's failure";
             followed = true;
             followedWith = wztest::pending_error_texts();
         }));
@@ -661,6 +671,148 @@ TEST(WZDBStepThreadQt, TheCopiesAreCheckedByTheWorkerWhileTheWindowAnswers)
             EXPECT_EQ(damaged, wztest::read_file(path));
             EXPECT_FALSE(std::filesystem::exists(path + WZDBFileSet::C_DamagedTextExtension));
         }
+        get_wzerror()->clear_all();
+    }
+}
+
+// A work that throws, whatever it throws, ends as the step's failure told
+// in words on the worker: nothing is thrown on the window's thread (where
+// nothing would catch it), what follows the step runs once with the
+// failure's value, and the record is on the window's stack.
+TEST(WZDBStepThreadQt, WhatAWorkThrowsIsItsFailureToldAndWhatFollowsRuns)
+{
+    enum class Throw { NoMemory, Exception, Record, Other };
+    const struct
+    {
+        const char* name;
+        Throw thrown;
+        const char* told;
+        int code;
+    } rows[] = {
+        {"std::bad_alloc", Throw::NoMemory, "the step could not be done: there is not enough memory.",
+         WZErrC_OutOfMemory},
+        {"another std::exception", Throw::Exception, "the step could not be done: the cable came loose.", WZErrC_Error},
+        {"an error record", Throw::Record, "the record's own words", WZErrC_FileRead},
+        {"no exception at all", Throw::Other, "the step could not be done: it failed for a cause it could not name.",
+         WZErrC_Error},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SilentErrors silent;
+        QWidget window;
+        window.show();
+        QObject owner;
+        int followed = 0;
+        int outcome = WZErrC_ok;
+        std::vector<std::string> pending;
+        ASSERT_TRUE(WZDBStepThreadQt::run(
+            window, owner, "the step could not be done",
+            [&row] {
+                switch (row.thrown) {
+                case Throw::NoMemory:
+                    throw std::bad_alloc();
+                case Throw::Exception:
+                    throw std::runtime_error("the cable came loose");
+                case Throw::Record:
+                    (void)wzerror(WZErrC_FileRead, WZ_HERE, "the record's own words"); // throws at its severity
+                    break;
+                case Throw::Other:
+                    throw 42;
+                }
+            },
+            [&](int value) {
+                ++followed;
+                outcome = value;
+                pending = wztest::pending_error_texts();
+            }));
+        ASSERT_TRUE(overlaytest::run_until([&] { return followed > 0; }));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(1, followed);
+        EXPECT_TRUE(iswzwarn(outcome));
+        EXPECT_EQ(row.code, get_wzerror()->get_code());
+        ASSERT_EQ(1u, pending.size());
+        EXPECT_EQ(row.told, pending[0]);
+        EXPECT_FALSE(WZDBStepThreadQt::running(window));
+        EXPECT_FALSE(WZDBReadPace::pacing());
+    }
+}
+
+// The opening's read, or the recovery's salvage, whose worker throws (no
+// memory left for it, or any other exception): the program goes on, the
+// user is told in words, nothing was opened, chosen or restored, every file
+// is as it was, and the overlay ends as after a read that failed (the
+// choice, answered Quit). The same document then opens.
+TEST(WZDBStepThreadQt, AnOpeningWhoseWorkerThrowsIsToldAndTheProgramGoesOn)
+{
+    wztest::TestClock clock;
+    const struct
+    {
+        const char* name;
+        bool recovery; // the recovery's step throws, else the opening's read
+        bool noMemory; // std::bad_alloc, else a std::runtime_error
+        const char* told;
+    } rows[] = {
+        {"the read: no memory left", false, true, " could not be read: there is not enough memory."},
+        {"the read: another exception", false, false, " could not be read: the cable came loose."},
+        {"the salvage: no memory left", true, true, " could not be recovered: there is not enough memory."},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/thrown" + std::to_string(made++) + ".zavozar";
+        if (row.recovery)
+            ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        else
+            ASSERT_NO_FATAL_FAILURE(overlaytest::make_document(path, {"n0", "n1"}));
+        const std::map<std::string, std::string> before = files_of(path);
+
+        {
+            overlaytest::Window win;
+            guitest::ShownErrors errors;
+            // The recovery: Auto-Saved at Corrupt File; then the choice: Quit.
+            overlaytest::Answers answers(row.recovery ? std::vector<std::string>{"Auto-Saved", "Quit"}
+                                                      : std::vector<std::string>{"Quit"});
+            overlaytest::Outcome out;
+            // The step that throws: the first (the opening's read) or the
+            // second (the recovery's).
+            auto steps = std::make_shared<std::atomic<int>>(0);
+            const int throwing = row.recovery ? 2 : 1;
+            const WZDBStepThreadQt::StartHook previous = WZDBStepThreadQt::set_start_hook(
+                [steps, throwing, noMemory = row.noMemory] {
+                    if (++*steps != throwing)
+                        return;
+                    if (noMemory)
+                        throw std::bad_alloc();
+                    throw std::runtime_error("the cable came loose");
+                });
+            ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(win.db, path, "", false, true, *win.window, out.completion(),
+                                                        out.failure(), out.cancellation()));
+            ASSERT_TRUE(overlaytest::run_until([&] { return out.ended() > 0; }));
+            WZDBStepThreadQt::set_start_hook(previous);
+            EXPECT_EQ(throwing, steps->load());
+            EXPECT_EQ("failed", out.first());
+            EXPECT_FALSE(win.db.is_loaded());
+            ASSERT_FALSE(answers.shown().empty());
+            EXPECT_EQ(path + " was not opened. Do you want to:", answers.shown().back().message);
+            ASSERT_EQ(1u, errors.texts().size()) << "the user is told once";
+            EXPECT_NE(std::string::npos, errors.texts()[0].find(path + row.told)) << errors.texts()[0];
+            EXPECT_EQ(before, files_of(path));
+            EXPECT_FALSE(WZDBReadPace::pacing());
+            get_wzerror()->clear_all();
+        }
+        if (row.recovery)
+            continue;
+
+        // The program went on: the same document opens.
+        overlaytest::Window again;
+        overlaytest::Outcome opened;
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(again.db, path, "", false, true, *again.window, opened.completion(),
+                                                    opened.failure(), opened.cancellation()));
+        ASSERT_TRUE(overlaytest::run_until([&] { return opened.ended() > 0; }));
+        EXPECT_EQ("complete " + path, opened.first());
+        EXPECT_EQ((std::vector<std::string>{"n0", "n1"}), overlaytest::notes_of(again.db));
         get_wzerror()->clear_all();
     }
 }
