@@ -473,7 +473,116 @@ private:
     QPointer<QWidget> m_over;
 };
 
+// Makes a box modal to itself (to its own window): its window too, when it
+// has one already, as a box showing has, whose modality Qt takes from the
+// widget only as it makes the window.
+void make_window_modal(QWidget& box)
+{
+    box.setWindowModality(Qt::WindowModal);
+    if (QWindow* window = box.windowHandle())
+        window->setModality(Qt::WindowModal);
+}
+
+// Makes the window of a box without a parent a transient of the box it is
+// shown over, as a child box's is, once it has one (as it shows): the
+// window system keeps it over that box, and modal to its window it holds
+// that box alone, not every window of the program.
+class TransientOf : public QObject
+{
+public:
+    TransientOf(QWidget& box, QWidget& over)
+        : QObject(&box)
+        , m_over(&over)
+    {
+        if (!place(box))
+            box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && place(*static_cast<QWidget*>(watched)))
+            watched->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    bool place(QWidget& box)
+    {
+        QWindow* window = box.windowHandle();
+        if (window == nullptr || !m_over)
+            return false;
+        window->setTransientParent(m_over->windowHandle());
+        return true;
+    }
+
+    QPointer<QWidget> m_over;
+};
+
 } // namespace
+
+// A box that would hold the whole program shown over a box of a window
+// without a Box to run it (a message box of Qt's own: About Qt from About)
+// is run as one for as long as it shows: modal to the box under it alone,
+// and closed without an answer by an end of the window.
+class WZWindowHoldQt::ShownBox : public QObject
+{
+public:
+    explicit ShownBox(QDialog& box)
+        : QObject(&box)
+        , m_run(std::make_unique<Box>(box))
+    {
+        box.installEventFilter(this);
+    }
+
+    // Watches the program's windows as they show (one watch, the
+    // application's child, made with the first hold).
+    static void watch()
+    {
+        static QPointer<QObject> s_watch;
+        if (s_watch.isNull() && qApp != nullptr) {
+            s_watch = new Watch(qApp);
+            qApp->installEventFilter(s_watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_run) {
+            m_run.reset();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    class Watch : public QObject
+    {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show || !watched->isWidgetType())
+                return false;
+            auto* box = qobject_cast<QDialog*>(watched);
+            // One modal to itself without a parent holds no other window.
+            if (box == nullptr || !box->isWindow() || box->windowModality() == Qt::NonModal
+                || (box->windowModality() == Qt::WindowModal && box->parentWidget() == nullptr)
+                || hold_of_box(box) != nullptr)
+                return false;
+            const QWidget* over = box->parentWidget() != nullptr ? box->parentWidget()->window()
+                                                                 : QApplication::activeWindow();
+            if (hold_of_box(over) != nullptr)
+                new ShownBox(*box);
+            return false;
+        }
+    };
+
+    std::unique_ptr<Box> m_run;
+};
 
 WZWindowHoldQt::WZWindowHoldQt(QWidget& window)
     : m_window(&window)
@@ -481,6 +590,7 @@ WZWindowHoldQt::WZWindowHoldQt(QWidget& window)
 {
     s_holds.push_back(this);
     HeldInput::of(window).hold(true);
+    ShownBox::watch();
 }
 
 WZWindowHoldQt::~WZWindowHoldQt()
@@ -586,12 +696,14 @@ WZWindowHoldQt::Box::Box(QDialog& box)
     if (hold_of_box(&box) != nullptr)
         return; // run by a Box already
     QWidget* over = box.parentWidget() != nullptr ? box.parentWidget()->window() : QApplication::activeWindow();
-    // Over a box of a window: modal to that box alone (a box taken from its
-    // parent has none, and holds no other window), the window's too.
+    // Over a box of a window: modal to that box alone, the window's too. A
+    // box without a parent (the error dialog) is made a transient of it,
+    // else, modal to the program, it would hold the window.
     if (WZWindowHoldQt* hold = hold_of_box(over)) {
         m_hold = hold;
-        if (box.parentWidget() != nullptr)
-            box.setWindowModality(Qt::WindowModal);
+        make_window_modal(box);
+        if (box.parentWidget() == nullptr)
+            new TransientOf(box, *over);
         lend_quit(box, *hold->m_window);
         hold->m_boxes.emplace_back(&box);
         return;
@@ -612,7 +724,7 @@ WZWindowHoldQt::Box::Box(QDialog& box)
     // and its parents, whose Close the window system then cannot hand over.
     if (box.parentWidget() != nullptr)
         box.setParent(nullptr, box.windowFlags() | Qt::Dialog);
-    box.setWindowModality(Qt::WindowModal);
+    make_window_modal(box);
     new BoxPlacer(box, window);
     lend_quit(box, window);
     m_hold->m_boxes.emplace_back(&box);

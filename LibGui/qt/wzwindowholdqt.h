@@ -99,10 +99,13 @@ public:
     // none), held by the box for its run, when that is a main window of the
     // program. A box shown over a box of a window is that window's too: it
     // keeps its parent and is modal to that box alone, and an end closes
-    // both. Over anything else (a dialog shown without waiting) nothing
-    // changes: the box holds the program. Made before the box runs,
-    // destroyed after; the box is the caller's to delete, as before, and a
-    // box run by one already is left to it.
+    // both; so is one without a parent, made a transient of that box. A box
+    // that would hold the program shown over a box of a window without a
+    // Box (a message box of Qt's own) is run by one while it shows. Over
+    // anything else (a dialog shown without waiting) nothing changes: the
+    // box holds the program. Made before the box runs, destroyed after; the
+    // box is the caller's to delete, as before, and a box run by one
+    // already is left to it.
     class Box
     {
     public:
@@ -166,6 +169,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ShownBox;
+
     // The outermost hold of the window, and the innermost of all.
     static WZWindowHoldQt* outermost(const QWidget& window);
     static WZWindowHoldQt* innermost();

@@ -1,8 +1,9 @@
 // The window system's Close of the main window while a box of the program
 // is open over it, the program running in this process as a user meets it.
 //   AppMathsCloseUnderABox: About, Preferences, the manual, the quick tour,
-//       a notice and the error dialog, each open when the window system
-//       closes the window: the box closes and the program ends by itself,
+//       a notice, the error dialog, Qt's About Qt over About and the error
+//       dialog over Preferences, each open when the window system closes
+//       the window: the box closes and the program ends by itself,
 //       status 0; a change not saved (autosave off) still brings the
 //       window's own question, whose Discard ends the program.
 #include "LibCore/error/wzerrcodes.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -55,6 +58,24 @@ void trigger(MathsMainQt& window, const char* action)
     window.findChild<QAction*>(action)->trigger();
 }
 
+// The box in front of a dialog of the window: Qt's own message box, or the
+// error dialog.
+QWidget* box_over_dialog(MathsMainQt& window)
+{
+    QWidget* box = modal_box(window);
+    return qobject_cast<QMessageBox*>(box) != nullptr || qobject_cast<WZErrorQt*>(box) != nullptr ? box : nullptr;
+}
+
+// The error dialog, raised without a parent as the error hook raises it.
+void raise_error()
+{
+    WZErrDetails record;
+    record.set_code(WZErrC_Error);
+    record.set_severity(WZErrSeverityError);
+    record.set_details("The pictures could not be read.", WZErrAspectUser);
+    EXPECT_EQ(WZErrC_ok, WZErrorQt::start(record, WZErrSeverityError, nullptr));
+}
+
 const std::vector<BoxRow>& box_rows()
 {
     static const std::vector<BoxRow> rows = {
@@ -75,15 +96,30 @@ const std::vector<BoxRow>& box_rows()
         {"a notice",
          [](MathsMainQt& window) { WZMessageBoxQt::information("Notice", "The pictures are ready.", &window); },
          &modal_box},
-        {"the error dialog",
-         [](MathsMainQt&) {
-             WZErrDetails record;
-             record.set_code(WZErrC_Error);
-             record.set_severity(WZErrSeverityError);
-             record.set_details("The pictures could not be read.", WZErrAspectUser);
-             EXPECT_EQ(WZErrC_ok, WZErrorQt::start(record, WZErrSeverityError, nullptr));
+        {"the error dialog", [](MathsMainQt&) { raise_error(); }, &modal_box},
+        {"About Qt, from About's link",
+         [](MathsMainQt& window) {
+             QTimer::singleShot(0, &window, [] {
+                 QWidget* about = QApplication::activeModalWidget();
+                 ASSERT_NE(about, nullptr);
+                 QApplication::setActiveWindow(about);
+                 emit about->findChild<QLabel*>("qtLabel")->linkActivated("https://www.qt.io/");
+             });
+             trigger(window, "actionAbout");
          },
-         &modal_box},
+         &box_over_dialog},
+        {"the error dialog over Preferences",
+         [](MathsMainQt& window) {
+             // Raised while Preferences has the keys.
+             QTimer::singleShot(0, &window, [] {
+                 QWidget* preferences = QApplication::activeModalWidget();
+                 ASSERT_NE(preferences, nullptr);
+                 QApplication::setActiveWindow(preferences);
+                 raise_error();
+             });
+             trigger(window, "actionPreferences");
+         },
+         &box_over_dialog},
     };
     return rows;
 }

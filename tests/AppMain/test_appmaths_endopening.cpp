@@ -28,7 +28,11 @@
 //       is written, the document and the journal are as they were; and a
 //       journal of 24 MB of the user's steps, SIGTERM, Quit and Close while
 //       the load reads it: the program ends within the allowance, with no
-//       box, the journal as it was.
+//       box, the journal as it was;
+//   AppMathsQuitDuringARecovery: a damaged document, its question answered
+//       Auto-Saved, then Ctrl+Q at every turn of the program's events until
+//       the salvage runs: the program ends by itself, the files as they
+//       were.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdbscript.h"
@@ -38,8 +42,10 @@
 #include "LibDatabase/db/wzscriptprompter.h"
 #include "LibDatabase/db/wzvariable.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/worker/wzscriptworker.h"
+#include "LibGui/qt/wzmessageboxqt.h"
 #include "app/main/appmaths.h"
 #include "app/maths/exercise.h"
 #include "app/maths/mathsdb.h"
@@ -47,6 +53,7 @@
 #include "tests/AppMain/appmathsstart.h"
 #include "tests/LibDatabase/shortlimits.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wzturns.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +62,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -598,4 +608,145 @@ TEST(AppMathsEndDuringOpeningOfLargeValues, AStartReplayingALargeJournalEndsAtOn
         EXPECT_LT(seen.endedMs, C_EndAllowedMs) << "the program ended within the allowance";
         expect_as_it_was(set);
     }
+}
+
+namespace {
+
+// Exercises of the damaged document: enough that its salvage reads for a
+// while, few enough for a start per turn.
+const int C_Damaged = 200;
+
+// A document saved and checked (its auto-saved copy made), then one
+// exercise added and journalled and the program killed; then a disk writes
+// zeros over the text's last record in place. Its files before any start.
+SetBefore make_damaged_document(const std::string& path)
+{
+    SetBefore set;
+    {
+        const appmathsstart::AsTheProgram maker;
+        MathsDB db;
+        EXPECT_EQ(WZErrC_ok, db.load(path, false, true, "", false, false, false, false));
+        EXPECT_EQ(WZErrC_ok, db.start());
+        for (int i = 0; i < C_Damaged; ++i) {
+            Exercise* made = nullptr;
+            EXPECT_EQ(WZErrC_ok, db.create_exercise(made));
+        }
+        EXPECT_EQ(WZErrC_ok, db.save(false, false, /*validate=*/true));
+        Exercise* later = nullptr;
+        EXPECT_EQ(WZErrC_ok, db.create_exercise(later));
+        EXPECT_EQ(WZErrC_ok, db.save_partial("The user's step"));
+        set.path = path;
+        set.journal = db.get_partial_file();
+        get_wzerror()->clear_all();
+    } // killed
+    const std::string saved = wztest::read_file(path);
+    const size_t record = saved.rfind("@O:\n{");
+    EXPECT_NE(std::string::npos, record);
+    if (record == std::string::npos)
+        return set;
+    std::string damaged = saved;
+    const size_t end = saved.find("}\n", record) + 2;
+    std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(record), damaged.begin() + static_cast<std::ptrdiff_t>(end),
+              '\0');
+    wztest::write_file(path, damaged);
+    set.document = wztest::read_file(path);
+    set.steps = wztest::read_file(set.journal);
+    return set;
+}
+
+// What one start saw: the question answered Auto-Saved, then Ctrl+Q typed
+// `turns` turns later.
+struct QuitAtTurn
+{
+    bool answered = false;
+    bool typed = false;
+    bool salvaging = false; // the salvage's step ran as the Quit was typed
+    int boxesAfter = 0;     // boxes shown after the Quit
+    bool closedByTest = false;
+    bool timedOut = false;
+    int result = -1;
+};
+
+QuitAtTurn quit_at_turn(const std::string& path, int turns)
+{
+    QuitAtTurn seen;
+    QElapsedTimer clock;
+    const appmathsstart::EventHook shows([&](QObject* object, QEvent* event) {
+        if (seen.typed && event->type() == QEvent::Show && qobject_cast<QDialog*>(object) != nullptr
+            && static_cast<QWidget*>(object)->isWindow())
+            ++seen.boxesAfter;
+    });
+    seen.result = appmathsstart::start_with_file(
+        path,
+        [&](AppMaths& app, QTimer& watch) {
+            MathsMainQt* window = app.get_main_window();
+            if (window == nullptr)
+                return;
+            if (!seen.answered) {
+                auto* box = qobject_cast<WZMessageBoxQt*>(QApplication::activeModalWidget());
+                if (box == nullptr || box->windowTitle() != "Corrupt File")
+                    return;
+                for (QPushButton* button : box->findChildren<QPushButton*>())
+                    if (button->text() == QString::fromStdString(WZDBLoadQt::C_AutoSaved) && button->isVisible()) {
+                        seen.answered = true;
+                        wztest::after_turns(turns, *window, [&seen, &clock, window] {
+                            seen.typed = true;
+                            seen.salvaging = WZDBStepThreadQt::running(*window);
+                            clock.start();
+                            QApplication::setActiveWindow(window);
+                            QWidget* focus = QApplication::focusWidget();
+                            QTest::keyClick(focus != nullptr ? focus : window, Qt::Key_Q, Qt::ControlModifier);
+                        });
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        return;
+                    }
+                return;
+            }
+            if (!seen.typed || clock.elapsed() < C_GiveUpMs)
+                return;
+            // Not heard: the test ends it, answering what is asked.
+            seen.closedByTest = true;
+            if (QWidget* front = QApplication::activeModalWidget()) {
+                front->close();
+                return;
+            }
+            watch.stop();
+            window->close();
+        },
+        seen.timedOut, 4 * C_GiveUpMs);
+    get_wzerror()->clear_all();
+    return seen;
+}
+
+// The most turns from the answer that are tried: well past the salvage's
+// start, which the turns stop at once the Quit met it twice.
+const int C_MostTurns = 100;
+
+} // namespace
+
+// Ctrl+Q typed at every turn of the program's events after Auto-Saved was
+// pressed in the question about a damaged document: the box going, the
+// step that starts the salvage, its thread starting and reading. Wherever
+// it falls the Quit is heard: the program ends by itself with status 0,
+// nothing is asked after it, and the document, its journal and its lock
+// are as they were.
+TEST(AppMathsQuitDuringARecovery, CtrlQAtEveryTurnAfterAutoSavedEndsTheProgram)
+{
+    int salvaging = 0; // starts whose Quit met the salvage's step
+    for (int turns = 0; turns < C_MostTurns && salvaging < 2; ++turns) {
+        SCOPED_TRACE("Ctrl+Q " + std::to_string(turns) + " turns after Auto-Saved");
+        const FreshHome home;
+        const SetBefore set = make_damaged_document(wztest::temp_dir() + "/damaged" + std::to_string(turns)
+                                                    + MathsDB::C_FileExtension);
+        const QuitAtTurn seen = quit_at_turn(set.path, turns);
+        ASSERT_TRUE(seen.answered) << "the damage was asked about";
+        ASSERT_TRUE(seen.typed);
+        EXPECT_FALSE(seen.timedOut);
+        EXPECT_FALSE(seen.closedByTest) << "the program ended by itself";
+        EXPECT_EQ(seen.result, 0);
+        EXPECT_EQ(seen.boxesAfter, 0) << "nothing asked after the Quit";
+        expect_as_it_was(set);
+        salvaging += seen.salvaging ? 1 : 0;
+    }
+    EXPECT_EQ(salvaging, 2) << "the turns reached the salvage";
 }

@@ -28,6 +28,10 @@
 //                      its failure told on the worker: what follows runs
 //                      with it, the opening and the recovery end as after
 //                      a read that failed, and the program goes on.
+//                      Ctrl+Q typed at
+//                      every turn from the answer Auto-Saved to the
+//                      salvage's worker held at its start ends the
+//                      program, nothing asked, every file as it was.
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerror.h"
@@ -42,6 +46,7 @@
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/LibGui/shownerrors.h"
 #include "tests/common/wztest.h"
+#include "tests/common/wzturns.h"
 
 #include <QAction>
 #include <QApplication>
@@ -398,6 +403,75 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
         EXPECT_EQ(1u, answers.shown().size()) << "nothing is asked after an end";
         get_wzerror()->clear_all();
     }
+}
+
+namespace {
+
+// The most turns from the answer to the salvage's worker waiting at its
+// start: far more than the answer's box, the step that starts the salvage
+// and the thread's start take.
+const int C_MostTurns = 200;
+
+} // namespace
+
+// Ctrl+Q typed at every turn of the window's events from the press of
+// Auto-Saved in the question about a damaged text until the salvage's
+// worker waits at its start: the box going, the step that starts the
+// salvage, the thread made. Wherever it falls the Quit is heard: the
+// program ends through its own path (the loop's end with 0), with nothing
+// asked after it, the document not opened and every file as it was.
+TEST(WZDBStepThreadQt, CtrlQAtEveryTurnFromTheAnswerToTheSalvageEndsTheProgram)
+{
+    wztest::TestClock clock;
+    int reachedTheWorker = 0; // rows whose Quit found the salvage's step running
+    for (int turns = 0; turns < C_MostTurns && reachedTheWorker < 2; ++turns) {
+        SCOPED_TRACE("Ctrl+Q " + std::to_string(turns) + " turns after Auto-Saved");
+        overlaytest::fresh_app();
+        const std::string path = wztest::temp_dir() + "/quitturn" + std::to_string(turns) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::map<std::string, std::string> before = files_of(path);
+
+        KeyedWindow keyed;
+        WZDBManagerQt& window = *keyed.win.window;
+        // The opening's read of the text passes; the recovery's salvage
+        // waits until the Quit is typed.
+        StepGate gate(/*passing=*/1);
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({"Auto-Saved"});
+        bool typed = false;
+        bool stepAtQuit = false;
+        answers.beforePress = [&](size_t index) {
+            if (index != 0)
+                return;
+            wztest::after_turns(turns, window, [&] {
+                typed = true;
+                stepAtQuit = WZDBStepThreadQt::running(window);
+                QApplication::setActiveWindow(&window);
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_Q, Qt::ControlModifier);
+                // Heard: the worker goes on, to meet the Quit (the program's
+                // end waits for it).
+                gate.open();
+            });
+        };
+        overlaytest::Outcome out;
+        wzapplication()->add_recent(path, -1);
+        ASSERT_EQ(WZErrC_ok, WZDBLoadQt::start_load(keyed.win.db, path, "", false, true, window, out.completion(),
+                                                    out.failure(), out.cancellation()));
+        // The Quit ends the program's loop with 0; -12345 when it was not
+        // heard within the guard's time.
+        EXPECT_EQ(0, loop_until_quit());
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        gate.open();
+        ASSERT_TRUE(typed);
+        EXPECT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(window); }));
+        keyed.expect_ended_with_nothing_done(End::CtrlQ, out, errors, path, before);
+        EXPECT_EQ(1u, answers.shown().size()) << "nothing is asked after the Quit";
+        if (stepAtQuit)
+            ++reachedTheWorker;
+        get_wzerror()->clear_all();
+    }
+    EXPECT_EQ(2, reachedTheWorker) << "the turns reached the salvage's worker held at its start";
 }
 
 TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheOpeningReadsItsTextAndAnEndStopsIt)

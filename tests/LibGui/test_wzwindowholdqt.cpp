@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -997,6 +998,72 @@ TEST_F(HoldTest, ABoxUnderAHoldHearsEveryEndAndGivesNoAnswer)
 // A box shown once an end is known does not show; a box over a dialog
 // shown without waiting holds the whole program as ever, the window's
 // Close dropped by Qt, and answers its preset when closed.
+// A box that holds the whole program, shown over a dialog of the window
+// (About, run modally as Preferences is): Qt's About Qt from About's link,
+// a message box of Qt's own that none of ours runs, and the error dialog
+// raised without a parent, as the error hook raises it. Either held the
+// window too, and Qt dropped the window system's Close of the window: now
+// each is modal to the dialog under it alone, that dialog refuses its
+// input meanwhile, and the window's Close closes both without an answer,
+// then the window.
+TEST_F(HoldTest, TheWindowSystemsCloseUnderABoxOverADialogClosesBothThenTheWindow)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(QWidget& dialog)> open;
+    } rows[] = {
+        {"About Qt, from About's link",
+         [](QWidget& about) {
+             QLabel* link = about.findChild<QLabel*>("qtLabel");
+             ASSERT_NE(link, nullptr);
+             emit link->linkActivated("https://www.qt.io/");
+         }},
+        {"the error dialog, without a parent",
+         [](QWidget&) { EXPECT_EQ(WZErrC_ok, WZErrorQt::start(failure(), WZErrSeverityError, nullptr)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Window window;
+        QPointer<QWidget> about;
+        QPointer<QWidget> box;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool dialogHeld = false;
+        QTimer::singleShot(0, &window, [&] {
+            about = QApplication::activeModalWidget();
+            ASSERT_NE(about, nullptr);
+            // The user acts in About: it has the keys.
+            QApplication::setActiveWindow(about);
+            QTimer::singleShot(0, &window, [&] {
+                box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                ASSERT_NE(box, about);
+                modality = box->windowModality();
+                // Esc typed at the dialog under the box, as the window
+                // system hands it over: the dialog waits for the box.
+                qt_handleKeyEvent(about->windowHandle(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "");
+                qt_handleKeyEvent(about->windowHandle(), QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "");
+                dialogHeld = about->isVisible() && box->isVisible();
+                window.windowHandle()->close();
+                // A box the Close did not close is closed by the test.
+                for (QWidget* still = QApplication::activeModalWidget(); still != nullptr;
+                     still = QApplication::activeModalWidget())
+                    still->close();
+            });
+            row.open(*about);
+        });
+        EXPECT_EQ(WZErrC_ok, WZAboutBoxQt::start(&window));
+        EXPECT_EQ(modality, Qt::WindowModal);
+        EXPECT_TRUE(dialogHeld) << "the dialog under the box waits for it";
+        EXPECT_EQ(window.closesAsked, 0) << "not beneath the steps that ran the boxes";
+        drain();
+        EXPECT_EQ(window.closesAsked, 1);
+        EXPECT_EQ(window.endsActed, 1) << "the window's own Close";
+        EXPECT_TRUE(box.isNull() || !box->isVisible());
+        EXPECT_TRUE(about.isNull() || !about->isVisible());
+    }
+}
+
 TEST_F(HoldTest, BoxesAfterAnEndDoNotShowAndOverADialogHoldTheProgram)
 {
     Window window;
