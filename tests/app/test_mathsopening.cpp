@@ -376,7 +376,9 @@ namespace {
 // program's own, a pass of a hold, the wait for document code, a loop a
 // step of the opening runs), handed to the window at once, as the window
 // system hands over what it has at that turn, each with its own stamp: a
-// key every C_KeyMs. Counts the turns from the window's show.
+// key every C_KeyMs. Counts the turns from the window's show. The wait for
+// document code turns its loop until the worker answers, as often as it
+// has something to do: there a turn is a millisecond at least.
 class SteadyTypist : public QObject
 {
 public:
@@ -401,6 +403,7 @@ public:
 private:
     void turn()
     {
+        m_turn.setInterval(WZScriptWorker::busy() ? 1 : 0);
         if (m_window.windowHandle() == nullptr || !m_window.isVisible() || done())
             return;
         if (m_turns++ < m_first)
@@ -469,7 +472,11 @@ int open_typed(const std::string& path, int exercises, int firstTurn, const std:
         EXPECT_TRUE(opened);
         turns = typist.turns();
         if (opened && firstTurn >= 0) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return typist.done(); })) << "every key was typed";
+            // A stretch may begin well after the list shows: the loop
+            // turned here at once, as often as it takes.
+            for (int turn = 0; turn < 1000000 && !typist.done(); ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(typist.done()) << "every key was typed";
             expect_first_run_answered(window, db, shown, typist.answered_seconds());
         } else {
             window.close();
@@ -487,30 +494,40 @@ int open_typed(const std::string& path, int exercises, int firstTurn, const std:
 // A child types Space and the answers at a steady pace while a document
 // opens, the stretch of keys falling wherever the opening is: under the
 // cover before the read of its text begins, in the read, between the read
-// and the load, in the load, as the window makes its list and shows it
-// (with the keys home on the first run to do), as the kept keys are
-// delivered and the run's panel comes. Whatever the window passes through
-// meanwhile, no key is lost: the Space starts the first run still to do
-// once the list is there, every answer reaches that run in order, right
-// at the first try, and the run stored took the time the answers were
-// typed in, by their own stamps.
+// and the load, in the load and the document's start-up code, as the
+// window makes its list and shows it (with the keys home on the first run
+// to do), as the kept keys are delivered and the run's panel comes.
+// Whatever the window passes through meanwhile, no key is lost: the Space
+// starts the first run still to do once the list is there, every answer
+// reaches that run in order, right at the first try, and the run stored
+// took the time the answers were typed in, by their own stamps. A large
+// document, and one whose start-up code runs as it opens.
 TEST(MathsOpening, KeysTypedAtASteadyPaceThroughAnOpeningAllReachTheFirstDueRun)
 {
     mathswindow::app();
     const wztest::TestClock dates;
-    const std::string path = wztest::temp_dir() + "/steady" + MathsDB::C_FileExtension;
-    const int exercises = 40;
-    write_sevens(path, exercises);
+    const dbtest::TickingClock clock;
     const std::string keys = " " + sevens_keys();
-    const int turns = open_typed(path, exercises, -1, keys);
-    ASSERT_GE(turns, LongRead::C_ReadTurns) << "the opening turns the window's loop";
-    // Stretches of typing that begin at every part of the opening, each
-    // overlapping the next.
-    const int step = std::max(1, turns / 15);
-    for (int first = 0; first <= turns; first += step) {
-        SCOPED_TRACE("typing from the window's turn " + std::to_string(first) + " of " + std::to_string(turns));
-        open_typed(path, exercises, first, keys);
-        if (::testing::Test::HasFatalFailure())
-            break;
+    struct Document
+    {
+        const char* name;
+        int exercises;
+        std::string startup;
+    };
+    for (const Document& document : {Document{"large", 40, ""}, Document{"startupcode", 3, taking(200)}}) {
+        SCOPED_TRACE(document.name);
+        const std::string path = wztest::temp_dir() + "/" + document.name + MathsDB::C_FileExtension;
+        write_sevens(path, document.exercises, document.startup);
+        const int turns = open_typed(path, document.exercises, -1, keys);
+        ASSERT_GE(turns, LongRead::C_ReadTurns) << "the opening turns the window's loop";
+        // Stretches of typing that begin at every part of the opening, each
+        // overlapping the next.
+        const int step = std::max(1, turns / 8);
+        for (int first = 0; first <= turns; first += step) {
+            SCOPED_TRACE("typing from the window's turn " + std::to_string(first) + " of " + std::to_string(turns));
+            open_typed(path, document.exercises, first, keys);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     }
 }
