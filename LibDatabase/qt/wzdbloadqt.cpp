@@ -232,6 +232,7 @@ int WZDBLoadQt::start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZS
     overlay.show();
     overlay.setGeometry(0, 0, overlay.m_window.width(), overlay.m_window.height());
     overlay.raise();
+    overlay.m_keeper = std::make_unique<WZWindowHoldQt::Keeper>(overlay.m_window, WZWindowHoldQt::Keeper::E_Whole);
     overlay.m_window.installEventFilter(&overlay);
     const int delay = s_startDelay < 0 ? C_StartMsec : s_startDelay;
     QTimer::singleShot(delay, &overlay, [&overlay] {
@@ -1463,6 +1464,9 @@ void WZDBLoadQt::complete()
     // update) shares one time limit with the load before it, if any.
     const WZScriptWatch::Sweep opening;
     close();
+    // The input kept while the overlay covered the window acts once the
+    // window has taken the document (its list made, the keys home).
+    const std::unique_ptr<WZWindowHoldQt::Keeper> keeper = std::move(m_keeper);
     tell_what_the_open_left();
     emit load_complete(m_fileName);
     tell_values_not_worked_out(opening, m_db, m_window);
@@ -1481,6 +1485,7 @@ void WZDBLoadQt::failed()
         return;
     }
     close();
+    const std::unique_ptr<WZWindowHoldQt::Keeper> keeper = std::move(m_keeper);
     emit load_failed();
 }
 
@@ -1492,6 +1497,7 @@ void WZDBLoadQt::quit()
         return;
     }
     close();
+    const std::unique_ptr<WZWindowHoldQt::Keeper> keeper = std::move(m_keeper);
     emit load_failed();
 }
 
@@ -1502,6 +1508,7 @@ void WZDBLoadQt::cancelled()
         return;
     }
     close();
+    const std::unique_ptr<WZWindowHoldQt::Keeper> keeper = std::move(m_keeper);
     emit load_cancelled();
 }
 

@@ -5,8 +5,10 @@
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibGui/qt/wzslotqt.h"
 #include "LibGui/qt/wzwidgetqt.h"
+#include "LibGui/qt/wzwindowholdqt.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,13 @@ class WZDBManagerQt;
 // With none, a failure offers the choice a missing file gets (find it or
 // open another, create, the previous file, quit), so that the window is
 // never left without a document: no failure ends the program.
+//
+// While the overlay covers the window, the window's input (a child's Space
+// and answers typed as the document opens) is kept, whatever step runs or
+// waits meanwhile, and delivered in order once the overlay has ended and
+// what its end runs (the window's completion: its list, its first update)
+// has returned: nothing reaches a control of the window that is not ready
+// for it. Its questions take their own input; the application's Quit acts.
 class WZDBLoadQt : public WZWidgetQt
 {
     Q_OBJECT
@@ -300,6 +309,8 @@ private:
     std::string m_laterInText;
     std::string m_deletedInText;
     Form m_form;
+    // Keeps the window's input while the overlay covers it.
+    std::unique_ptr<WZWindowHoldQt::Keeper> m_keeper;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDBLoadQt& overlay);

@@ -57,8 +57,11 @@ class QWidget;
 //    its next piece.
 // 4. The window's input meanwhile (a key, a click, a shortcut of its
 //    menus) is kept with WZWindowHoldQt::Keeper, never dropped, and
-//    delivered in the order it came once the step has ended; `then` runs
-//    from the event loop after it. The application's Quit is not kept.
+//    delivered in the order it came once the step has ended and nothing
+//    else of the window keeps its input (the cover of an opening keeps it
+//    until the opening is over); `then` runs from the event loop after
+//    it, or before it while something else keeps it. The application's
+//    Quit is not kept.
 // 5. An end: the window's Close and Quit ask keep_end(), which stops the
 //    step at once and keeps the end; once the worker has returned the end
 //    acts on the window's thread and `then` does not run: nothing the step

@@ -130,7 +130,7 @@ void WZScriptStripQt::set_waiting(bool waiting)
     m_waiting = waiting;
     if (waiting) {
         if (QWidget* shownIn = window())
-            m_keeper = std::make_unique<WZWindowHoldQt::Keeper>(*shownIn);
+            m_keeper = std::make_unique<WZWindowHoldQt::Keeper>(*shownIn, WZWindowHoldQt::Keeper::E_Judged);
         qApp->installEventFilter(this);
         // The menus open as the wait begins; later ones as they show.
         for (QWidget* shown : QApplication::topLevelWidgets())

@@ -127,6 +127,18 @@ public:
         m_passes += begins ? 1 : -1;
         update_filter();
     }
+    // A keeper of the whole window, or a wait that judges its input, begins
+    // or ends (counted); each also holds (hold).
+    void keep_whole(bool begins)
+    {
+        m_wholes += begins ? 1 : -1;
+        update_filter();
+    }
+    void judge(bool begins)
+    {
+        m_judges += begins ? 1 : -1;
+        update_filter();
+    }
 
     // Keeps the input to `watched` when it is aimed at the window; true
     // when it is kept (or taken, as a ShortcutOverride is) and acts no
@@ -179,6 +191,9 @@ protected:
         // but a pass of a hold it began keeps the input again.
         if (m_passes == 0 && m_handing)
             return false;
+        // A judged wait has had its say: what it let through acts.
+        if (m_passes == 0 && !m_delivering && m_judges > 0)
+            return false;
         return take(watched, event);
     }
 
@@ -200,11 +215,12 @@ private:
         s_inputs.push_back(this);
     }
 
-    // Kept while a pass lets the events through, and from a hold's end
-    // until everything kept is delivered.
+    // Kept while a pass lets the events through, while a keeper of the
+    // whole window lives, and from a hold's end until everything kept is
+    // delivered.
     void update_filter()
     {
-        const bool filter = m_passes > 0 || m_delivering;
+        const bool filter = m_passes > 0 || m_wholes > 0 || m_delivering;
         if (filter == m_filtering)
             return;
         m_filtering = filter;
@@ -407,6 +423,8 @@ private:
     std::deque<Kept> m_kept;
     int m_holds = 0;
     int m_passes = 0;
+    int m_wholes = 0;           // keepers of the whole window (Keeper::E_Whole)
+    int m_judges = 0;           // waits that judge the window's input (Keeper::E_Judged)
     bool m_delivering = false;  // the holds have ended: what was kept is delivered
     int m_due = 0;              // deliveries queued
     bool m_handing = false;     // a kept event is being delivered
@@ -787,17 +805,30 @@ void WZWindowHoldQt::refuse_input(bool refuse)
         qApp->removeEventFilter(this);
 }
 
-WZWindowHoldQt::Keeper::Keeper(QWidget& window)
+WZWindowHoldQt::Keeper::Keeper(QWidget& window, Kind kind)
     : m_input(&HeldInput::of(window))
+    , m_kind(kind)
 {
-    static_cast<HeldInput*>(m_input.data())->hold(true);
+    auto* input = static_cast<HeldInput*>(m_input.data());
+    input->hold(true);
+    if (m_kind == E_Whole)
+        input->keep_whole(true);
+    else if (m_kind == E_Judged)
+        input->judge(true);
 }
 
 WZWindowHoldQt::Keeper::~Keeper()
 {
     // Gone with its window, the kept input has nowhere to go.
-    if (m_input)
-        static_cast<HeldInput*>(m_input.data())->hold(false);
+    auto* input = static_cast<HeldInput*>(m_input.data());
+    if (input == nullptr)
+        return;
+    if (m_kind == E_Whole)
+        input->keep_whole(false);
+    else if (m_kind == E_Judged)
+        input->judge(false);
+    // Last: the input kept is delivered once nothing holds it.
+    input->hold(false);
 }
 
 bool WZWindowHoldQt::Keeper::keep(QObject& watched, QEvent& event)

@@ -138,7 +138,26 @@ public:
     class Keeper
     {
     public:
-        explicit Keeper(QWidget& window);
+        // What reaches the keeper.
+        enum Kind {
+            // What its owner's filter hands to keep(); it holds the rest
+            // of the window's kept input until it ends.
+            E_Handed,
+            // The same, from an owner whose filter judges all the window's
+            // input while it lives (a wait with controls of its own, its
+            // Stop, the menus it lets open): what that filter lets through
+            // acts, and no keeper of the whole window keeps it meanwhile.
+            E_Judged,
+            // Every input aimed at the window, taken by the keeper itself
+            // as a pass takes it, all its life (a cover over the window
+            // while a document opens, whose steps come and go): nothing
+            // the window meets in between (a step's end and the next's
+            // start, a loop of its own, the window's first show) sees the
+            // input before it is delivered; but for what a judged wait
+            // begun meanwhile lets through.
+            E_Whole,
+        };
+        explicit Keeper(QWidget& window, Kind kind = E_Handed);
         ~Keeper();
         Keeper(const Keeper&) = delete;
         Keeper& operator=(const Keeper&) = delete;
@@ -151,6 +170,7 @@ public:
 
     private:
         QPointer<QObject> m_input; // the window's kept input
+        Kind m_kind;
     };
 
     // Lends the window's Quit (its actions of the menu role

@@ -391,7 +391,10 @@ TEST(WZDBStepThreadQt, TheWindowAnswersWhileTheRecoverySalvagesAndAnEndStopsIt)
             EXPECT_EQ("complete " + path, out.first());
             ASSERT_EQ(2u, answers.shown().size());
             EXPECT_EQ("Auto-Saved", answers.shown()[1].title);
-            EXPECT_EQ("a", typedAtTheQuestion);
+            // The key typed while the salvage ran acts once the document
+            // has opened: not under the cover, while the question waits.
+            EXPECT_EQ("", typedAtTheQuestion);
+            EXPECT_TRUE(overlaytest::run_until([&] { return typed->text() == "a"; }));
             std::vector<std::string> notes = overlaytest::notes_of(win.db);
             std::sort(notes.begin(), notes.end());
             EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), notes);

@@ -381,6 +381,86 @@ TEST_F(HoldTest, TheWindowsInputDuringAStepActsInOrderOnceItIsOver)
     }
 }
 
+namespace {
+
+// A wait with controls of its own, as the strip of running document code
+// is: while it lives, its filter judges the window's input, lets a click
+// on the window's button act and keeps the rest.
+class JudgedWait : public QObject
+{
+public:
+    explicit JudgedWait(Window& window)
+        : m_window(window)
+        , m_keeper(window, WZWindowHoldQt::Keeper::E_Judged)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~JudgedWait() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!WZWindowHoldQt::is_user_input(event->type()))
+            return false;
+        const bool mouse = dynamic_cast<QMouseEvent*>(event) != nullptr;
+        // A click reaches the window before the control under it.
+        if (mouse && (watched == &m_window.button() || watched == m_window.windowHandle()))
+            return false;
+        return m_keeper.keep(*watched, *event);
+    }
+
+private:
+    Window& m_window;
+    WZWindowHoldQt::Keeper m_keeper;
+};
+
+} // namespace
+
+// A keeper of the whole window (the cover of an opening, whose steps come
+// and go) keeps the window's input all its life, whatever the window goes
+// through meanwhile: its own loop turning with no hold, a hold's pass and
+// end, a wait that keeps input of its own. A wait that judges the input
+// lets what it allows act meanwhile (here a click on the button); nothing
+// else acts but the Quit. Once the keeper has ended, from the event loop,
+// every key kept acts in the order it came.
+TEST_F(HoldTest, AKeeperOfTheWholeWindowKeepsItsInputUntilItEnds)
+{
+    for (Way way : {Way::Typed, Way::Queued}) {
+        SCOPED_TRACE(way_name(way));
+        Window window;
+        auto whole = std::make_unique<WZWindowHoldQt::Keeper>(window, WZWindowHoldQt::Keeper::E_Whole);
+        const auto type = [&window, way](Qt::Key digit, const char* text) {
+            key(window, way, window.field(), digit, Qt::NoModifier, text);
+        };
+        type(Qt::Key_1, "1");
+        drain();
+        {
+            WZWindowHoldQt hold(window);
+            QTimer::singleShot(0, &window, [&type] { type(Qt::Key_2, "2"); });
+            s_now += WZWindowHoldQt::C_PassMs;
+            EXPECT_TRUE(hold.go_on());
+        }
+        drain();
+        {
+            const JudgedWait wait(window);
+            type(Qt::Key_3, "3");
+            click(window, way, window.button());
+            drain();
+            EXPECT_EQ(window.acted, Acted{"click"}) << "what the wait lets through acts";
+        }
+        drain();
+        type(Qt::Key_4, "4");
+        key(window, way, window.field(), Qt::Key_Q, Qt::ControlModifier, "");
+        drain();
+        EXPECT_EQ(window.endsActed, 1) << "the Quit acts";
+        EXPECT_EQ(window.acted, Acted{"click"}) << "no key acts while the keeper lives";
+        whole.reset();
+        EXPECT_EQ(window.acted, Acted{"click"}) << "from the event loop";
+        drain();
+        EXPECT_EQ(window.acted, (Acted{"click", "text 1", "text 12", "text 123", "text 1234"}));
+    }
+}
+
 // A step that makes its controls anew: a key kept meanwhile goes where the
 // keys are once it is over (the new field), and a click on the old button
 // to the new one at its place.

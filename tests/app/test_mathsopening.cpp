@@ -5,6 +5,7 @@
 #include "LibDatabase/db/wzdbscript.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/qt/wzscriptstripqt.h"
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/qt/wzpageintroqt.h"
@@ -13,15 +14,19 @@
 #include "app/qt/goexerciseqt.h"
 #include "app/qt/mathsmainqt.h"
 #include "tests/LibDatabase/shortlimits.h"
+#include "tests/LibGui/typing.h"
 #include "tests/app/mathswindowfixture.h"
 
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -193,8 +198,9 @@ public:
 
 // Once the opening's input has acted: one run shows and no quick tour,
 // the run is the session's first, and every answer reached it, right at
-// the first try. Then the run and the window close.
-void expect_first_run_answered(MathsMainQt& window, MathsDB& db, const ShownWatch& shown)
+// the first try; with `typedSeconds`, the run stored took that long. Then
+// the run and the window close.
+void expect_first_run_answered(MathsMainQt& window, MathsDB& db, const ShownWatch& shown, double typedSeconds = -1)
 {
     auto* manager = window.findChild<WZWidgetMgrQt*>("centralwidget");
     ASSERT_NE(nullptr, manager);
@@ -214,6 +220,11 @@ void expect_first_run_answered(MathsMainQt& window, MathsDB& db, const ShownWatc
             SCOPED_TRACE("row " + std::to_string(row + 1));
             EXPECT_TRUE(go.get_question_no(row)->get_complete() && go.get_question_no(row)->get_correct());
             EXPECT_EQ(0, go.get_question_no(row)->get_wrongcount());
+        }
+        EXPECT_TRUE(go.is_complete());
+        if (typedSeconds >= 0) {
+            const double stored = (go.get_time().get_end() - go.get_time().get_start()).get_as_dseconds();
+            EXPECT_NEAR(typedSeconds, stored, typedSeconds * 0.02) << "the run took the time it was typed in";
         }
     }
     manager->close_all();
@@ -355,4 +366,168 @@ TEST(MathsOpening, SpaceAndAnswersTypedWhileTheStartUpCodeRunsStopNothingAndAnsw
     if (db.is_loaded())
         EXPECT_EQ(WZErrC_ok, db.unload());
     get_wzerror()->clear_all();
+}
+
+namespace {
+
+// A child typing at a steady pace through an opening: from the window
+// loop's turn `firstTurn` on, one input event at every turn (a key's
+// press, then at the next its release), whichever loop turns it (the
+// program's own, a pass of a hold, the wait for document code, a loop a
+// step of the opening runs), handed to the window at once, as the window
+// system hands over what it has at that turn, each with its own stamp: a
+// key every C_KeyMs. Counts the turns from the window's show. The wait for
+// document code turns its loop until the worker answers, as often as it
+// has something to do: there a turn is a millisecond at least.
+class SteadyTypist : public QObject
+{
+public:
+    static constexpr unsigned long C_FirstStamp = 7'000'000;
+    static constexpr unsigned long C_KeyMs = 100;
+
+    SteadyTypist(QWidget& window, int firstTurn, std::string keys)
+        : m_window(window)
+        , m_first(firstTurn)
+        , m_keys(std::move(keys))
+    {
+        connect(&m_turn, &QTimer::timeout, this, &SteadyTypist::turn);
+        m_turn.start(0);
+    }
+
+    int turns() const { return m_turns.load(); }
+    bool done() const { return m_next == 2 * m_keys.size(); }
+    // The span from the first answer's key to the last: what the run
+    // takes when the Space comes first and every digit answers it.
+    double answered_seconds() const { return static_cast<double>(C_KeyMs * (m_keys.size() - 2)) / 1000; }
+
+private:
+    void turn()
+    {
+        m_turn.setInterval(WZScriptWorker::busy() ? 1 : 0);
+        if (m_window.windowHandle() == nullptr || !m_window.isVisible() || done())
+            return;
+        if (m_turns++ < m_first)
+            return;
+        const size_t index = m_next / 2;
+        const bool release = m_next % 2 == 1;
+        ++m_next;
+        const char c = m_keys[index];
+        QKeyEvent key(release ? QEvent::KeyRelease : QEvent::KeyPress,
+                      c == ' ' ? Qt::Key_Space : static_cast<Qt::Key>(Qt::Key_0 + (c - '0')), Qt::NoModifier,
+                      QString(QChar::fromLatin1(c)));
+        guitest::hand_over(*m_window.windowHandle(), key, C_FirstStamp + C_KeyMs * index + (release ? C_KeyMs / 2 : 0));
+    }
+
+    QWidget& m_window;
+    QTimer m_turn;
+    int m_first;
+    std::string m_keys;
+    size_t m_next = 0;
+    std::atomic<int> m_turns{0};
+};
+
+// For the life of the guard, the read of an opening's text waits on its
+// thread until the window's loop has turned C_ReadTurns times: a read as
+// long as a large document's, on any machine.
+class LongRead
+{
+public:
+    static constexpr int C_ReadTurns = 8;
+
+    explicit LongRead(const SteadyTypist& typist)
+        : m_previous(WZDBStepThreadQt::set_start_hook([&typist] {
+            const int until = typist.turns() + C_ReadTurns;
+            while (typist.turns() < until)
+                std::this_thread::yield();
+        }))
+    {
+    }
+    ~LongRead() { WZDBStepThreadQt::set_start_hook(m_previous); }
+    LongRead(const LongRead&) = delete;
+    LongRead& operator=(const LongRead&) = delete;
+
+private:
+    WZDBStepThreadQt::StartHook m_previous;
+};
+
+// Opens the document in a new window, a child typing from the turn
+// `firstTurn` (none when negative); the turns the opening took until the
+// list showed.
+int open_typed(const std::string& path, int exercises, int firstTurn, const std::string& keys)
+{
+    MathsDB db;
+    int turns = 0;
+    {
+        MathsMainQt window(db, nullptr);
+        ShownWatch shown;
+        // Every long step lets the events through at every unit of it.
+        const TypingAtALook passes(window, std::numeric_limits<int>::max(), "");
+        SteadyTypist typist(window, firstTurn < 0 ? std::numeric_limits<int>::max() : firstTurn, keys);
+        const LongRead reading(typist);
+        EXPECT_EQ(WZErrC_ok, window.start(path, false, 0, 0, "", -1));
+        const bool opened = QTest::qWaitFor([&] {
+            return db.is_loaded() && db.current_session() != nullptr
+                   && window.get_session_view()->model()->rowCount() == exercises;
+        });
+        EXPECT_TRUE(opened);
+        turns = typist.turns();
+        if (opened && firstTurn >= 0) {
+            // A stretch may begin well after the list shows: the loop
+            // turned here at once, as often as it takes.
+            for (int turn = 0; turn < 1000000 && !typist.done(); ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(typist.done()) << "every key was typed";
+            expect_first_run_answered(window, db, shown, typist.answered_seconds());
+        } else {
+            window.close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    if (db.is_loaded())
+        EXPECT_EQ(WZErrC_ok, db.unload());
+    get_wzerror()->clear_all();
+    return turns;
+}
+
+} // namespace
+
+// A child types Space and the answers at a steady pace while a document
+// opens, the stretch of keys falling wherever the opening is: under the
+// cover before the read of its text begins, in the read, between the read
+// and the load, in the load and the document's start-up code, as the
+// window makes its list and shows it (with the keys home on the first run
+// to do), as the kept keys are delivered and the run's panel comes.
+// Whatever the window passes through meanwhile, no key is lost: the Space
+// starts the first run still to do once the list is there, every answer
+// reaches that run in order, right at the first try, and the run stored
+// took the time the answers were typed in, by their own stamps. A large
+// document, and one whose start-up code runs as it opens.
+TEST(MathsOpening, KeysTypedAtASteadyPaceThroughAnOpeningAllReachTheFirstDueRun)
+{
+    mathswindow::app();
+    const wztest::TestClock dates;
+    const dbtest::TickingClock clock;
+    const std::string keys = " " + sevens_keys();
+    struct Document
+    {
+        const char* name;
+        int exercises;
+        std::string startup;
+    };
+    for (const Document& document : {Document{"large", 40, ""}, Document{"startupcode", 3, taking(200)}}) {
+        SCOPED_TRACE(document.name);
+        const std::string path = wztest::temp_dir() + "/" + document.name + MathsDB::C_FileExtension;
+        write_sevens(path, document.exercises, document.startup);
+        const int turns = open_typed(path, document.exercises, -1, keys);
+        ASSERT_GE(turns, LongRead::C_ReadTurns) << "the opening turns the window's loop";
+        // Stretches of typing that begin at every part of the opening, each
+        // overlapping the next.
+        const int step = std::max(1, turns / 8);
+        for (int first = 0; first <= turns; first += step) {
+            SCOPED_TRACE("typing from the window's turn " + std::to_string(first) + " of " + std::to_string(turns));
+            open_typed(path, document.exercises, first, keys);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 }
