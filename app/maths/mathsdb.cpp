@@ -560,19 +560,69 @@ int MathsDB::journal_run()
     return WZErrC_ok;
 }
 
+namespace {
+
+// Puts each run of the session that is not among the kept ones back in its
+// exercise's place: before the first kept run of an exercise listed after
+// its own in the document (a run whose exercise is gone counts as last).
+// One pass over the runs, the kept ones in their order.
+void place_runs_brought_back(const MathsDB& db, Session& session, const std::unordered_set<int>& kept)
+{
+    std::unordered_map<int, int> place;
+    for (int i = 0; i < db.get_nexercises(); ++i)
+        if (const Exercise* exercise = db.get_exercise_no(i))
+            place.emplace(exercise->get_id(), i);
+    const auto place_of = [&](int goId) {
+        const Go* go = db.get_go_id(goId);
+        const auto found = go != nullptr ? place.find(go->get_exercise()) : place.end();
+        return found != place.end() ? found->second : db.get_nexercises();
+    };
+    std::vector<std::pair<int, int>> stayed;  // place, run
+    std::vector<std::pair<int, int>> brought; // place, run
+    for (int i = 0; i < session.get_ngos(); ++i) {
+        const int goId = session.get_go_no(i);
+        (kept.count(goId) > 0 ? stayed : brought).emplace_back(place_of(goId), goId);
+    }
+    if (brought.empty())
+        return;
+    std::stable_sort(brought.begin(), brought.end(),
+                     [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+    (void)session.clear_gos();
+    size_t next = 0;
+    for (const auto& run : stayed) {
+        for (; next < brought.size() && brought[next].first < run.first; ++next)
+            (void)session.add_go(brought[next].second);
+        (void)session.add_go(run.second);
+    }
+    for (; next < brought.size(); ++next)
+        (void)session.add_go(brought[next].second);
+}
+
+} // namespace
+
 int MathsDB::undo_step(bool redo)
 {
     if (redo ? !can_redo() : !can_undo())
         return WZErrC_ok;
     const Session* before = current_session();
     const int sessionId = before != nullptr ? before->get_id() : -1;
+    std::unordered_set<int> kept;
+    for (int i = 0; before != nullptr && i < before->get_ngos(); ++i)
+        kept.insert(before->get_go_no(i));
     WZ_RETURN_ON_WARN(journal_planning());
     WZ_RETURN_ON_WARN(redo ? WZDatabase::redo() : WZDatabase::undo());
-    const Session* after = current_session();
-    if (after == nullptr || after->get_id() != sessionId)
+    Session* after = current_session();
+    if (after == nullptr || after->get_id() != sessionId) {
         WZ_RETURN_ON_WARN(start());
-    else
-        WZ_RETURN_ON_WARN(update());
+    } else {
+        // The planning appends the run of an exercise the step brought
+        // back (the undo of its delete, the redo of its add): it goes back
+        // to its exercise's place among the runs, where it was before the
+        // step that took the exercise away.
+        WZ_RETURN_ON_WARN(update_session(*after));
+        place_runs_brought_back(*this, *after, kept);
+        WZ_RETURN_ON_WARN(journal_planning());
+    }
     return WZErrC_ok;
 }
 
@@ -703,28 +753,6 @@ int MathsDB::update_session(Session& session)
             covered.insert(exercise->get_id());
     }
     std::vector<Exercise*> exercises(m_exercises.m_object.begin(), m_exercises.m_object.end());
-    // A new run takes its exercise's place among the runs, before the first
-    // run of an exercise listed after it: an exercise brought back (the undo
-    // of its delete, the redo of its add) is not moved to the end. The
-    // places are worked out once a run is planned, not at every cycle.
-    std::unordered_map<int, size_t> place;
-    const auto run_place = [&](int goId) {
-        const Go* go = get_go_id(goId);
-        const auto found = go != nullptr ? place.find(go->get_exercise()) : place.end();
-        return found != place.end() ? found->second : exercises.size();
-    };
-    // The latest place among the runs: a run placed at or after it goes at
-    // the end without a search (every run of a new session).
-    size_t latest = 0;
-    const auto place_of = [&](int exerciseId) {
-        if (place.empty()) {
-            for (size_t i = 0; i < exercises.size(); ++i)
-                place.emplace(exercises[i]->get_id(), i);
-            for (int i = 0; i < session.get_ngos(); ++i)
-                latest = std::max(latest, run_place(session.get_go_no(i)));
-        }
-        return place[exerciseId];
-    };
     for (const Exercise* exercise : exercises) {
         if (!exercise->get_active())
             continue;
@@ -743,15 +771,7 @@ int MathsDB::update_session(Session& session)
         Go* go = new Go();
         go->set_exercise(exercise->get_id());
         WZ_RETURN_ON_WARN(add_object(go, this, C_GoTag, std::string(), -1, std::string(), -1));
-        const size_t own = place_of(exercise->get_id());
-        int at = session.get_ngos();
-        if (own < latest) {
-            at = 0;
-            while (at < session.get_ngos() && run_place(session.get_go_no(at)) <= own)
-                ++at;
-        }
-        latest = std::max(latest, own);
-        session.insert_go(at, go->get_id());
+        session.add_go(go->get_id());
     }
     return WZErrC_ok;
 }

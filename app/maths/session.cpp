@@ -7,7 +7,6 @@
 #include "LibObject/object/wzsrl.h"
 #include "LibObject/object/wzsrlvaluevector.h"
 
-#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -99,12 +98,6 @@ int Session::add_go(int goId)
 {
     m_go.push_back(goId);
     return WZErrC_ok;
-}
-
-void Session::insert_go(int index, int goId)
-{
-    const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), m_go.size());
-    m_go.insert(m_go.begin() + static_cast<long>(at), goId);
 }
 
 void Session::remove_go(int goId)

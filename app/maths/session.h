@@ -39,8 +39,6 @@ public:
     int get_go_no(int index) const;
     // The list changes below do not mark the session changed.
     int add_go(int goId);
-    // The run before the one at the index; at the end from get_ngos() on.
-    void insert_go(int index, int goId);
     void remove_go(int goId);
     int clear_gos();
 

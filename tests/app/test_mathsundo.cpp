@@ -868,9 +868,9 @@ TEST(MathsUndo, RedoAfterTheUndosPlanningKeepsTheStepsReminderChange)
 }
 
 // The session lists its runs in the order of their exercises. A run planned
-// again for an exercise that comes back (the undo of its delete, the redo
-// of its add) takes its exercise's place among the runs, not the end; the
-// runs that stayed keep their ids.
+// again for an exercise an undo or redo brings back (the undo of its
+// delete) takes its exercise's place among the runs, where it was, not the
+// end; the runs that stayed keep their ids and places.
 TEST(MathsUndo, ARunPlannedAgainTakesItsExercisesPlaceInTheSession)
 {
     wztest::TestClock clock(at(2026, 12, 12, 9, 0, 0));
