@@ -244,15 +244,19 @@ void WZCloudService::judge_clock() const
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_host() == m_host && m_file[i]->get_lastwrite().is_ok())
             ours[m_file[i]->get_filename()] = m_file[i]->get_lastwrite();
+    // Only a host that really writes here tells of its clock: the copy its
+    // entry announces is in the folder (an entry alone, written by hand or
+    // left by a device long gone, tells of none), and reads (one that does
+    // not backs no stamp of it).
+    const auto writes_here = [this](const WZCFile& entry) {
+        return !entry.is_unread() && file_time(cloud_name(entry.get_hostfile())).is_ok();
+    };
     // Each other host's newest write by its own clock: which of them judge.
-    // Only a host that really writes here: the copy its entry announces is
-    // in the folder (an entry alone, written by hand or left by a device
-    // long gone, tells of no clock).
     std::map<std::string, WZDate> newest;
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (entry.get_host() != m_host && written.is_ok() && file_time(cloud_name(entry.get_hostfile())).is_ok())
+        if (entry.get_host() != m_host && written.is_ok() && writes_here(entry))
             newest.emplace(entry.get_host(), written).first->second.set_latest(written);
     }
     const std::set<std::string> witnesses = clock_witnesses(newest, now);
@@ -260,8 +264,7 @@ void WZCloudService::judge_clock() const
     for (int i = 0; i < m_file.size(); ++i) {
         const WZCFile& entry = *m_file[i];
         const WZDate& written = entry.get_lastwrite();
-        if (witnesses.count(entry.get_host()) == 0 || !written.is_ok()
-            || !file_time(cloud_name(entry.get_hostfile())).is_ok())
+        if (witnesses.count(entry.get_host()) == 0 || !written.is_ok() || !writes_here(entry))
             continue;
         const long long atMost = WZReferenceClock::micros_between(now, written);
         const auto held = others.emplace(entry.get_host(),
@@ -628,6 +631,8 @@ void WZCloudService::reject_copy(const std::string& fileName, const std::string&
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->match(fileName, host))
             m_file[i]->reject(why, told);
+    // A copy that does not read backs no stamp of its host's clock.
+    judge_clock();
 }
 
 void WZCloudService::accept_copy(const std::string& fileName, const std::string& host)
@@ -636,6 +641,7 @@ void WZCloudService::accept_copy(const std::string& fileName, const std::string&
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->match(fileName, host))
             m_file[i]->accept();
+    judge_clock();
 }
 
 void WZCloudService::refuse_copy_file(const std::string& copyName, const std::string& why)
@@ -644,6 +650,7 @@ void WZCloudService::refuse_copy_file(const std::string& copyName, const std::st
     for (int i = 0; i < m_file.size(); ++i)
         if (m_file[i]->get_hostfile() == copyName && m_file[i]->get_host() != m_host)
             m_file[i]->refuse(why);
+    judge_clock();
 }
 
 void WZCloudService::refuse_index(const std::string& way, const std::string& why)
