@@ -648,6 +648,13 @@ WZDBSalvage WZDBSalvage::read_text(const WZDatabase& like, const std::string& te
     // Read with the copy's database record, the text is the records it
     // holds, whether or not they match it to the copy (matches): its own
     // record, which alone could say it is another document's, is damaged.
+    // One that holds none holds nothing the copy lacks: nothing of it reads.
+    if (salvage.reads() && !salvage.own_record() && salvage.m_held.empty()) {
+        WZDBSalvage unread;
+        unread.m_records = salvage.m_records;
+        unread.m_writtenWith = salvage.m_writtenWith;
+        return unread;
+    }
     return salvage;
 }
 
