@@ -16,11 +16,21 @@
 //    with WZ_BENCH_ROUNDS=1 and compare the inclusive costs of
 //    load_maths_document and sqlite_load_maths;
 //  - the peak memory per object during a verified save and a load, from
-//    10 000 to 1 000 000 objects.
+//    10 000 to 1 000 000 objects;
+//  - the opening of a document as its window opens it, its text read ahead
+//    (WZDBReadAhead, on a worker there) and then loaded, beside its load
+//    alone: of the document WZ_BENCH_DOCUMENT names (the fixtures'
+//    make-maths-doc.py OUT N makes one of N exercises), else of 10 000
+//    runs. For instruction counts run it under
+//      valgrind --tool=callgrind bench_maths_document --benchmark_filter=MathsOpening/0
+//    and compare the inclusive costs of open_maths_document and
+//    load_maths_document; MathsOpening/1 gives the peak memory per object
+//    of each, each in a process of its own.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibCore/error/wzerror.h"
 #include "LibCore/param/wzparam.h"
 #include "LibDatabase/db/wzdbchecker.h"
+#include "LibDatabase/db/wzdbreadahead.h"
 #include "app/maths/mathsdb.h"
 #include "bench/mathsbenchdoc.h"
 #include "bench/peakmemory.h"
@@ -293,6 +303,22 @@ __attribute__((noinline)) int load_maths_document(MathsDB& db, const std::string
     return db.get_nobjects();
 }
 
+// A load before those measured: what the first load of a process does once
+// (the classes' first use, the caches' first fill) is counted in neither.
+__attribute__((noinline)) int warm_maths_document(MathsDB& db, const std::string& path)
+{
+    db.load(path, false, "", true, false, false);
+    return db.get_nobjects();
+}
+
+// The opening: the text read ahead, then the load.
+__attribute__((noinline)) int open_maths_document(MathsDB& db, const std::string& path)
+{
+    db.set_next_read_ahead(WZDBReadAhead::of_file(path));
+    db.load(path, false, "", true, false, false);
+    return db.get_nobjects();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -466,6 +492,79 @@ void BM_MathsPeakMemory(benchmark::State& state)
     std::fflush(stdout);
 }
 BENCHMARK(BM_MathsPeakMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct OpeningFigures
+{
+    double kbPerObject = 0;
+    int objects = 0;
+};
+
+// The peak resident memory per object of an opening (read ahead, then
+// load) or of the load alone, above the start of the phase.
+OpeningFigures opening_peak(const std::string& path, bool readAhead)
+{
+    OpeningFigures f;
+    benchmem::reset_peak();
+    const long before = benchmem::proc_kb("VmRSS");
+    MathsDB db;
+    f.objects = readAhead ? open_maths_document(db, path) : load_maths_document(db, path);
+    f.kbPerObject = static_cast<double>(benchmem::proc_kb("VmHWM") - before) / f.objects;
+    db.unload();
+    return f;
+}
+
+// The opening of a document against its load alone: Arg(0) once each in
+// this process after a load that warms it (for callgrind), Arg(1) their
+// peak memory, each in a process of its own.
+void BM_MathsOpening(benchmark::State& state)
+{
+    const bool peak = state.range(0) != 0;
+    QTemporaryDir dir;
+    const char* named = std::getenv("WZ_BENCH_DOCUMENT");
+    std::string path = named != nullptr ? named : "";
+    if (path.empty()) {
+        path = dir.path().toStdString() + "/maths.zavozar";
+        MathsDB db;
+        db.create(path, false);
+        fill(db, 10000);
+        db.save(true, false, false);
+        db.unload();
+    }
+    int objects = 0;
+    double loadKb = 0, openKb = 0;
+    for (auto _ : state) {
+        if (peak) {
+            const OpeningFigures load = benchmem::in_child<OpeningFigures>([&] { return opening_peak(path, false); });
+            const OpeningFigures open = benchmem::in_child<OpeningFigures>([&] { return opening_peak(path, true); });
+            objects = open.objects;
+            loadKb = load.kbPerObject;
+            openKb = open.kbPerObject;
+            if (load.objects != open.objects)
+                state.SkipWithError("the opening gave another number of objects");
+            continue;
+        }
+        MathsDB warm;
+        warm_maths_document(warm, path);
+        warm.unload();
+        MathsDB loaded;
+        objects = load_maths_document(loaded, path);
+        loaded.unload();
+        MathsDB opened;
+        if (open_maths_document(opened, path) != objects)
+            state.SkipWithError("the opening gave another number of objects");
+        opened.unload();
+    }
+    state.counters["objects"] = objects;
+    if (peak) {
+        state.counters["load_peak_KB_per_obj"] = loadKb;
+        state.counters["opening_peak_KB_per_obj"] = openKb;
+        std::printf("document of %d objects: peak memory load %.2f KB/object, opening (read ahead and load) %.2f "
+                    "KB/object\n",
+                    objects, loadKb, openKb);
+        std::fflush(stdout);
+    }
+}
+BENCHMARK(BM_MathsOpening)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

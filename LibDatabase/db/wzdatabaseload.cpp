@@ -7,6 +7,7 @@
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
 #include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbreadahead.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/worker/wzscriptwatch.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <unistd.h>
@@ -31,9 +33,10 @@ bool is_read_failure(int value)
     return iswzwarn(value) && get_wzerror()->get_code() == WZErrC_FileRead;
 }
 
-// The document's text as the load reads it: the text read ahead, or the
-// file at its path, each a piece at a time at the opening's pace; a read
-// that fails or is stopped is told as the file's.
+// The document's text as the load reads it: the text read ahead (its
+// pieces let go as they are read past), or the file at its path, each a
+// piece at a time at the opening's pace; a read that fails or is stopped,
+// or a text refused for want of memory, is told as the file's.
 class DocumentIn
 {
 public:
@@ -41,7 +44,7 @@ public:
         : m_path(path)
     {
         if (ahead != nullptr)
-            m_ahead.emplace(ahead->text(), path);
+            m_ahead.emplace(*ahead);
         else
             m_file.emplace(path, WZDBReadPace::question());
     }
@@ -58,7 +61,7 @@ public:
 
 private:
     const std::string m_path;
-    std::optional<WZDBReadPace::Text> m_ahead;
+    std::optional<WZDBReadAhead::Text> m_ahead;
     std::optional<WZFileIn> m_file;
 };
 
@@ -84,7 +87,9 @@ private:
 //     reason; nothing is loaded. A read that
 //     fails (or an open that fails for another cause than D not being
 //     there) is no damage: it ends the load as "D could not be read: <the
-//     cause in words>.", asking nothing.
+//     cause in words>.", asking nothing; so does a text larger than the
+//     memory left, refused by the read ahead or met as the objects are
+//     made ("... there is not enough memory for it.").
 //  4. The left-overs of an interrupted save go aside, old aside files are
 //     pruned, and the journal counts as caught up with what was read
 //     (document_read).
@@ -314,7 +319,19 @@ bool WZDatabase::Loader::read_document(int& ended)
         WZDBTextSum reader(file.buffer());
         std::istream text(&reader);
         const int pending = get_wzerror()->get_num_pending();
-        readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
+        // The objects of a text too large for the memory left are refused
+        // as a read that failed, never an end of the program.
+        bool noMemory = false;
+        try {
+            readRet = WZ_CATCH_VALUE(db.read_text(text, /*isPartial=*/false, /*skipSaved=*/true, &reader));
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+        }
+        if (noMemory) {
+            get_wzerror()->clear_since(pending);
+            ended = wz_read_failure(impl.m_names.file, ENOMEM, WZErrSeverityWarnUser, WZ_HERE);
+            return false;
+        }
         if (!iswzwarn(readRet) && !file.read_failed()) {
             impl.m_textIdentity = reader.identity();
             impl.m_textMark = impl.m_savedMark;

@@ -107,8 +107,6 @@ public slots:
     void lock_choice(string option);
     // Reads the document's text ahead on a thread of its own, then loads.
     void load_step5();
-    // The load, with the text read ahead (when one was).
-    void load_read(WZDBReadAhead ahead);
     void handle_partial(string option);
     void handle_load_fail(string option);
     void handle_delete_corrupt(string option);
@@ -137,6 +135,9 @@ private:
 
     static int start(WZDBLoadQt& overlay, const WZSlotQt& completion, const WZSlotQt& failure,
                      const WZSlotQt& cancellation);
+    // The load, with the text read ahead (when one was): the read ahead's
+    // pieces are its own, moved in.
+    void load_read(WZDBReadAhead ahead);
     void setup_form();
     // Asks where the window goes when the file asked for is missing or was
     // not opened: Find It, Create New (a new name when the file is there),
