@@ -178,6 +178,17 @@ WZDBReadAhead::Text::int_type WZDBReadAhead::Text::underflow()
     return traits_type::to_int_type(*gptr());
 }
 
+bool WZDBReadAhead::Text::take_in_place(char*& bytes, size_t& size)
+{
+    // The slice under way, or the next one, asked for as underflow asks.
+    if (gptr() == egptr() && traits_type::eq_int_type(underflow(), traits_type::eof()))
+        return false;
+    bytes = gptr();
+    size = static_cast<size_t>(egptr() - gptr());
+    setg(egptr(), egptr(), egptr());
+    return true;
+}
+
 WZDBReadAhead::Text::pos_type WZDBReadAhead::Text::seekoff(off_type offset, std::ios_base::seekdir from,
                                                            std::ios_base::openmode which)
 {

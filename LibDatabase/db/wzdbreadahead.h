@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibCore/fileutils/wzfilein.h"
+#include "LibObject/object/wzlinereader.h"
 
 #include <cstddef>
 #include <memory>
@@ -102,14 +103,18 @@ private:
 // file that failed (WZReadFailing, ECANCELED), as does the refusal held
 // (ENOMEM) at once. It takes the read ahead's pieces, and lets each go once
 // the reader has gone past it: the last one stays, for a look at the text's
-// end; a seek back into a piece let go fails.
-class WZDBReadAhead::Text : public std::streambuf, public WZReadFailing
+// end; a seek back into a piece let go fails. A line reader takes the
+// slices in place (WZLineReader::InPlace), asked for the same way.
+class WZDBReadAhead::Text : public std::streambuf, public WZReadFailing, public WZLineReader::InPlace
 {
 public:
     explicit Text(WZDBReadAhead& ahead);
 
     int read_failure() const override { return m_failure; }
     const std::string& read_source() const override { return m_source; }
+
+    bool gives_in_place() const override { return true; }
+    bool take_in_place(char*& bytes, size_t& size) override;
 
 protected:
     int_type underflow() override;

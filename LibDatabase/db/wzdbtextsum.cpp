@@ -242,7 +242,29 @@ void WZDBTextSum::seal(std::string& text)
 
 WZDBTextSum::WZDBTextSum(std::streambuf& source)
     : m_source(source)
+    , m_inPlace(dynamic_cast<WZLineReader::InPlace*>(&source))
 {
+}
+
+bool WZDBTextSum::gives_in_place() const
+{
+    return m_inPlace != nullptr && m_inPlace->gives_in_place();
+}
+
+bool WZDBTextSum::take_in_place(char*& bytes, size_t& size)
+{
+    // The bytes already passed through the buffer first (hashed as they
+    // came), then the source's, hashed as they go by.
+    if (gptr() < egptr()) {
+        bytes = gptr();
+        size = static_cast<size_t>(egptr() - gptr());
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+        return true;
+    }
+    if (m_inPlace == nullptr || !m_inPlace->take_in_place(bytes, size))
+        return false;
+    take(bytes, size);
+    return true;
 }
 
 WZDBTextSum::Verdict WZDBTextSum::finish()

@@ -2,6 +2,7 @@
 
 #include "LibCore/fileutils/wzfilein.h"
 #include "LibCore/values/wzcrytpo.h"
+#include "LibObject/object/wzlinereader.h"
 
 #include <cstddef>
 #include <streambuf>
@@ -51,8 +52,11 @@
 //
 // A read of the source that fails (a file's, WZFileIn) is told as the
 // source tells it (WZReadFailing): what was read is then no whole text,
-// and its verdict says nothing.
-class WZDBTextSum : public std::streambuf, public WZReadFailing
+// and its verdict says nothing. A source whose bytes a line reader may take
+// in place (WZLineReader::InPlace, a text read ahead) is passed on in place
+// too: its bytes are hashed as they are handed on, before the reader
+// cleans its lines.
+class WZDBTextSum : public std::streambuf, public WZReadFailing, public WZLineReader::InPlace
 {
 public:
     static const std::string C_Tag;
@@ -118,6 +122,9 @@ public:
     int read_failure() const override;
     const std::string& read_source() const override;
 
+    bool gives_in_place() const override;
+    bool take_in_place(char*& bytes, size_t& size) override;
+
 protected:
     int_type underflow() override;
     // Large reads go straight from the source to the reader.
@@ -154,6 +161,7 @@ private:
     void spoil();
 
     std::streambuf& m_source;
+    WZLineReader::InPlace* m_inPlace = nullptr;
     // On the heap: a text may be read on a thread of a small stack.
     std::vector<char> m_buffer = std::vector<char>(65536);
     char m_head[C_Head];

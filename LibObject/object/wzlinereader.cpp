@@ -33,11 +33,16 @@ WZLineReader::WZLineReader(std::istream& in, size_t blockSize)
     : m_in(in)
     , m_line(nullptr)
     , m_block(std::max<size_t>(blockSize, 1), '\0')
+    , m_data(&m_block[0])
+    , m_room(m_block.size())
 {
     if (!in.good() || in.rdbuf() == nullptr) {
         m_drained = true;
         return;
     }
+    m_inPlace = dynamic_cast<InPlace*>(in.rdbuf());
+    if (m_inPlace != nullptr && !m_inPlace->gives_in_place())
+        m_inPlace = nullptr;
     const std::streamoff at = in.tellg();
     m_consumed = at > 0 ? static_cast<long long>(at) : 0;
 }
@@ -94,6 +99,8 @@ bool WZLineReader::fill()
 {
     if (m_drained)
         return false;
+    if (m_inPlace != nullptr)
+        return fill_in_place();
     if (m_begin > 0) {
         std::memmove(&m_block[0], &m_block[m_begin], m_end - m_begin);
         m_end -= m_begin;
@@ -101,6 +108,8 @@ bool WZLineReader::fill()
     }
     if (m_end == m_block.size())
         m_block.resize(m_block.size() * 2);
+    m_data = &m_block[0];
+    m_room = m_block.size();
     const std::streamsize got = m_in.rdbuf()->sgetn(&m_block[m_end],
                                                     static_cast<std::streamsize>(m_block.size() - m_end));
     if (got <= 0) {
@@ -109,19 +118,77 @@ bool WZLineReader::fill()
         failed_here();
         return false;
     }
-    const size_t n = static_cast<size_t>(got);
+    note_taken(&m_block[m_end], static_cast<size_t>(got));
+    m_end += static_cast<size_t>(got);
+    return true;
+}
+
+bool WZLineReader::fill_in_place()
+{
+    // What is pending is the start of a line: carried into the block before
+    // more is taken, since the source may let its bytes go then.
+    const size_t pending = m_end - m_begin;
+    if (pending > 0 && (m_data != &m_block[0] || m_begin > 0)) {
+        if (m_block.size() < pending)
+            m_block.resize(std::max(pending, 2 * m_block.size()));
+        std::memmove(&m_block[0], m_data + m_begin, pending);
+    }
+    if (pending > 0) {
+        m_data = &m_block[0];
+        m_room = m_block.size();
+    }
+    m_begin = 0;
+    m_end = pending;
+    char* bytes = m_rest;
+    size_t size = m_restSize;
+    m_rest = nullptr;
+    m_restSize = 0;
+    if (bytes == nullptr) {
+        if (!m_inPlace->take_in_place(bytes, size) || size == 0) {
+            m_drained = true;
+            m_in.setstate(std::ios::eofbit);
+            failed_here();
+            return false;
+        }
+        note_taken(bytes, size);
+    }
+    if (pending == 0) {
+        // Lines are taken where the bytes lie.
+        m_data = bytes;
+        m_room = size;
+        m_end = size;
+        return true;
+    }
+    // The line carried over goes on to its LF (or over all the bytes taken);
+    // the bytes after it are taken in place once it is handed out.
+    const void* lf = std::memchr(bytes, '\n', size);
+    const size_t part = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - bytes) + 1 : size;
+    if (m_block.size() < pending + part) {
+        m_block.resize(std::max(pending + part, 2 * m_block.size()));
+        m_data = &m_block[0];
+        m_room = m_block.size();
+    }
+    std::memcpy(&m_block[pending], bytes, part);
+    m_end = pending + part;
+    if (part < size) {
+        m_rest = bytes + part;
+        m_restSize = size - part;
+    }
+    return true;
+}
+
+void WZLineReader::note_taken(const char* bytes, size_t n)
+{
     // Keep the last four bytes of the input seen so far.
     const size_t keep = std::min(sizeof(m_tail), m_tailSize + n);
     char tail[sizeof(m_tail)];
     for (size_t k = 0; k < keep; ++k) {
         const size_t fromEnd = keep - k; // 1 = the last byte
-        tail[k] = fromEnd <= n ? m_block[m_end + n - fromEnd] : m_tail[m_tailSize - (fromEnd - n)];
+        tail[k] = fromEnd <= n ? bytes[n - fromEnd] : m_tail[m_tailSize - (fromEnd - n)];
     }
     std::memcpy(m_tail, tail, keep);
     m_tailSize = keep;
-    m_end += n;
-    m_consumed += got;
-    return true;
+    m_consumed += static_cast<long long>(n);
 }
 
 size_t WZLineReader::first_control_byte(const char* text, size_t size, bool& backslash, int width)
@@ -152,11 +219,11 @@ __attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_
     for (;;) {
         if (m_atEnd)
             return false;
-        char* start = &m_block[m_begin];
+        char* start = m_data + m_begin;
         const size_t pending = m_end - m_begin;
         if (const void* lf = std::memchr(start + scanned, '\n', pending - scanned)) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
-            const size_t room = m_block.size() - m_begin; // readable from start on
+            const size_t room = m_room - m_begin; // readable from start on
             m_begin += length + 1;
             // Lines are mostly clean: they are looked over a word at a time first.
             if (may_need_cleaning(start, length, room))
@@ -170,7 +237,7 @@ __attribute__((noinline)) bool WZLineReader::next_other(const char*& text, size_
             m_atEnd = true;
             if (m_begin == m_end || m_failed)
                 return false;
-            char* last = &m_block[m_begin];
+            char* last = m_data + m_begin;
             size_t length = m_end - m_begin;
             m_begin = m_end;
             clean(last, length);

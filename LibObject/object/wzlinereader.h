@@ -23,10 +23,29 @@
 //  - in large blocks, each line handed out where it lies in the block,
 //    without a string per line. The stream is read past the last line
 //    handed out, so the caller owns the rest of it.
-// Both give the same lines and the same end-of-input answers.
+// Both give the same lines and the same end-of-input answers. A block
+// reader over a stream buffer that is an InPlace (a text already held in
+// memory) takes its lines where the buffer's bytes lie, without a copy into
+// its block: only a line split between two runs of bytes is carried over
+// into the block, and handed out from there.
 class WZLineReader
 {
 public:
+    // A stream buffer whose bytes a block reader may take where they lie.
+    class InPlace
+    {
+    public:
+        virtual ~InPlace() = default;
+        // Whether its bytes can be taken in place now; when not, the reader
+        // reads the stream as any other.
+        virtual bool gives_in_place() const = 0;
+        // The next bytes of the input, after every byte read before through
+        // the stream or taken here: the reader's to change (it cleans its
+        // lines in place), valid until the next call. False at the input's
+        // end and once a read fails (told as its WZReadFailing tells it).
+        virtual bool take_in_place(char*& bytes, size_t& size) = 0;
+    };
+
     // Large enough that a read costs little per byte, small enough to add
     // little to the peak memory of a load (and of the verifying load of a
     // save) of a small document.
@@ -80,6 +99,12 @@ private:
     // next() for every line but a whole clean one in the bytes read.
     bool next_other(const char*& text, size_t& size);
     bool fill();
+    // fill() from an InPlace: the next bytes where they lie, or the line
+    // begun in the bytes taken so far carried into the block with the bytes
+    // that end it.
+    bool fill_in_place();
+    // The input's last bytes and its count, kept up with bytes taken.
+    void note_taken(const char* bytes, size_t size);
     // Whether a read of the stream has failed; the first time it is seen
     // the stream is marked bad.
     bool failed_here();
@@ -88,8 +113,13 @@ private:
     std::istream& m_in;
     std::string* m_line;    // line by line: the line buffer
     std::string m_block;    // in blocks: the bytes read and not yet handed out
-    size_t m_begin = 0;     // first byte not handed out
-    size_t m_end = 0;       // end of the bytes read into m_block
+    char* m_data = nullptr; // the bytes lines are taken from: m_block's, or a source's in place
+    size_t m_room = 0;      // bytes readable from m_data on
+    size_t m_begin = 0;     // first byte of m_data not handed out
+    size_t m_end = 0;       // end of the bytes read into m_data
+    InPlace* m_inPlace = nullptr;
+    char* m_rest = nullptr; // in place: the bytes taken after a line carried over
+    size_t m_restSize = 0;
     bool m_drained = false; // the stream has nothing more
     bool m_atEnd = false;
     bool m_failed = false; // a read of the stream failed
@@ -195,7 +225,7 @@ inline bool WZLineReader::next(const char*& text, size_t& size)
     // this path so that the line it hands out costs no more than the scan.
     // Inline: the readers of a record's lines call it once per line.
     if (m_line == nullptr && !m_atEnd) {
-        char* start = &m_block[m_begin];
+        char* start = m_data + m_begin;
         const size_t pending = m_end - m_begin;
         bool backslash = true;
         const size_t control = find_control_byte<32>(start, pending, backslash);

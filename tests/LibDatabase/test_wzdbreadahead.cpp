@@ -394,16 +394,26 @@ TEST(WZDBReadAhead, ADocumentOfManyPiecesOpensWhole)
                         + std::string(80 * 1024 + n * 37, static_cast<char>('a' + n % 26)));
     ASSERT_NO_FATAL_FAILURE(overlaytest::make_document(path, notes));
     ASSERT_GT(std::filesystem::file_size(path), 3 * WZDBReadAhead::C_PieceBytes);
+    const std::string written = wztest::read_file(path);
 
-    WZDBReadAhead ahead = WZDBReadAhead::of_file(path);
-    ASSERT_TRUE(ahead.held());
-    const syscallfaults::Fault opens(syscallfaults::Call::OpenRead, EIO, syscallfaults::ends_with("/" + name));
-    WZDatabase db("T");
-    db.set_next_read_ahead(std::move(ahead));
-    ASSERT_EQ(WZErrC_ok, WZ_CATCH_VALUE(db.load(path, false, "", true, false, false)))
-        << get_wzerror()->get_details(WZErrAspectUser);
-    EXPECT_EQ(0, opens.failed()) << "the load read the file itself";
-    EXPECT_EQ(notes, overlaytest::notes_of(db));
-    ASSERT_EQ(WZErrC_ok, db.unload());
-    get_wzerror()->clear_all();
+    // As written, and with its line ends turned CR LF (the load cleans the
+    // lines where they lie, after their bytes were summed as they came).
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "as written");
+        std::string text;
+        for (const char c : written)
+            text += crlf && c == '\n' ? "\r\n" : std::string(1, c);
+        wztest::write_file(path, text);
+        WZDBReadAhead ahead = WZDBReadAhead::of_file(path);
+        ASSERT_TRUE(ahead.held());
+        const syscallfaults::Fault opens(syscallfaults::Call::OpenRead, EIO, syscallfaults::ends_with("/" + name));
+        WZDatabase db("T");
+        db.set_next_read_ahead(std::move(ahead));
+        ASSERT_EQ(WZErrC_ok, WZ_CATCH_VALUE(db.load(path, false, "", true, false, false)))
+            << get_wzerror()->get_details(WZErrAspectUser);
+        EXPECT_EQ(0, opens.failed()) << "the load read the file itself";
+        EXPECT_EQ(notes, overlaytest::notes_of(db));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
+    }
 }

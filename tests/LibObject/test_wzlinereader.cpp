@@ -1,7 +1,9 @@
 // The block line reader against the stream forms it replaces on the load
 // path: the same lines, the same end-of-input answers and the same records
 // read (or refused) from random, damaged and hostile text, whatever the
-// block size, so that a line or a record split across blocks reads as one.
+// block size, so that a line or a record split across blocks reads as one;
+// and the same taking its bytes in place from a text held in pieces, each
+// let go when the next is taken, whatever the size of the pieces.
 #include "tests/LibObject/objtestclasses.h"
 
 #include "LibCore/fileutils/wzfilein.h"
@@ -9,7 +11,10 @@
 #include "LibObject/object/wzserialisationentry.h"
 #include "tests/common/wztest.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +24,103 @@ namespace {
 
 // Block sizes from one byte (every line crosses a block) to the default.
 const size_t C_BlockSizes[] = {1, 2, 3, 5, 16, 100, WZLineReader::C_DefaultBlock};
+
+// A text held in pieces of a given size that a block reader takes in place:
+// each piece in memory of its own, exactly its size, and freed when the next
+// is taken, so that a read past a piece or of one let go is an address
+// fault. After `pieces` pieces (when not -1) a take fails as a read that
+// fails (ECANCELED). Read through the stream, it gives a byte at a time.
+class PiecesIn : public std::streambuf, public WZReadFailing, public WZLineReader::InPlace
+{
+public:
+    PiecesIn(std::string text, size_t piece, int pieces = -1)
+        : m_text(std::move(text))
+        , m_piece(piece)
+        , m_left(pieces)
+    {
+    }
+
+    bool gives_in_place() const override { return true; }
+    bool take_in_place(char*& bytes, size_t& size) override
+    {
+        m_at -= static_cast<size_t>(egptr() - gptr()); // a byte looked at through the stream
+        setg(nullptr, nullptr, nullptr);
+        m_held.reset();
+        if (m_left == 0)
+            m_failure = ECANCELED;
+        if (m_failure != 0 || m_at >= m_text.size())
+            return false;
+        if (m_left > 0)
+            --m_left;
+        size = std::min(m_piece, m_text.size() - m_at);
+        m_held.reset(new char[size]);
+        std::memcpy(m_held.get(), m_text.data() + m_at, size);
+        m_at += size;
+        bytes = m_held.get();
+        return true;
+    }
+    int read_failure() const override { return m_failure; }
+    const std::string& read_source() const override { return m_text; }
+
+protected:
+    int_type underflow() override
+    {
+        if (m_failure != 0 || m_at >= m_text.size())
+            return traits_type::eof();
+        m_byte = m_text[m_at++];
+        setg(&m_byte, &m_byte, &m_byte + 1);
+        return traits_type::to_int_type(m_byte);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override
+    {
+        const off_type here = static_cast<off_type>(m_at) - (egptr() - gptr());
+        const off_type to = offset
+                            + (from == std::ios_base::beg   ? 0
+                               : from == std::ios_base::cur ? here
+                                                            : static_cast<off_type>(m_text.size()));
+        if (to < 0 || to > static_cast<off_type>(m_text.size()))
+            return pos_type(off_type(-1));
+        m_at = static_cast<size_t>(to);
+        setg(nullptr, nullptr, nullptr);
+        return pos_type(to);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    std::string m_text;
+    size_t m_piece;
+    int m_left;
+    size_t m_at = 0;
+    std::unique_ptr<char[]> m_held;
+    char m_byte = 0;
+    int m_failure = 0;
+};
+
+// The ways a block reader takes a text: through a stream, or in place from
+// pieces of the block size.
+enum class Source { Stream, InPlace };
+const Source C_Sources[] = {Source::Stream, Source::InPlace};
+
+// A stream over the text as the source gives it.
+class TextIn
+{
+public:
+    TextIn(const std::string& text, Source source, size_t piece)
+        : m_string(text)
+        , m_pieces(text, piece)
+        , m_in(source == Source::InPlace ? static_cast<std::streambuf*>(&m_pieces) : m_string.rdbuf())
+    {
+    }
+    std::istream& stream() { return m_in; }
+
+private:
+    std::istringstream m_string;
+    PiecesIn m_pieces;
+    std::istream m_in;
+};
 
 struct LineStep
 {
@@ -112,10 +214,11 @@ std::vector<BlockRead> stream_records(const std::string& text)
 
 // Reads the blocks of the text with a block reader and expects the stream
 // form's of each. Returns the number of blocks compared.
-int compare_records(const std::string& text, const std::vector<BlockRead>& expected, size_t blockSize)
+int compare_records(const std::string& text, const std::vector<BlockRead>& expected, size_t blockSize,
+                    Source source = Source::Stream)
 {
-    std::istringstream byBlock(text);
-    WZLineReader blocks(byBlock, blockSize);
+    TextIn byBlock(text, source, blockSize);
+    WZLineReader blocks(byBlock.stream(), blockSize);
     int compared = 0;
     for (const BlockRead& want : expected) {
         const BlockRead got = read_block(blocks);
@@ -127,9 +230,9 @@ int compare_records(const std::string& text, const std::vector<BlockRead>& expec
     return compared;
 }
 
-int compare_records(const std::string& text, size_t blockSize)
+int compare_records(const std::string& text, size_t blockSize, Source source = Source::Stream)
 {
-    return compare_records(text, stream_records(text), blockSize);
+    return compare_records(text, stream_records(text), blockSize, source);
 }
 
 // One to four random edits, as damage from outside makes them: a byte
@@ -204,10 +307,10 @@ TextLines stream_lines(const std::string& text)
     return lines;
 }
 
-TextLines block_lines(const std::string& text, size_t blockSize)
+TextLines block_lines(const std::string& text, size_t blockSize, Source source = Source::Stream)
 {
-    std::istringstream in(text);
-    WZLineReader block(in, blockSize);
+    TextIn in(text, source, blockSize);
+    WZLineReader block(in.stream(), blockSize);
     TextLines lines;
     lines.steps = lines_of(block, lines.closed);
     return lines;
@@ -215,9 +318,9 @@ TextLines block_lines(const std::string& text, size_t blockSize)
 
 // Whether a block reader of blockSize gives the lines and end answers of
 // the stream form for text.
-bool reads_as_stream_form(const std::string& text, size_t blockSize)
+bool reads_as_stream_form(const std::string& text, size_t blockSize, Source source)
 {
-    return stream_lines(text) == block_lines(text, blockSize);
+    return stream_lines(text) == block_lines(text, blockSize, source);
 }
 
 } // namespace
@@ -243,11 +346,13 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const TextLines expected = stream_lines(row.text);
-        for (size_t blockSize : C_BlockSizes) {
-            SCOPED_TRACE(blockSize);
-            const TextLines got = block_lines(row.text, blockSize);
-            EXPECT_EQ(expected.steps, got.steps);
-            EXPECT_EQ(expected.closed, got.closed);
+        for (Source source : C_Sources) {
+            for (size_t blockSize : C_BlockSizes) {
+                SCOPED_TRACE(blockSize);
+                const TextLines got = block_lines(row.text, blockSize, source);
+                EXPECT_EQ(expected.steps, got.steps) << "in place " << (source == Source::InPlace);
+                EXPECT_EQ(expected.closed, got.closed) << "in place " << (source == Source::InPlace);
+            }
         }
     }
 
@@ -259,8 +364,10 @@ TEST(WZLineReader, BlocksGiveTheStreamFormsLinesAndEndsOnRandomText)
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];
         const size_t blockSize = C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))];
-        const bool same = reads_as_stream_form(text, blockSize);
-        EXPECT_TRUE(same) << "block size " << blockSize << ", text:\n" << text;
+        const Source source = C_Sources[round % 2];
+        const bool same = reads_as_stream_form(text, blockSize, source);
+        EXPECT_TRUE(same) << "block size " << blockSize << ", in place " << (source == Source::InPlace) << ", text:\n"
+                          << text;
         if (!same)
             break;
     }
@@ -289,11 +396,14 @@ TEST(WZLineReader, ACrOrNulAnywhereInALineIsCleanedAsTheStreamForm)
                                   << length << " bytes";
                     return;
                 }
-                for (size_t blockSize : C_BlockSizes) {
-                    if (!(block_lines(text, blockSize) == expected)) {
-                        ADD_FAILURE() << "byte " << static_cast<int>(control) << " at " << at << " of " << length
-                                      << " bytes, block size " << blockSize;
-                        return;
+                for (Source source : C_Sources) {
+                    for (size_t blockSize : C_BlockSizes) {
+                        if (!(block_lines(text, blockSize, source) == expected)) {
+                            ADD_FAILURE()
+                                << "byte " << static_cast<int>(control) << " at " << at << " of " << length
+                                << " bytes, block size " << blockSize << ", in place " << (source == Source::InPlace);
+                            return;
+                        }
                     }
                 }
             }
@@ -305,9 +415,16 @@ TEST(WZLineReader, BlocksStartWhereTheStreamWasLeft)
 {
     // The database reader takes its identifier line from the stream first.
     const std::string text = "identifier\n{X\n}";
-    for (size_t blockSize : C_BlockSizes) {
-        SCOPED_TRACE(blockSize);
-        std::istringstream in(text);
+    for (const auto& [source, blockSize] : [] {
+             std::vector<std::pair<Source, size_t>> all;
+             for (Source s : C_Sources)
+                 for (size_t b : C_BlockSizes)
+                     all.emplace_back(s, b);
+             return all;
+         }()) {
+        SCOPED_TRACE(std::to_string(blockSize) + (source == Source::InPlace ? " in place" : ""));
+        TextIn textIn(text, source, blockSize);
+        std::istream& in = textIn.stream();
         std::string first;
         std::getline(in, first);
         WZLineReader block(in, blockSize);
@@ -330,19 +447,22 @@ TEST_F(LineReaderTest, BlocksReadEveryRecordAsTheStreamFormOnWholeAndDamagedText
     std::vector<std::vector<BlockRead>> prefixes;
     for (size_t length = 0; length < base.size(); ++length)
         prefixes.push_back(stream_records(base.substr(0, length)));
-    for (size_t blockSize : C_BlockSizes) {
-        SCOPED_TRACE(blockSize);
-        EXPECT_EQ(2, compare_records(base, whole, blockSize)); // the last block ends the input
-        EXPECT_EQ(3, compare_records(base + "\n", withLineEnd, blockSize));
-        for (size_t length = 0; length < base.size(); ++length)
-            compare_records(base.substr(0, length), prefixes[length], blockSize);
+    for (Source source : C_Sources) {
+        for (size_t blockSize : C_BlockSizes) {
+            SCOPED_TRACE(std::to_string(blockSize) + (source == Source::InPlace ? " in place" : ""));
+            EXPECT_EQ(2, compare_records(base, whole, blockSize, source)); // the last block ends the input
+            EXPECT_EQ(3, compare_records(base + "\n", withLineEnd, blockSize, source));
+            for (size_t length = 0; length < base.size(); ++length)
+                compare_records(base.substr(0, length), prefixes[length], blockSize, source);
+        }
     }
     std::mt19937 random(20261213);
     int blocks = 0;
     for (int round = 0; round < 5000; ++round) {
         const std::string text = damage(base, random);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        blocks += compare_records(text, C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))]);
+        blocks += compare_records(text, C_BlockSizes[random() % (sizeof(C_BlockSizes) / sizeof(C_BlockSizes[0]))],
+                                  C_Sources[round % 2]);
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != before)
             break; // one damaged text shown is enough
     }
@@ -364,6 +484,12 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
     for (int i = 0; i < 2000; ++i)
         open += "@C\n";
     const std::string longLine = "{TstItem\n!Name!" + std::string(300000, 'x') + "\n}\n";
+    // Field lines across the ends of pieces (and blocks) of every size
+    // below, records and all.
+    std::string split = "{TstItem\n";
+    while (split.size() < 3 * WZLineReader::C_DefaultBlock)
+        split += "!Future!" + std::string(89 + split.size() % 7, 'v') + "\n";
+    split += "}\n{TstOther\n!Base+V!4\n}\n";
     struct Row
     {
         const char* name;
@@ -374,12 +500,14 @@ TEST_F(LineReaderTest, BlocksReadHostileTextAsTheStreamForm)
         {"nested too deep", deep},
         {"member lines never closed", open},
         {"a line longer than a block", longLine},
+        {"lines split across pieces", split},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<BlockRead> expected = stream_records(row.text);
-        for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
-            compare_records(row.text, expected, blockSize);
+        for (Source source : C_Sources)
+            for (size_t blockSize : {size_t(3), size_t(4096), WZLineReader::C_DefaultBlock})
+                compare_records(row.text, expected, blockSize, source);
     }
 }
 
@@ -468,6 +596,42 @@ TEST(WZLineReader, AFileReadInBlocksGivesTheLinesOfItsTextAndEndsWhereAReadFails
                 EXPECT_LE(ends[handed - 1], (no - 1) * C_ReadPieceBytes) << "a line past the bytes read";
         }
         EXPECT_GE(asked, (row.text.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes);
+    }
+}
+
+// Lines taken in place from pieces, the read failing after each piece in
+// turn: those handed out are the stream form's first ones, each ended (its
+// LF) within the pieces taken, and the line the failure cut, carried over
+// from the pieces before, is not handed out; the input is not taken as
+// ended whole.
+TEST(WZLineReader, LinesTakenInPlaceEndWhereATakeFails)
+{
+    std::mt19937 random(1812);
+    std::string text;
+    while (text.size() < 3000)
+        text += std::string(random() % 300, static_cast<char>('a' + random() % 26)) + "\n";
+    text += "last";
+    const TextLines expected = stream_lines(text);
+    for (size_t piece : {size_t(7), size_t(64), size_t(1000)}) {
+        const int pieces = static_cast<int>((text.size() + piece - 1) / piece);
+        for (int given = 0; given < pieces; ++given) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + ", failing after " + std::to_string(given));
+            PiecesIn source(text, piece, given);
+            std::istream in(&source);
+            WZLineReader reader(in, WZLineReader::C_DefaultBlock);
+            std::vector<std::string> got;
+            std::string line;
+            while (reader.next(line))
+                got.push_back(line);
+            EXPECT_TRUE(reader.read_failed());
+            EXPECT_TRUE(reader.at_end());
+            EXPECT_TRUE(in.bad());
+            const size_t taken = static_cast<size_t>(given) * piece;
+            const size_t ended = static_cast<size_t>(std::count(text.begin(), text.begin() + taken, '\n'));
+            ASSERT_EQ(ended, got.size());
+            for (size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(expected.steps[k].line, got[k]) << "line " << k;
+        }
     }
 }
 
