@@ -920,7 +920,8 @@ void WZDBLoadQt::weigh_salvages(Salvaged& salvaged)
     restore(copy, nullptr);
 }
 
-bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over)
+bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& copyText, const std::string* joined,
+                              bool copyJoined, JournalOver& over)
 {
     const WZDBNames names = WZDBNames::of(found_file());
     const WZDBLineage::Journal journal = WZDBLineage::read_journal(names.journal);
@@ -932,10 +933,47 @@ bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& cop
         failed();
         return false;
     }
+    // The steps' records, to tell which of them each text put back holds.
+    std::string journalText;
+    if (journal.readable && stops(WZ_CATCH_VALUE(wz_read_file(names.journal, journalText, WZErrSeverityWarnUser)))) {
+        failed();
+        return false;
+    }
     over.steps = journal.readable ? WZDBLineage::steps_told(journal, names.index) : WZDBLineage::C_NoNamedStep;
     over.textMark = WZDBLineage::mark_over_restored(damaged, journal, token);
     over.copyContinued = WZDBLineage::continues_text(copyText, journal, token);
     over.copyMark = WZDBLineage::mark_over_restored(copyText, journal, token);
+    // Each answer's text is replayed over from the first step whose records
+    // it lacks, whatever its mark counts: a damage may have taken them.
+    const auto held = [&](const std::string& text, const std::string& mark) {
+        return WZDBLineage::steps_held(text, journal, journalText, names.index,
+                                       WZDBLineage::saved_steps(mark, journal, token));
+    };
+    // The copy: opened as it is when the journal continues it (marked
+    // again only where it lacks steps its mark counts), else put back with
+    // no step saved when the journal continues the damaged text.
+    const std::string copyMark = over.copyContinued      ? WZDBLineage::text_mark(copyText)
+                                 : over.textMark.empty() ? std::string()
+                                                         : WZDBLineage::mark_before_steps(over.textMark);
+    if (over.copyContinued || !copyMark.empty()) {
+        const WZDBLineage::Held copyHeld = held(copyText, copyMark);
+        const bool short_ = copyHeld.from < WZDBLineage::saved_steps(copyMark, journal, token);
+        over.copyPutMark = !over.copyContinued ? copyMark
+                           : short_            ? WZDBLineage::mark_at(copyMark, copyHeld.from)
+                                               : std::string();
+        over.copyFloor = over.copyPutMark.empty() ? 0 : copyHeld.floor;
+        over.copySteps = WZDBLineage::steps_told(journal, names.index, copyHeld.from);
+    }
+    // The join: the damaged text's mark, or the copy's when the journal
+    // continues the copy (every record of which the join holds) and not
+    // what is left of the damaged text.
+    const std::string joinedMark = copyJoined && over.textMark.empty() ? over.copyMark : over.textMark;
+    if (joined != nullptr && !joinedMark.empty()) {
+        const WZDBLineage::Held joinedHeld = held(*joined, joinedMark);
+        over.joinedMark = WZDBLineage::mark_at(joinedMark, joinedHeld.from);
+        over.joinedFloor = joinedHeld.floor;
+        over.joinedSteps = WZDBLineage::steps_told(journal, names.index, joinedHeld.from);
+    }
     return true;
 }
 
@@ -951,7 +989,7 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
         return;
     }
     JournalOver over;
-    if (!journal_over(damaged, copyText, over))
+    if (!journal_over(damaged, copyText, &join.text, join.sameDocument, over))
         return;
     m_restoreCopy = copy;
     m_salvaged = std::move(join.text);
@@ -1044,15 +1082,18 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
         message += "\nOf the damaged text, " + WZDBSalvage::counted(join.leftOutOfBase.size())
                    + " do not read beside the copy's and would be left out" + name_some(join.leftOutOfBase, ": ") + ".";
     // What each answer keeps, the journal's steps included: both replay
-    // them when they continue either text.
+    // them when they continue either text, each from the first step whose
+    // records its text lacks; a text that holds every step replays none.
     const bool steps = over.steps != WZDBLineage::C_NoNamedStep;
-    const bool textReplays = !over.textMark.empty() || !over.copyMark.empty();
-    const bool copyReplays = over.copyContinued || !over.textMark.empty();
-    const auto journal = [&](bool replays) {
-        return !steps    ? std::string()
-               : replays ? ", then replays the journal's " + over.steps.substr(over.steps.find(' ') + 1) + " over it"
-                         : ", and keeps the journal's " + over.steps.substr(over.steps.find(' ') + 1)
-                               + " aside (it continues neither)";
+    const bool textReplays = !over.joinedMark.empty();
+    const bool copyReplays = over.copyContinued || !over.copyPutMark.empty();
+    const auto named = [](const std::string& told) { return told.substr(told.find(' ') + 1); };
+    const auto journal = [&](bool replays, const std::string& replayed) {
+        return !steps     ? std::string()
+               : !replays ? ", and keeps the journal's " + named(over.steps) + " aside (it continues neither)"
+               : replayed == WZDBLineage::C_NoNamedStep
+                   ? std::string()
+                   : ", then replays the journal's " + named(replayed) + " over it";
     };
     std::string lost;
     const auto lose = [&lost](size_t count, const std::string& what) {
@@ -1064,8 +1105,8 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
     lose(join.deletedInBase.size() + join.deletedAfter.size(), " deleted after the copy (they come back)");
     message += "\nDamaged Text opens the damaged text as far as it reads with every record of the copy it lacks, "
                "each record at its later version, deletions kept"
-               + journal(textReplays) + ". Auto-Saved opens the auto-saved copy alone" + lost + journal(copyReplays)
-               + ". Either way the damaged text is kept as " + bak + ".";
+               + journal(textReplays, over.joinedSteps) + ". Auto-Saved opens the auto-saved copy alone" + lost
+               + journal(copyReplays, over.copySteps) + ". Either way the damaged text is kept as " + bak + ".";
     ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved", message,
         WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/true, false, "", ""),
         WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/false, false, "", ""), C_QuitOnEsc, "");
@@ -1121,6 +1162,7 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     // text cut short): the next save replaces it, so it is kept aside.
     std::string text = salvaged != nullptr ? *salvaged : copyText;
     std::string asideWhy;
+    int undoFloor = 0;
     {
         std::string damaged;
         if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))) {
@@ -1128,23 +1170,22 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
             return;
         }
         JournalOver over;
-        if (!journal_over(damaged, copyText, over))
+        if (!journal_over(damaged, copyText, salvaged, m_copyJoined, over))
             return;
         // A copy the journal continues (a copy of the very text it started
-        // from, or of a save of its history) is opened as it is; any other
-        // text put back takes the mark of the damaged text the journal was
-        // written over: for the damaged text as far as it reads, its own
-        // mark, or the copy's when the text joined with a copy the journal
-        // continues lacks one; for a copy, which holds none of the
-        // journal's steps, no step saved. Else the journal is kept aside,
-        // and told why.
-        std::string mark;
-        if (salvaged != nullptr)
-            mark = m_copyJoined && over.textMark.empty() ? over.copyMark : over.textMark;
-        else if (!over.textMark.empty())
-            mark = WZDBLineage::mark_before_steps(over.textMark);
+        // from, or of a save of its history) is opened as it is, unless it
+        // lacks the records of steps its mark counts; any other text put
+        // back takes the mark of the damaged text the journal was written
+        // over: for the damaged text as far as it reads, its own mark, or
+        // the copy's when the text joined with a copy the journal continues
+        // lacks one; for a copy, which holds none of the journal's steps, no
+        // step saved. Either counts only the steps whose records the text
+        // holds (JournalOver), and undo takes back none that the text holds
+        // in part. Else the journal is kept aside, and told why.
+        const std::string& mark = salvaged != nullptr ? over.joinedMark : over.copyPutMark;
+        undoFloor = salvaged != nullptr ? over.joinedFloor : over.copyFloor;
         const bool copyContinued = salvaged == nullptr && over.copyContinued;
-        if (!copyContinued && !mark.empty()) {
+        if (!mark.empty()) {
             text = WZDBLineage::with_mark(text, mark);
             // The undo base lies before the damaged text: a rebuild from it
             // would bring back what the damage took. Undo starts from the
@@ -1214,6 +1255,7 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     m_laterInText.clear();
     m_deletedInText.clear();
     m_db.set_next_aside_reason(asideWhy);
+    m_db.set_next_undo_floor(undoFloor);
     const int loaded = load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),

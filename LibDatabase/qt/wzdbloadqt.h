@@ -227,16 +227,29 @@ private:
     // when the journal does not continue the damaged text), whether it
     // continues the copy, and the mark a joined text takes for it when it
     // continues the copy (every record of which the join holds).
+    // Then, for each answer, what its text holds of the steps
+    // (WZDBLineage::steps_held): the mark it is put back with (empty for
+    // the copy opened as it is; for the join, none when the journal
+    // continues neither), the first step undo may take back after the
+    // replay, and the steps the replay goes over, in words.
     struct JournalOver
     {
         std::string steps;
         std::string textMark;
         bool copyContinued = false;
         std::string copyMark;
+        std::string joinedMark;
+        int joinedFloor = 0;
+        std::string joinedSteps;
+        std::string copyPutMark;
+        int copyFloor = 0;
+        std::string copySteps;
     };
     // False, after telling why and failing, when the journal or its index
-    // cannot be read.
-    bool journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over);
+    // cannot be read. `joined` is the join Damaged Text puts back (null
+    // when not asked about).
+    bool journal_over(const std::string& damaged, const std::string& copyText, const std::string* joined,
+                      bool copyJoined, JournalOver& over);
     // Puts in place of the damaged document D, all or nothing, the recovery
     // copy, or the salvaged part of the refused text joined with the
     // copy's records it lacks (told, with the copy passed over kept aside:
