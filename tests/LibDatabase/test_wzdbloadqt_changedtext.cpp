@@ -28,9 +28,15 @@
 //                           records damaged in turn (zeros or letters, the
 //                           last partial block too, with and without a
 //                           later session's steps, the saves in one second
-//                           or apart) loses no record and no step
+//                           or apart) loses no record and no step; the
+//                           steps whose records the damage took come back
+//                           with either answer, the question names exactly
+//                           those each replays, and every Undo after takes
+//                           back its own step; the answer puts back the
+//                           texts as the recovery read them
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -1185,4 +1191,42 @@ TEST(LoadWindowChangedText, StepsWhoseRecordsTheDamageTookComeBackAndUndoTakesBa
         for (const bool last : {false, true})
             for (const std::string answer : {"", "Auto-Saved"})
                 row(reopened, last, answer);
+}
+
+// The recovery's step reads each text once and carries what it found: the
+// question and the restore read neither again. Texts another program
+// changes while the question is up (the copy and the damaged text written
+// over) do not come in with the answer: each answer opens x0, x1 and the
+// journalled x2, as the step read them.
+TEST(LoadWindowChangedText, TheAnswerPutsBackTheTextsAsTheRecoveryReadThem)
+{
+    wztest::TestClock clock;
+    overlaytest::fresh_app();
+    int made = 0;
+    for (const std::string answer : {"Damaged Text", "Auto-Saved"}) {
+        SCOPED_TRACE(answer);
+        const std::string path = wztest::temp_dir() + "/carried" + std::to_string(++made) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::string copy = WZDatabase::get_scratch_name(path) + ".lkg";
+        ASSERT_TRUE(wz_file_exists(copy));
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        answers.choose = [&](const overlaytest::Shown& shown) {
+            if (shown.title != "Auto-Saved")
+                return std::string("Auto-Saved");
+            wztest::write_file(copy, "written over by another program\n");
+            wztest::write_file(path, "written over by another program too\n");
+            return answer;
+        };
+        overlaytest::Outcome out;
+        ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
+        ASSERT_EQ(2u, answers.shown().size());
+        EXPECT_EQ("complete " + path, out.first());
+        std::vector<std::string> notes = overlaytest::notes_of(win.db);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), notes);
+        get_wzerror()->clear_all();
+    }
 }
