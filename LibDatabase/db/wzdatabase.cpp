@@ -1288,6 +1288,7 @@ std::string WZDatabase::get_cache_name(const std::string& name, bool forceCache)
 void WZDatabase::set_filename(const std::string& name)
 {
     impl->m_textIdentity.clear();
+    impl->m_textWrittenIdentity.clear();
     if (name.empty()) {
         // The undo index keeps its file.
         const std::string index = impl->m_names.index;

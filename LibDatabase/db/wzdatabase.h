@@ -708,6 +708,11 @@ public:
     // that put another text in the document's place knows it. The next
     // load alone uses it.
     void set_next_aside_reason(const std::string& why);
+    // The first step of the next load's journal that undo may take back,
+    // when a recovery put back a text holding records of steps the replay
+    // goes over (WZDBLineage::steps_held): undo rebuilds from that text, so
+    // a step below it would not go alone. The next load alone uses it.
+    void set_next_undo_floor(int floor);
     // The document's text read ahead of the next load (on a thread of its
     // own, while the window turns its event loop): that load parses it in
     // place of reading the file, when it is the file it opens and the file

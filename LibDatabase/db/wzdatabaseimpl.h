@@ -201,6 +201,8 @@ struct WZDatabase::Impl
     // Why the next load's journal does not continue the document, when a
     // recovery knows (set_next_aside_reason).
     std::string m_nextAsideReason;
+    // The undo floor of the next load's replay (set_next_undo_floor).
+    int m_nextUndoFloor = 0;
     // The document's text read ahead for the next load
     // (set_next_read_ahead).
     WZDBReadAhead m_nextReadAhead;
@@ -347,6 +349,9 @@ struct WZDatabase::Impl
     std::string m_textMark;
     std::string m_textHead;
     std::string m_textMarkOf;
+    // The identity of that text as written, when its line ends became
+    // CR LF since (WZDBTextSum::identity_as_written); empty otherwise.
+    std::string m_textWrittenIdentity;
     bool m_scratch = false;
     bool m_valuesAsWritten = false;
     // The window action manager that scripts' window calls reach; not owned,

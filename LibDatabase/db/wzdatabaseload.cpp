@@ -168,6 +168,9 @@ struct WZDatabase::Loader
     // Why a journal that does not continue the document does not, when
     // the caller knows; else the usual reason.
     std::string asideReason;
+    // The first step undo may take back after the replay, when a recovery
+    // knows (set_next_undo_floor); 0 otherwise.
+    int undoFloor = 0;
     // The document's text read ahead, when the caller read it.
     WZDBReadAhead readAhead;
 };
@@ -337,6 +340,9 @@ bool WZDatabase::Loader::read_document(int& ended)
             impl.m_textMark = impl.m_savedMark;
             impl.m_textHead = reader.head();
             impl.m_textMarkOf = impl.m_textIdentity;
+            impl.m_textWrittenIdentity = reader.identity_as_written();
+            if (impl.m_textWrittenIdentity == impl.m_textIdentity)
+                impl.m_textWrittenIdentity.clear();
         } else if (!file.read_failed())
             changed = reader.finish() == WZDBTextSum::Verdict::Wrong;
         if (file.read_failed()) {
@@ -467,8 +473,12 @@ int WZDatabase::Loader::journal_continues(bool& continues)
     const std::string earlier = failure != 0 ? std::string() : WZDBLineage::earlier_identity(doc, journal, &failure);
     if (failure != 0)
         return wz_read_failure(impl.m_names.doc, failure, WZErrSeverityWarnUser, WZ_HERE);
-    const WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart,
-                                                            earlier);
+    WZDBLineage::Verdict verdict = WZDBLineage::judge(impl.m_savedMark, identity, journal, indexToken, &asStart,
+                                                      earlier);
+    // A text whose line ends became CR LF after the journal started from
+    // it is that text as its writer wrote it.
+    if (verdict == WZDBLineage::Verdict::DoesNot && !impl.m_textWrittenIdentity.empty())
+        verdict = WZDBLineage::judge(impl.m_savedMark, impl.m_textWrittenIdentity, journal, indexToken, &asStart);
     if (verdict != WZDBLineage::Verdict::DoesNot) {
         // The text the journal started from holds none of its steps (a
         // copy put back from before them): the replay skips none, whatever
@@ -537,6 +547,10 @@ int WZDatabase::Loader::take_undo_base()
         // already): none is offered.
         impl.m_dbIndex.set_undo_floor(std::max({0, impl.m_dbIndex.get_last_save(), impl.m_dbIndex.get_undo_floor()}));
     }
+    // A text a recovery put back may hold records of steps replayed over
+    // it: undo, rebuilding from it, takes back none of those.
+    if (undoFloor > impl.m_dbIndex.get_undo_floor())
+        impl.m_dbIndex.set_undo_floor(undoFloor);
     // An undo or redo after the last save changed what the document holds:
     // the replay over it cannot take that back, a rebuild from the base can.
     if (!impl.m_baseFile.empty() && impl.m_dbIndex.saved_ones_changed()) {
@@ -574,6 +588,8 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     impl->m_journalsToldAside.clear();
     Loader loader(*this, readOnly, create, templateName, keepPartial, replayPartial, clean, skipClean, removeLeftovers);
     loader.asideReason = std::move(impl->m_nextAsideReason);
+    loader.undoFloor = impl->m_nextUndoFloor;
+    impl->m_nextUndoFloor = 0;
     loader.readAhead = std::move(readAhead);
     impl->m_nextAsideReason.clear();
     // All that the load works out and runs (a rebuild from the undo base
@@ -609,6 +625,11 @@ const std::vector<std::string>& WZDatabase::journals_told_aside() const
 void WZDatabase::set_next_aside_reason(const std::string& why)
 {
     impl->m_nextAsideReason = why;
+}
+
+void WZDatabase::set_next_undo_floor(int floor)
+{
+    impl->m_nextUndoFloor = floor;
 }
 
 void WZDatabase::set_next_read_ahead(WZDBReadAhead ahead)

@@ -409,6 +409,7 @@ int WZDatabase::Saver::write_text()
     std::string head = identity.empty() ? std::string() : WZDBTextSum::head_of(text);
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
     impl.m_textIdentity = std::move(identity);
+    impl.m_textWrittenIdentity.clear();
     impl.m_textMark = std::move(mark);
     impl.m_textHead = std::move(head);
     impl.m_textMarkOf = impl.m_textIdentity;

@@ -3,6 +3,7 @@
 #include "LibCore/error/wzerror.h"
 #include "LibCore/error/wzpasson.h"
 #include "LibCore/fileutils/wzfilein.h"
+#include "LibCore/textstr/wznumber.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdatabaseimpl.h"
 #include "LibDatabase/db/wzdbfileset.h"
@@ -13,7 +14,10 @@
 #include "LibObject/object/wzserialisationentry.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <sys/stat.h>
@@ -310,27 +314,74 @@ std::string WZDBLineage::earlier_identity(const std::string& doc, const Journal&
     return std::string();
 }
 
-std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index)
+namespace {
+
+// The statuses of the undo index, when it is of the journal's history (or
+// the journal names none); else none: every step counts as in force.
+void load_statuses(const WZDBLineage::Journal& journal, const std::string& index, WZDBIndex& statuses)
 {
-    // The statuses of the undo index count when it is of the journal's
-    // history (or the journal names none).
-    WZDBIndex statuses;
-    const std::string token = index_token(index);
-    if (!token.empty()
-        && (journal.histories.empty()
-            || std::find(journal.histories.begin(), journal.histories.end(), token) != journal.histories.end())) {
-        (void)statuses.initialise(index); // naming the file cannot fail
-        // A damaged index tells nothing: every step counts as in force.
-        if (iswzwarn(WZ_CATCH_VALUE(statuses.load()))) {
-            get_wzerror()->clear_last_error();
-            (void)statuses.reset(); // always ok
-        }
+    const std::string token = WZDBLineage::index_token(index);
+    if (token.empty()
+        || (!journal.histories.empty()
+            && std::find(journal.histories.begin(), journal.histories.end(), token) == journal.histories.end()))
+        return;
+    (void)statuses.initialise(index); // naming the file cannot fail
+    // A damaged index tells nothing: every step counts as in force.
+    if (iswzwarn(WZ_CATCH_VALUE(statuses.load()))) {
+        get_wzerror()->clear_last_error();
+        (void)statuses.reset(); // always ok
     }
+}
+
+// A record of a text, from the line that opens it to its closing line,
+// and the number of the object it holds.
+struct RecordAt
+{
+    int id;
+    std::string_view bytes;
+};
+
+// The number a record's own id line gives, -1 when it has none.
+int record_id(std::string_view record)
+{
+    static const std::string line = "\n!WZDBObject+I!";
+    const size_t at = record.find(line);
+    if (at == std::string_view::npos)
+        return -1;
+    const size_t from = at + line.size();
+    const size_t end = record.find('\n', from);
+    return wz_string_to_int(std::string(record.substr(from, end == std::string_view::npos ? end : end - from)), -1);
+}
+
+// A record's bytes up to and with its closing line.
+std::string_view record_closed(std::string_view record)
+{
+    const size_t close = record.rfind("\n}\n");
+    return close == std::string_view::npos ? record : record.substr(0, close + 3);
+}
+
+// The records in [from, to) of a text.
+void records_in(std::string_view text, const std::vector<size_t>& starts, size_t first, size_t to,
+                std::vector<RecordAt>& into)
+{
+    for (size_t k = first; k < starts.size() && starts[k] < to; ++k) {
+        const size_t end = k + 1 < starts.size() ? std::min(starts[k + 1], to) : to;
+        const std::string_view record = record_closed(text.substr(starts[k], end - starts[k]));
+        into.push_back({record_id(record), record});
+    }
+}
+
+} // namespace
+
+std::string WZDBLineage::steps_told(const Journal& journal, const std::string& index, int from)
+{
+    WZDBIndex statuses;
+    load_statuses(journal, index, statuses);
     std::string told;
     int count = 0;
     std::set<int> seen;
     for (const auto& step : journal.steps) {
-        if (step.second.empty() || statuses.get_status(step.first) != WZDBTransaction::E_Done
+        if (step.second.empty() || step.first < from || statuses.get_status(step.first) != WZDBTransaction::E_Done
             || !seen.insert(step.first).second)
             continue;
         told += (count++ == 0 ? "\"" : ", \"") + step.second + "\"";
@@ -338,4 +389,110 @@ std::string WZDBLineage::steps_told(const Journal& journal, const std::string& i
     if (count == 0)
         return C_NoNamedStep;
     return (count == 1 ? "the step " : "the steps ") + told;
+}
+
+int WZDBLineage::saved_steps(const std::string& mark, const Journal& journal, const std::string& indexToken)
+{
+    const std::string history = mark_history(mark);
+    const bool ours = !history.empty()
+                      && (std::find(journal.histories.begin(), journal.histories.end(), history)
+                              != journal.histories.end()
+                          || (journal.histories.empty() && history == indexToken));
+    return ours ? std::max(0, wz_string_to_int(mark.substr(mark.rfind(':') + 1), 0)) : 0;
+}
+
+std::string WZDBLineage::mark_at(const std::string& mark, int count)
+{
+    const std::string history = mark_history(mark);
+    return history.empty() ? std::string() : history + ":" + std::to_string(count);
+}
+
+WZDBLineage::Held WZDBLineage::steps_held(const std::string& text, const Journal& journal,
+                                          const std::string& journalText, const std::string& index, int savedAtMost)
+{
+    Held held;
+    WZDBIndex statuses;
+    load_statuses(journal, index, statuses);
+    // The records each step in force wrote, by object: a chunk belongs to
+    // the step its transaction line names, one journalled while steps stood
+    // undone to the step then in force, one without either (a flush) to
+    // the step before it. A chunk a kill cut short (after the last end
+    // line) is no step's; the whole state a journal may start with is
+    // none either.
+    struct Version
+    {
+        int step;
+        std::string_view bytes;
+    };
+    std::map<int, std::vector<Version>> written;
+    const std::string_view journalView(journalText);
+    const std::string endLine = "\n" + C_ChunkEndLine;
+    const std::vector<size_t> journalStarts = WZDBTextSum::record_starts(journalView);
+    const std::string transactionLine = "!" + WZDatabase::C_DlmtTransaction + "!";
+    const std::string inForceLine = "!" + C_DlmtInForce + "!";
+    int step = -1;
+    size_t record = 0;
+    for (size_t from = 0; from < journalView.size();) {
+        const size_t stop = journalView.find(endLine, from);
+        if (stop == std::string_view::npos)
+            break;
+        const size_t next = stop + endLine.size();
+        int owner = step;
+        if (journalView.compare(from, transactionLine.size(), transactionLine) == 0) {
+            owner = step = WZDBTransaction::read_transaction_tag(journalView.substr(from + transactionLine.size()));
+        } else if (journalView.compare(from, inForceLine.size(), inForceLine) == 0) {
+            const size_t value = from + inForceLine.size();
+            const size_t colon = journalView.find_first_of(":\n", value);
+            owner = wz_string_to_int(std::string(journalView.substr(value, colon - value)), -1);
+        }
+        while (record < journalStarts.size() && journalStarts[record] < from)
+            ++record;
+        std::vector<RecordAt> records;
+        records_in(journalView, journalStarts, record, stop + 1, records);
+        if (owner >= 0 && statuses.get_status(owner) == WZDBTransaction::E_Done)
+            for (const RecordAt& at : records)
+                if (at.id >= 0)
+                    written[at.id].push_back({owner, at.bytes});
+        from = next;
+    }
+    // The version of each object the text holds: the last step whose
+    // record it is byte for byte, -1 for none.
+    const std::string_view textView(text);
+    const std::vector<size_t> textStarts = WZDBTextSum::record_starts(textView);
+    std::vector<RecordAt> records;
+    records_in(textView, textStarts, 0, textView.size(), records);
+    // The first record is the database's own.
+    const int database = records.empty() ? -1 : records.front().id;
+    std::map<int, std::string_view> holds;
+    for (const RecordAt& at : records)
+        if (at.id >= 0)
+            holds[at.id] = at.bytes;
+    written.erase(database);
+    held.from = INT_MAX;
+    int last = -1;
+    for (const auto& object : written) {
+        const auto it = holds.find(object.first);
+        int version = -1;
+        int lastBelow = -1;
+        for (const Version& v : object.second) {
+            last = std::max(last, v.step);
+            if (v.step < savedAtMost)
+                lastBelow = std::max(lastBelow, v.step);
+            if (it != holds.end() && v.bytes == it->second)
+                version = std::max(version, v.step);
+        }
+        // The first step that wrote the object after the version held.
+        for (const Version& v : object.second)
+            if (v.step > version) {
+                held.from = std::min(held.from, v.step);
+                break;
+            }
+        if (it != holds.end())
+            held.floor = std::max(held.floor, (version >= 0 ? version : lastBelow) + 1);
+    }
+    // A text that holds every step's records replays none of them.
+    if (held.from == INT_MAX)
+        held.from = last + 1;
+    held.floor = std::max(held.floor, held.from);
+    return held;
 }

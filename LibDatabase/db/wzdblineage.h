@@ -161,9 +161,44 @@ public:
     static std::string with_mark(const std::string& text, const std::string& mark);
 
     // What a journal holds, for telling the user: its steps in force (by
-    // the undo index, when it is of the journal's history), each operation
-    // name quoted, in order, as `the steps "Add note", "Edit note"`; or
-    // C_NoNamedStep.
-    static std::string steps_told(const Journal& journal, const std::string& index);
+    // the undo index, when it is of the journal's history) from the step
+    // numbered `from` on, each operation name quoted, in order, as `the
+    // steps "Add note", "Edit note"`; or C_NoNamedStep.
+    static std::string steps_told(const Journal& journal, const std::string& index, int from = 0);
+
+    // What a text put back by a recovery holds of the journal's steps in
+    // force, told by the records themselves, not by the mark: a damage may
+    // have taken the records of steps its mark counts, and a join may hold
+    // a copy's older version of a record. A step's effect is held when the
+    // text holds every object record the step wrote at that version or at
+    // the version of a later step (the records of one object compared
+    // byte for byte; the database record, which every save writes anew,
+    // is no step's effect).
+    //  - from: the first step whose effect the text lacks (one past the
+    //    last step when it lacks none). The replay goes on from there: a
+    //    step the text holds beyond it rewrites its records as they are,
+    //    and the later steps follow.
+    //  - floor: one past the last step a record of the text may come from
+    //    (a record that is no step's version, of an object a step below
+    //    `savedAtMost` wrote, counts as the last such step's: the steps
+    //    the text's mark counts of the journal's history, 0 when it counts
+    //    none, may have been saved otherwise than journalled). Undo
+    //    rebuilds from the text put back, so that only a step at or above
+    //    the floor is taken back alone.
+    struct Held
+    {
+        int from = 0;
+        int floor = 0;
+    };
+    // `journalText` is the journal read whole; `index` the undo index file,
+    // whose statuses count when it is of the journal's history.
+    static Held steps_held(const std::string& text, const Journal& journal, const std::string& journalText,
+                           const std::string& index, int savedAtMost);
+    // The steps a text's mark counts of the journal's history: its count
+    // when its history is one the journal names (or, for a journal that
+    // names none, the undo index's token); else 0.
+    static int saved_steps(const std::string& mark, const Journal& journal, const std::string& indexToken);
+    // The mark with its count replaced by `count`.
+    static std::string mark_at(const std::string& mark, int count);
     static const std::string C_NoNamedStep; // "no named step"
 };

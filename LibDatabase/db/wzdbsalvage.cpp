@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <istream>
 #include <set>
 #include <string_view>
 #include <sstream>
@@ -66,16 +67,19 @@ struct Failures
 // object records; null when it does not read, or reads as another number
 // of objects (a record swallowed by the one before it, or one repeated).
 // What the read raised is noted in failed and dropped: the caller tells the
-// outcome.
-std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, const std::string& text, size_t objects,
-                                         Failures& failed)
+// outcome. The text is read where it lies, a piece at a time at the pace
+// (WZDBReadPace::Text): a read the pace stopped fails with stopped set.
+std::unique_ptr<WZDatabase> salvage_read(const WZDatabase& like, std::string& text, size_t objects, Failures& failed,
+                                         bool& stopped)
 {
     std::unique_ptr<WZDatabase> scratch(like.create_verification_db(like.get_app_type()));
     scratch->set_scratch(true);
-    std::istringstream is(text);
+    WZDBReadPace::Text paced(text, "the damaged text");
+    std::istream is(&paced);
     const WZErrQuiet quiet;
     const int pending = get_wzerror()->get_num_pending();
     const int read = WZ_CATCH_VALUE(scratch->read(is, /*isPartial=*/false, /*skipSaved=*/false));
+    stopped = paced.read_failure() == ECANCELED;
     if (iswzwarn(read)) {
         failed.note_raised(pending);
         return nullptr;
@@ -287,11 +291,17 @@ private:
         m_stopped = m_stopped || !WZDBReadPace::go_on();
         return !m_stopped;
     }
+    // A read asks the pace at each of its pieces, its first too: one the
+    // pace stopped stops the salvage, however far into the text it came.
     std::unique_ptr<WZDatabase> read(const std::vector<size_t>& chosen, bool withEnd) const
     {
-        if (!go_on())
+        if (m_stopped)
             return nullptr;
-        return salvage_read(m_like, assembled(chosen, withEnd), chosen.size(), m_failed);
+        std::string text = assembled(chosen, withEnd);
+        bool stopped = false;
+        std::unique_ptr<WZDatabase> read = salvage_read(m_like, text, chosen.size(), m_failed, stopped);
+        m_stopped = m_stopped || stopped;
+        return stopped ? nullptr : std::move(read);
     }
     std::vector<size_t> reading_alone(const std::vector<size_t>& from, int flags) const;
     std::vector<size_t> written_whole_of(const std::vector<size_t>& chosen, const WZDatabase& read, int flags) const;
@@ -554,7 +564,21 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::shared_ptr<const WZDa
 {
     // The read is kept with its records, which are named from it.
     const WZDatabase& read = *source;
-    salvage.m_text = assembled(chosen, /*withEnd=*/true);
+    // The text kept, and each record kept a view into it.
+    size_t size = m_head.size() + m_database.size() + m_end.size();
+    for (const size_t k : chosen)
+        size += m_records[k].size();
+    auto kept = std::make_shared<std::string>();
+    kept->reserve(size);
+    kept->append(m_head).append(m_database);
+    std::vector<size_t> starts;
+    starts.reserve(chosen.size());
+    for (const size_t k : chosen) {
+        starts.push_back(kept->size());
+        kept->append(m_records[k]);
+    }
+    kept->append(m_end);
+    salvage.m_text = kept;
     salvage.m_databaseRead = true;
     salvage.m_own = m_own;
     salvage.m_read = static_cast<int>(chosen.size()) + (m_own ? 1 : 0);
@@ -595,7 +619,8 @@ void WZDBSalvage::Reading::take(WZDBSalvage& salvage, std::shared_ptr<const WZDa
         record.madeAt = object->get_create_time();
         record.madeBy = object->get_create_host();
         record.changed = object->get_modify_time();
-        record.text = std::string(m_records[chosen[k]]);
+        record.text = std::string_view(*salvage.m_text).substr(starts[k], m_records[chosen[k]].size());
+        record.bytes = salvage.m_text;
         record.at = static_cast<int>(chosen[k]);
         salvage.m_held.push_back(std::move(record));
     }
@@ -612,32 +637,49 @@ WZDBSalvage WZDBSalvage::of_file(const WZDatabase& like, const std::string& path
         unread.m_failure = cause != 0 ? cause : EIO;
         return unread;
     }
-    return of_text(like, text, copy);
+    return of_text(like, std::move(text), copy);
 }
 
 WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy)
 {
-    return read_text(like, text, copy, /*judged=*/false);
+    return salvaged(like, text, nullptr, copy, /*judged=*/false);
 }
 
-WZDBSalvage WZDBSalvage::read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy,
-                                   bool judged)
+WZDBSalvage WZDBSalvage::of_text(const WZDatabase& like, std::string&& text, const WZDBSalvage* copy)
+{
+    return salvaged(like, text, &text, copy, /*judged=*/false);
+}
+
+const std::string& WZDBSalvage::text() const
+{
+    static const std::string none;
+    return m_text ? *m_text : none;
+}
+
+WZDBSalvage WZDBSalvage::salvaged(const WZDatabase& like, const std::string& given, std::string* owned,
+                                  const WZDBSalvage* copy, bool judged)
 {
     // A text whose line ends were changed to CR LF is taken with them as
     // written: its records are found by their lines, and its count read.
     std::string lineEnds;
-    if (text.find("\r\n") != std::string::npos)
-        lineEnds = WZDBTextSum::with_written_line_ends(text);
-    const std::string& written = lineEnds.empty() ? text : lineEnds;
+    if (given.find("\r\n") != std::string::npos)
+        lineEnds = WZDBTextSum::with_written_line_ends(given);
+    const std::string& written = lineEnds.empty() ? given : lineEnds;
     WZDBSalvage salvage;
     size_t begin = 0;
     size_t end = 0;
     if (!WZDBTextSum::locate_count(written, begin, end, salvage.m_writtenWith))
         salvage.m_writtenWith = -1;
     // The sum lines out, wherever the damage left them: a sum line that is
-    // no longer last would be last in a part cut after it.
-    // A text as it was written (its sum right) holds no damaged record.
-    Reading reading(like, WZDBTextSum::unsealed(written), copy, judged || sum_right(written));
+    // no longer last would be last in a part cut after it. A text as it
+    // was written (its sum right) holds no damaged record. A text handed
+    // over goes once the sum lines are out: only one of the two is held.
+    judged = judged || sum_right(written);
+    std::string unsealed = WZDBTextSum::unsealed(written);
+    std::string().swap(lineEnds);
+    if (owned != nullptr)
+        std::string().swap(*owned);
+    Reading reading(like, std::move(unsealed), copy, judged);
     reading.run(salvage);
     reading.tell_failures();
     if (reading.stopped()) {
@@ -855,14 +897,14 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
     text += base.m_end;
     // What does not read beside the rest is left out as well. Each record
     // joined was found whole in its text.
-    const WZDBSalvage read = read_text(like, text, nullptr, /*judged=*/true);
+    const WZDBSalvage read = salvaged(like, text, &text, nullptr, /*judged=*/true);
     if (!read.reads()) {
         // Only the base reads: nothing of the other is in it.
         join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.added.begin(), join.added.end());
         join.leftOutOfOther.insert(join.leftOutOfOther.end(), join.laterInOther.begin(), join.laterInOther.end());
         join.added.clear();
         join.laterInOther.clear();
-        join.text = base.m_text;
+        join.text = base.text();
         return join;
     }
     std::set<int> held;
@@ -874,7 +916,7 @@ WZDBSalvage::Join WZDBSalvage::join(const WZDatabase& like, const WZDBSalvage& b
     join.added.erase(std::remove_if(join.added.begin(), join.added.end(),
                                     [&held](const Record& record) { return held.count(record.id) == 0; }),
                      join.added.end());
-    join.text = read.m_text;
+    join.text = read.text();
     return join;
 }
 

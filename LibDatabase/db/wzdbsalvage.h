@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class WZDatabase;
@@ -71,9 +72,11 @@ class WZDBObject;
 // before the halving, which then finds the rest reading together at once: a
 // text with every second record damaged costs a few reads, not one a record.
 //
-// The salvage goes in slices (a read of a part, a run of records looked at
-// on their own) and asks WZDBReadPace::go_on() before each: a no (an end of
-// the window or of the program) stops it with nothing read (stopped()).
+// The salvage goes in slices bounded by their work (each piece of at most
+// C_ReadPieceBytes that a read of a part takes, a run of records looked at
+// on their own) and asks WZDBReadPace::go_on() before each: a no (an end
+// of the window or of the program) stops it with nothing read (stopped()),
+// within a piece however large the text.
 // What its reads raise is told once, as a count and the first few, never a
 // line a read (WZErrQuiet).
 //
@@ -104,10 +107,13 @@ public:
         WZDate madeAt = WZDate(WZDate::E_Blank);
         std::string madeBy;
         WZDate changed = WZDate(WZDate::E_Blank);
-        // The record's bytes as the text holds them, and which of the
-        // records found in the text it is (counted from 0, the text's own
-        // database record first when found).
-        std::string text;
+        // The record's bytes as the text holds them: a view into the
+        // salvage's text (text()), which `bytes` keeps, so that a record
+        // handed on costs no copy of them; and which of the records found
+        // in the text it is (counted from 0, the text's own database record
+        // first when found).
+        std::string_view text;
+        std::shared_ptr<const std::string> bytes;
         int at = -1;
     };
 
@@ -159,19 +165,22 @@ public:
     // the copy's (see above).
     static WZDBSalvage of_file(const WZDatabase& like, const std::string& path, const WZDBSalvage* copy = nullptr);
     static WZDBSalvage of_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy = nullptr);
+    // The same with a text handed over: it is let go as soon as it has
+    // been taken without its sum lines, so that the salvage holds one text.
+    static WZDBSalvage of_text(const WZDatabase& like, std::string&& text, const WZDBSalvage* copy = nullptr);
 
     // Some part reads: the database record at least.
     bool reads() const { return m_databaseRead; }
     // The text's own database record read (not the copy's in its place).
     bool own_record() const { return m_own; }
-    // The salvage was stopped between two of its slices (an end asked):
+    // The salvage was stopped at one of its slices (an end asked):
     // nothing of it was read.
     bool stopped() const { return m_stopped; }
     // Nothing is missing: every record the text was written with reads
     // (every record found in it, when it does not say how many).
     bool whole() const;
     // The part that reads, without the sum lines; empty when none does.
-    const std::string& text() const { return m_text; }
+    const std::string& text() const;
     // The records of the text read, the records found in it, and the count
     // it was written with (-1 when it carries none), the database record
     // counted in each (in the first only when it is the text's own).
@@ -246,9 +255,12 @@ public:
 private:
     class Reading;
 
-    // of_text; with judged, every record of the text is known to be as its
-    // writer wrote it (each was found whole in the text it comes from).
-    static WZDBSalvage read_text(const WZDatabase& like, const std::string& text, const WZDBSalvage* copy, bool judged);
+    // of_text of `given`; `owned`, when given, is the same text, let go as
+    // soon as it has been taken without its sum lines. With judged, every
+    // record of the text is known to be as its writer wrote it (each was
+    // found whole in the text it comes from).
+    static WZDBSalvage salvaged(const WZDatabase& like, const std::string& given, std::string* owned,
+                                const WZDBSalvage* copy, bool judged);
 
     // The object of a record read; null for none.
     const WZDBObject* object(int id) const;
@@ -266,7 +278,8 @@ private:
     // other's order are found at `before` and `after` (-1: none; see join).
     bool written_without(int before, int after, int id) const;
 
-    std::string m_text;
+    // Shared with the records read, which are views into it.
+    std::shared_ptr<const std::string> m_text;
     bool m_databaseRead = false;
     bool m_own = false;
     int m_records = 0;

@@ -330,6 +330,16 @@ std::string WZDBTextSum::identity()
     return WZDBFileSet::identity_text(m_raw.size, whole.value());
 }
 
+std::string WZDBTextSum::identity_as_written()
+{
+    (void)finish(); // its verdict is the caller's to ask for
+    if (m_spoiled || !m_crSeen)
+        return identity();
+    WZCrytpo::WordHash whole = m_lf.hash;
+    whole.add(m_lf.held, m_lf.heldSize);
+    return WZDBFileSet::identity_text(m_lf.size, whole.value());
+}
+
 std::string WZDBTextSum::head()
 {
     return m_spoiled ? std::string() : m_startHead;

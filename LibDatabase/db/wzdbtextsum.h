@@ -113,6 +113,11 @@ public:
     // The identity of the whole text (WZDBFileSet::identity_text), once
     // finished; empty when a seek spoiled the count.
     std::string identity();
+    // The identity of the text as its writer wrote it: without the CRs
+    // that end its lines, when they were changed to CR LF since (the
+    // identity() of the text otherwise), once finished; empty when a seek
+    // spoiled the count. A journal names its start text by that identity.
+    std::string identity_as_written();
     // The identity of the text's head (head_of), from the bytes as they
     // passed; empty when a seek spoiled them, or the text has no second
     // record in its first C_HeadMost bytes.

@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <utility>
@@ -850,20 +851,7 @@ void WZDBLoadQt::handle_load_fail(string option)
     const WZDatabase& like = m_db;
     const bool started = WZDBStepThreadQt::run(
         m_window, *this, m_fileName + " could not be recovered",
-        [salvaged, &like, scratch, file] {
-            check_copies(like, scratch, *salvaged);
-            if (salvaged->copy.empty())
-                return;
-            salvaged->kept = WZDBSalvage::of_file(like, salvaged->copy);
-            if (salvaged->kept.stopped())
-                return;
-            salvaged->refused = WZDBSalvage::of_file(like, file, &salvaged->kept);
-            if (salvaged->refused.stopped() || salvaged->kept.read_failure() != 0
-                || salvaged->refused.read_failure() != 0 || !salvaged->refused.reads())
-                return;
-            salvaged->join = WZDBSalvage::join(like, salvaged->refused, salvaged->kept);
-            salvaged->joinStopped = !WZDBReadPace::go_on();
-        },
+        [salvaged, &like, scratch, file] { salvage(like, scratch, file, *salvaged); },
         [this, salvaged](int outcome) {
             held([this, salvaged, outcome] {
                 if (!iswzwarn(outcome)) {
@@ -882,6 +870,76 @@ void WZDBLoadQt::handle_load_fail(string option)
                                m_fileName.c_str()));
         failed();
     }
+}
+
+void WZDBLoadQt::salvage(const WZDatabase& like, const std::string& scratch, const std::string& file, Salvaged& found)
+{
+    check_copies(like, scratch, found);
+    if (found.copy.empty())
+        return;
+    // The journal and its undo index first: what they say of each text is
+    // worked out here, with the texts in hand.
+    const WZDBNames names = WZDBNames::of(file);
+    JournalIn journal;
+    if (!read_journal(names, journal, found))
+        return;
+    // Each text is read once, whole: the copy is carried to the restore,
+    // which puts it back or keeps it aside; of the damaged text only what
+    // the journal says of it, and its salvage, are kept.
+    const auto read_whole = [&found](const std::string& path, std::string& text) {
+        unsigned int mode = 0;
+        if (wz_read_file_quietly(path, text, mode, &found.unreadCause))
+            return true;
+        found.unreadFile = path;
+        found.unreadCause = found.unreadCause != 0 ? found.unreadCause : EIO;
+        return false;
+    };
+    if (!read_whole(found.copy, found.copyText))
+        return;
+    found.kept = WZDBSalvage::of_text(like, found.copyText);
+    if (found.kept.stopped())
+        return;
+    std::string damaged;
+    if (!read_whole(file, damaged))
+        return;
+    found.over.textMark = WZDBLineage::mark_over_restored(damaged, journal.journal, journal.token);
+    found.refused = WZDBSalvage::of_text(like, std::move(damaged), &found.kept);
+    if (found.refused.stopped())
+        return;
+    if (found.refused.reads()) {
+        found.join = WZDBSalvage::join(like, found.refused, found.kept);
+        found.joinStopped = !WZDBReadPace::go_on();
+        if (found.joinStopped)
+            return;
+    }
+    journal_over(names, journal, found.copyText, found.refused.reads() ? &found.join.text : nullptr,
+                 found.join.sameDocument, found.over);
+}
+
+bool WZDBLoadQt::read_journal(const WZDBNames& names, JournalIn& journal, Salvaged& found)
+{
+    journal.journal = WZDBLineage::read_journal(names.journal, WZDBReadPace::question());
+    journal.index = names.index;
+    int failure = journal.journal.failure;
+    if (failure == ECANCELED && !WZDBReadPace::go_on()) {
+        found.checkStopped = true;
+        return false;
+    }
+    // The steps' records, to tell which of them each text put back holds.
+    if (failure == 0 && journal.journal.readable) {
+        unsigned int mode = 0;
+        if (!wz_read_file_quietly(names.journal, journal.text, mode, &failure) && failure == 0)
+            failure = EIO;
+    }
+    int indexFailure = 0;
+    if (failure == 0)
+        journal.token = WZDBLineage::index_token(names.index, &indexFailure);
+    if (failure != 0 || indexFailure != 0) {
+        found.unreadFile = failure != 0 ? names.journal : names.index;
+        found.unreadCause = failure != 0 ? failure : indexFailure;
+        return false;
+    }
+    return true;
 }
 
 void WZDBLoadQt::check_copies(const WZDatabase& like, const std::string& scratch, Salvaged& found)
@@ -937,16 +995,18 @@ void WZDBLoadQt::weigh_salvages(Salvaged& salvaged)
         failed();
         return;
     }
-    const std::string file = found_file();
-    // A text that cannot be read now is neither weighed nor set aside: the
-    // restore stops, every file as it is, and says why.
-    for (const auto* read : {&refused, &kept})
-        if (read->read_failure() != 0) {
-            (void)stops(
-                wz_read_failure(read == &refused ? file : copy, read->read_failure(), WZErrSeverityWarnUser, WZ_HERE));
-            failed();
-            return;
-        }
+    // A file that cannot be read now (a text, the journal, its undo index)
+    // is neither weighed nor set aside: the restore stops, every file as it
+    // is, and says why.
+    if (salvaged.unreadCause != 0) {
+        (void)stops(wz_read_failure(salvaged.unreadFile, salvaged.unreadCause, WZErrSeverityWarnUser, WZ_HERE));
+        failed();
+        return;
+    }
+    // What the step found is carried to the restore: nothing is read again
+    // here.
+    m_copyText = std::move(salvaged.copyText);
+    m_over = std::move(salvaged.over);
     if (refused.reads() && salvaged.join.differ()) {
         ask_about_damaged_text(refused, kept, std::move(salvaged.join), copy);
         return;
@@ -954,39 +1014,53 @@ void WZDBLoadQt::weigh_salvages(Salvaged& salvaged)
     restore(copy, nullptr);
 }
 
-bool WZDBLoadQt::journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over)
+void WZDBLoadQt::journal_over(const WZDBNames& names, const JournalIn& in, const std::string& copyText,
+                              const std::string* joined, bool copyJoined, JournalOver& over)
 {
-    const WZDBNames names = WZDBNames::of(found_file());
-    const WZDBLineage::Journal journal = WZDBLineage::read_journal(names.journal);
-    int failure = journal.failure;
-    const std::string token = failure != 0 ? std::string() : WZDBLineage::index_token(names.index, &failure);
-    if (failure != 0) {
-        (void)stops(wz_read_failure(journal.failure != 0 ? names.journal : names.index, failure, WZErrSeverityWarnUser,
-                                    WZ_HERE));
-        failed();
-        return false;
-    }
+    const WZDBLineage::Journal& journal = in.journal;
+    const std::string& token = in.token;
+    const std::string& journalText = in.text;
     over.steps = journal.readable ? WZDBLineage::steps_told(journal, names.index) : WZDBLineage::C_NoNamedStep;
-    over.textMark = WZDBLineage::mark_over_restored(damaged, journal, token);
     over.copyContinued = WZDBLineage::continues_text(copyText, journal, token);
     over.copyMark = WZDBLineage::mark_over_restored(copyText, journal, token);
-    return true;
+    // Each answer's text is replayed over from the first step whose records
+    // it lacks, whatever its mark counts: a damage may have taken them.
+    const auto held = [&](const std::string& text, const std::string& mark) {
+        return WZDBLineage::steps_held(text, journal, journalText, names.index,
+                                       WZDBLineage::saved_steps(mark, journal, token));
+    };
+    // The copy: opened as it is when the journal continues it (marked
+    // again only where it lacks steps its mark counts), else put back with
+    // no step saved when the journal continues the damaged text.
+    const std::string copyMark = over.copyContinued      ? WZDBLineage::text_mark(copyText)
+                                 : over.textMark.empty() ? std::string()
+                                                         : WZDBLineage::mark_before_steps(over.textMark);
+    if (over.copyContinued || !copyMark.empty()) {
+        const WZDBLineage::Held copyHeld = held(copyText, copyMark);
+        const bool short_ = copyHeld.from < WZDBLineage::saved_steps(copyMark, journal, token);
+        over.copyPutMark = !over.copyContinued ? copyMark
+                           : short_            ? WZDBLineage::mark_at(copyMark, copyHeld.from)
+                                               : std::string();
+        over.copyFloor = over.copyPutMark.empty() ? 0 : copyHeld.floor;
+        over.copySteps = WZDBLineage::steps_told(journal, names.index, copyHeld.from);
+    }
+    // The join: the damaged text's mark, or the copy's when the journal
+    // continues the copy (every record of which the join holds) and not
+    // what is left of the damaged text.
+    const std::string joinedMark = copyJoined && over.textMark.empty() ? over.copyMark : over.textMark;
+    if (joined != nullptr && !joinedMark.empty()) {
+        const WZDBLineage::Held joinedHeld = held(*joined, joinedMark);
+        over.joinedMark = WZDBLineage::mark_at(joinedMark, joinedHeld.from);
+        over.joinedFloor = joinedHeld.floor;
+        over.joinedSteps = WZDBLineage::steps_told(journal, names.index, joinedHeld.from);
+    }
 }
 
 void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
                                         const std::string& copy)
 {
     const std::string file = found_file();
-    std::string damaged;
-    std::string copyText;
-    if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))
-        || stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
-        failed();
-        return;
-    }
-    JournalOver over;
-    if (!journal_over(damaged, copyText, over))
-        return;
+    const JournalOver& over = m_over;
     m_restoreCopy = copy;
     m_salvaged = std::move(join.text);
     m_copyJoined = join.sameDocument;
@@ -1084,15 +1158,18 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
         message += "\nOf the damaged text, " + WZDBSalvage::counted(join.leftOutOfBase.size())
                    + " do not read beside the copy's and would be left out" + name_some(join.leftOutOfBase, ": ") + ".";
     // What each answer keeps, the journal's steps included: both replay
-    // them when they continue either text.
+    // them when they continue either text, each from the first step whose
+    // records its text lacks; a text that holds every step replays none.
     const bool steps = over.steps != WZDBLineage::C_NoNamedStep;
-    const bool textReplays = !over.textMark.empty() || !over.copyMark.empty();
-    const bool copyReplays = over.copyContinued || !over.textMark.empty();
-    const auto journal = [&](bool replays) {
-        return !steps    ? std::string()
-               : replays ? ", then replays the journal's " + over.steps.substr(over.steps.find(' ') + 1) + " over it"
-                         : ", and keeps the journal's " + over.steps.substr(over.steps.find(' ') + 1)
-                               + " aside (it continues neither)";
+    const bool textReplays = !over.joinedMark.empty();
+    const bool copyReplays = over.copyContinued || !over.copyPutMark.empty();
+    const auto named = [](const std::string& told) { return told.substr(told.find(' ') + 1); };
+    const auto journal = [&](bool replays, const std::string& replayed) {
+        return !steps     ? std::string()
+               : !replays ? ", and keeps the journal's " + named(over.steps) + " aside (it continues neither)"
+               : replayed == WZDBLineage::C_NoNamedStep
+                   ? std::string()
+                   : ", then replays the journal's " + named(replayed) + " over it";
     };
     std::string lost;
     const auto lose = [&lost](size_t count, const std::string& what) {
@@ -1104,8 +1181,8 @@ void WZDBLoadQt::ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSa
     lose(join.deletedInBase.size() + join.deletedAfter.size(), " deleted after the copy (they come back)");
     message += "\nDamaged Text opens the damaged text as far as it reads with every record of the copy it lacks, "
                "each record at its later version, deletions kept"
-               + journal(textReplays) + ". Auto-Saved opens the auto-saved copy alone" + lost + journal(copyReplays)
-               + ". Either way the damaged text is kept as " + bak + ".";
+               + journal(textReplays, over.joinedSteps) + ". Auto-Saved opens the auto-saved copy alone" + lost
+               + journal(copyReplays, over.copySteps) + ". Either way the damaged text is kept as " + bak + ".";
     ask(&WZDBLoadQt::handle_newer_text, "Auto-Saved", message,
         WZMessageBoxQt::construct_key(C_DamagedText, /*isDefault=*/true, false, "", ""),
         WZMessageBoxQt::construct_key(C_AutoSaved, /*isDefault=*/false, false, "", ""), C_QuitOnEsc, "");
@@ -1143,13 +1220,10 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
 {
     const std::string file = found_file();
     const std::string name = reopen_name();
-    // The copy is read through the reading home: one that cannot be read
-    // now replaces nothing.
-    std::string copyText;
-    if (stops(WZ_CATCH_VALUE(wz_read_file(copy, copyText, WZErrSeverityWarnUser)))) {
-        failed();
-        return;
-    }
+    // The copy as the recovery's step read it, and what the journal does
+    // over each text put back, worked out there.
+    std::string copyText = std::move(m_copyText);
+    const JournalOver over = std::move(m_over);
     // The journal stays: the load below replays it over the restored text
     // when it continues that text (the steps completed after the copy was
     // made come back), and keeps it aside and tells otherwise. The text
@@ -1159,32 +1233,24 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     // and not what is left of the damaged text. The copy passed over for
     // the refused text may hold what the damage took from that text (a
     // text cut short): the next save replaces it, so it is kept aside.
-    std::string text = salvaged != nullptr ? *salvaged : copyText;
+    std::string text = salvaged != nullptr ? *salvaged : std::move(copyText);
     std::string asideWhy;
+    int undoFloor = 0;
     {
-        std::string damaged;
-        if (stops(WZ_CATCH_VALUE(wz_read_file(file, damaged, WZErrSeverityWarnUser)))) {
-            failed();
-            return;
-        }
-        JournalOver over;
-        if (!journal_over(damaged, copyText, over))
-            return;
         // A copy the journal continues (a copy of the very text it started
-        // from, or of a save of its history) is opened as it is; any other
-        // text put back takes the mark of the damaged text the journal was
-        // written over: for the damaged text as far as it reads, its own
-        // mark, or the copy's when the text joined with a copy the journal
-        // continues lacks one; for a copy, which holds none of the
-        // journal's steps, no step saved. Else the journal is kept aside,
-        // and told why.
-        std::string mark;
-        if (salvaged != nullptr)
-            mark = m_copyJoined && over.textMark.empty() ? over.copyMark : over.textMark;
-        else if (!over.textMark.empty())
-            mark = WZDBLineage::mark_before_steps(over.textMark);
+        // from, or of a save of its history) is opened as it is, unless it
+        // lacks the records of steps its mark counts; any other text put
+        // back takes the mark of the damaged text the journal was written
+        // over: for the damaged text as far as it reads, its own mark, or
+        // the copy's when the text joined with a copy the journal continues
+        // lacks one; for a copy, which holds none of the journal's steps, no
+        // step saved. Either counts only the steps whose records the text
+        // holds (JournalOver), and undo takes back none that the text holds
+        // in part. Else the journal is kept aside, and told why.
+        const std::string& mark = salvaged != nullptr ? over.joinedMark : over.copyPutMark;
+        undoFloor = salvaged != nullptr ? over.joinedFloor : over.copyFloor;
         const bool copyContinued = salvaged == nullptr && over.copyContinued;
-        if (!copyContinued && !mark.empty()) {
+        if (!mark.empty()) {
             text = WZDBLineage::with_mark(text, mark);
             // The undo base lies before the damaged text: a rebuild from it
             // would bring back what the damage took. Undo starts from the
@@ -1254,6 +1320,7 @@ void WZDBLoadQt::restore(const std::string& copy, const std::string* salvaged)
     m_laterInText.clear();
     m_deletedInText.clear();
     m_db.set_next_aside_reason(asideWhy);
+    m_db.set_next_undo_floor(undoFloor);
     const int loaded = load_then_complete(goes_on_after_dialog, [this, name] {
         return WZ_CATCH_VALUE(m_db.load(name, /*create=*/m_createFile, /*templateName=*/m_baseFile,
                                         /*keepPartial=*/true, /*replayPartial=*/m_db.has_partial(name),

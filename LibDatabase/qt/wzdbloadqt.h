@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LibCore/error/wzerrcodes.h"
+#include "LibDatabase/db/wzdblineage.h"
+#include "LibDatabase/db/wzdbnames.h"
 #include "LibDatabase/db/wzdbreadahead.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "LibGui/qt/wzslotqt.h"
@@ -205,6 +207,44 @@ private:
     // Auto-Saved, a choice made by hand, the copy alone.
     void ask_about_damaged_text(const WZDBSalvage& refused, const WZDBSalvage& kept, WZDBSalvage::Join join,
                                 const std::string& copy);
+    // What the journal does over a text put back: the steps it holds in
+    // words (WZDBLineage::steps_told), the mark a text put back in place of
+    // the damaged text takes for the journal to be replayed over it (empty
+    // when the journal does not continue the damaged text), whether it
+    // continues the copy, and the mark a joined text takes for it when it
+    // continues the copy (every record of which the join holds).
+    // Then, for each answer, what its text holds of the steps
+    // (WZDBLineage::steps_held): the mark it is put back with (empty for
+    // the copy opened as it is; for the join, none when the journal
+    // continues neither), the first step undo may take back after the
+    // replay, and the steps the replay goes over, in words.
+    struct JournalOver
+    {
+        std::string steps;
+        std::string textMark;
+        bool copyContinued = false;
+        std::string copyMark;
+        std::string joinedMark;
+        int joinedFloor = 0;
+        std::string joinedSteps;
+        std::string copyPutMark;
+        int copyFloor = 0;
+        std::string copySteps;
+    };
+    // The journal and its undo index as the recovery's step read them.
+    struct JournalIn
+    {
+        WZDBLineage::Journal journal;
+        std::string token;
+        std::string text;
+        std::string index;
+    };
+    // On the step's thread, with the texts in hand: what the journal does
+    // over each (the damaged text's mark over it, textMark, is worked out
+    // before, while that text is read). `joined` is the join Damaged Text
+    // puts back (null when the damaged text does not read).
+    static void journal_over(const WZDBNames& names, const JournalIn& in, const std::string& copyText,
+                             const std::string* joined, bool copyJoined, JournalOver& over);
     // What the recovery's step found (the auto-saved copy that loads, the
     // copy's salvage, the refused text read with it, and their join), left
     // by its thread for the window's (WZDBStepThreadQt).
@@ -221,7 +261,22 @@ private:
         WZDBSalvage refused;
         WZDBSalvage::Join join;
         bool joinStopped = false;
+        // The copy's bytes as read, which the restore puts back (or keeps
+        // aside), and what the journal does over each text: nothing is
+        // read again on the window's thread.
+        std::string copyText;
+        JournalOver over;
+        // A file the step could not read now (a text, the journal, its
+        // undo index), and why (an errno); 0 when none.
+        std::string unreadFile;
+        int unreadCause = 0;
     };
+    // On the step's thread: the copy that loads, the journal, both texts
+    // read once, their salvages and join, into found.
+    static void salvage(const WZDatabase& like, const std::string& scratch, const std::string& file, Salvaged& found);
+    // False (with found told why) when the journal or its undo index
+    // cannot be read now, or the read was stopped.
+    static bool read_journal(const WZDBNames& names, JournalIn& journal, Salvaged& found);
     // On the step's thread: which of the document's auto-saved copies
     // (scratch name) loads, into found.
     static void check_copies(const WZDatabase& like, const std::string& scratch, Salvaged& found);
@@ -232,22 +287,6 @@ private:
     // from the copy is asked about (ask_about_damaged_text); else the copy
     // is put back (restore).
     void weigh_salvages(Salvaged& salvaged);
-    // What the journal does over a text put back: the steps it holds in
-    // words (WZDBLineage::steps_told), the mark a text put back in place of
-    // the damaged text takes for the journal to be replayed over it (empty
-    // when the journal does not continue the damaged text), whether it
-    // continues the copy, and the mark a joined text takes for it when it
-    // continues the copy (every record of which the join holds).
-    struct JournalOver
-    {
-        std::string steps;
-        std::string textMark;
-        bool copyContinued = false;
-        std::string copyMark;
-    };
-    // False, after telling why and failing, when the journal or its index
-    // cannot be read.
-    bool journal_over(const std::string& damaged, const std::string& copyText, JournalOver& over);
     // Puts in place of the damaged document D, all or nothing, the recovery
     // copy, or the salvaged part of the refused text joined with the
     // copy's records it lacks (told, with the copy passed over kept aside:
@@ -299,6 +338,10 @@ private:
     std::string m_salvageTold;
     // The copy is of the refused text's document, and joined with it.
     bool m_copyJoined = false;
+    // Carried from the recovery's step to the restore: the copy's bytes,
+    // and what the journal does over each text.
+    std::string m_copyText;
+    JournalOver m_over;
     // Named: the records of the copy and of the refused text the joined
     // text could not take, and what Auto-Saved leaves in .bak: the records
     // only the refused text holds, those it holds at a later version, and

@@ -14,7 +14,8 @@
 //                               a damaged undo base is reported, loses nothing
 //   WZDatabaseRecovery        - undo after a recovered open reaches back over
 //                               the lost run's saved operations, and keeps
-//                               what a damaged journal gave
+//                               what a damaged journal gave; a text whose
+//                               line ends became CR LF continues its journal
 //   WZDatabaseReadOnly        - a read-only viewer beside a writer's journal
 //                               never changes the writer's files
 //   WZDatabasePaths           - a journal is replayed when the document is
@@ -1148,6 +1149,59 @@ TEST(WZDatabaseRecovery, UndoAfterADamagedJournalKeepsWhatItGave)
     ASSERT_EQ(reopened.load(path, false, "", true, true, false), WZErrC_ok);
     EXPECT_EQ(note_text(reopened, 2), "second");
     EXPECT_EQ(note_text(reopened, added), "<none>");
+}
+
+// A document saved and closed, opened again by a session that makes steps
+// and is killed before any save; then its line ends became CR LF (a sync or
+// mail program). It is the text the journal started from, as written: the
+// steps come back, nothing is kept aside, and Undo takes back the last
+// step alone. The same with the session saved after its first step.
+TEST(WZDatabaseRecovery, AJournalContinuesItsTextWhoseLineEndsBecameCrLf)
+{
+    wztest::TestClock clock;
+    for (const bool savedInSession : {false, true}) {
+        SCOPED_TRACE(savedInSession ? "saved after the first step" : "no save in the session");
+        const std::string path = wztest::temp_dir() + (savedInSession ? "/crlf-saved.zavozar" : "/crlf.zavozar");
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            add_note(db, "x0", "Add x0");
+            add_note(db, "x1", "Add x1");
+            ASSERT_EQ(WZErrC_ok, db.save(true, false, true));
+            ASSERT_EQ(WZErrC_ok, db.unload());
+        }
+        clock.advance(600);
+        std::vector<int> ids;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+            for (const std::string note : {"j0", "j1", "j2"}) {
+                ids.push_back(add_note(db, note, "Add " + note));
+                if (savedInSession && note == "j0")
+                    ASSERT_EQ(WZErrC_ok, db.save(true, false, false));
+            }
+        } // killed
+        std::string changed;
+        for (const char c : wztest::read_file(path)) {
+            if (c == '\n')
+                changed += '\r';
+            changed += c;
+        }
+        wztest::write_file(path, changed);
+
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false)) << dbtest::take_error_text();
+        EXPECT_FALSE(get_wzerror()->is_error()) << dbtest::take_error_text();
+        EXPECT_EQ("j0", note_text(db, ids[0]));
+        EXPECT_EQ("j2", note_text(db, ids[2]));
+        ASSERT_EQ("Add j2", db.get_undo_operation());
+        ASSERT_EQ(WZErrC_ok, db.undo()) << dbtest::take_error_text();
+        EXPECT_EQ("<none>", note_text(db, ids[2]));
+        EXPECT_EQ("j1", note_text(db, ids[1]));
+        EXPECT_EQ("j0", note_text(db, ids[0]));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+        get_wzerror()->clear_all();
+    }
 }
 
 // A document opened read-only beside its writer's journal: the viewer may

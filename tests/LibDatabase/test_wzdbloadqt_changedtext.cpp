@@ -34,9 +34,15 @@
 //                           records damaged in turn (zeros or letters, the
 //                           last partial block too, with and without a
 //                           later session's steps, the saves in one second
-//                           or apart) loses no record and no step
+//                           or apart) loses no record and no step; the
+//                           steps whose records the damage took come back
+//                           with either answer, the question names exactly
+//                           those each replays, and every Undo after takes
+//                           back its own step; the answer puts back the
+//                           texts as the recovery read them
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
+#include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbtextsum.h"
 #include "LibDatabase/qt/wzdbloadqt.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -1251,4 +1257,162 @@ TEST(LoadWindowChangedText, EveryBlockDamagedInTurnLosesNoRecordAndNoStep)
                 if (past)
                     break;
             }
+}
+
+namespace {
+
+// The steps as the question names them: `"Add x20", "Add x21"`.
+std::string steps_named(const std::vector<std::string>& notes, size_t from)
+{
+    std::string named;
+    for (size_t k = from; k < notes.size(); ++k)
+        named += (k == from ? "\"Add " : ", \"Add ") + notes[k] + "\"";
+    return named;
+}
+
+// A note whose record is as long as an exercise's with its comment.
+std::string long_note(const std::string& name)
+{
+    return exercise_like(name) + "; " + exercise_like(name) + "; " + exercise_like(name) + "; " + exercise_like(name);
+}
+
+} // namespace
+
+// x0..x19 added and saved with a check (the auto-saved copy), in some rows
+// closed and opened again; x20..x39 added and autosaved, j0..j9 added,
+// then killed; a 4 KB
+// block zeroed, taking records of x20..x39 that only the journal holds
+// besides: inside the text, or its last, with the mark that ends it. Whichever answer, the document opens with all 50
+// notes; the question names exactly the steps each answer replays (from
+// the first whose record the text put back lacks, to the last); and every
+// Undo offered after it takes back its own step alone, the ten later
+// steps at least. The notes lost and the steps to replay are worked out
+// from the bytes the damage left whole.
+TEST(LoadWindowChangedText, StepsWhoseRecordsTheDamageTookComeBackAndUndoTakesBackOneEach)
+{
+    overlaytest::fresh_app();
+    wztest::TestClock clock;
+    int made = 0;
+    // One row; a failed assertion ends it alone.
+    const auto row = [&](bool reopened, bool last, const std::string& answer) {
+        SCOPED_TRACE((answer.empty() ? "Return" : answer)
+                     + (reopened ? ", closed after the first save" : ", one session")
+                     + (last ? ", the last block" : ", a block inside"));
+        const std::string path = wztest::temp_dir() + "/session" + std::to_string(++made) + ".zavozar";
+        std::vector<std::string> notes;
+        {
+            WZDatabase db("T");
+            ASSERT_EQ(WZErrC_ok, db.create(path, true));
+            for (int i = 0; i < 40; ++i) {
+                notes.push_back("x" + std::to_string(i));
+                ASSERT_GE(dbtest::add_note(db, long_note(notes.back()), "Add " + notes.back()), 0);
+                if (i != 19)
+                    continue;
+                ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/true));
+                clock.advance(600);
+                if (reopened) {
+                    ASSERT_EQ(WZErrC_ok, db.unload());
+                    ASSERT_EQ(WZErrC_ok, db.load(path, false, "", true, true, false));
+                }
+            }
+            ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, /*validate=*/false));
+            clock.advance(600);
+            for (int i = 0; i < 10; ++i) {
+                notes.push_back("j" + std::to_string(i));
+                ASSERT_GE(dbtest::add_note(db, long_note(notes.back()), "Add " + notes.back()), 0);
+            }
+        } // killed
+        const std::string written = wztest::read_file(path);
+        const dbtest::NoteRecords found = dbtest::note_records(written);
+        ASSERT_EQ(41u, found.records.size());
+        // The block after x19's record's, or the last.
+        const size_t from = last ? (written.size() - 1) / 4096 * 4096 : (found.records[20].second / 4096 + 1) * 4096;
+        ASSERT_LT(found.records[20].second, from) << "the block lies after the copy's records";
+        ASSERT_TRUE(last || from + 4096 < found.records.back().second) << "the block lies inside the text";
+        std::string damaged = written;
+        damaged.replace(from, std::min<size_t>(4096, written.size() - from),
+                        std::min<size_t>(4096, written.size() - from), '\0');
+        wztest::write_file(path, damaged);
+        const dbtest::LeftWhole left = dbtest::left_whole(written, found, damaged);
+        ASSERT_TRUE(left.reads);
+        // The first step whose note neither the copy (x0..x19) nor what
+        // reads of the text holds.
+        size_t first = 40;
+        for (size_t k = 20; k < 40 && first == 40; ++k)
+            if (std::find(left.notes.begin(), left.notes.end(), long_note(notes[k])) == left.notes.end())
+                first = k;
+        ASSERT_LT(first, 40u);
+
+        OpenedAtTheQuestion opened;
+        ASSERT_NO_FATAL_FAILURE(opened.open(path, answer));
+        const std::string& asked = opened.answers.shown()[1].message;
+        EXPECT_NE(std::string::npos, asked.find("deletions kept, then replays the journal's steps "
+                                                + steps_named(notes, first) + " over it. Auto-Saved opens"))
+            << asked;
+        EXPECT_NE(std::string::npos,
+                  asked.find(", then replays the journal's steps " + steps_named(notes, 20) + " over it. Either way"))
+            << asked;
+        const auto texts = [](std::vector<std::string> names) {
+            for (std::string& name : names)
+                name = long_note(name);
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        EXPECT_EQ(texts(notes), opened.notes());
+
+        // Every Undo offered takes back its own step alone.
+        WZDatabase& db = opened.win.db;
+        std::vector<std::string> model = notes;
+        while (db.can_undo()) {
+            SCOPED_TRACE("undo of " + model.back());
+            ASSERT_EQ("Add " + model.back(), db.get_undo_operation());
+            ASSERT_EQ(WZErrC_ok, db.undo()) << dbtest::take_error_text();
+            model.pop_back();
+            ASSERT_EQ(texts(model), opened.notes());
+        }
+        EXPECT_LE(model.size(), 40u) << "the later steps can be undone";
+        get_wzerror()->clear_all();
+    };
+    for (const bool reopened : {false, true})
+        for (const bool last : {false, true})
+            for (const std::string answer : {"", "Auto-Saved"})
+                row(reopened, last, answer);
+}
+
+// The recovery's step reads each text once and carries what it found: the
+// question and the restore read neither again. Texts another program
+// changes while the question is up (the copy and the damaged text written
+// over) do not come in with the answer: each answer opens x0, x1 and the
+// journalled x2, as the step read them.
+TEST(LoadWindowChangedText, TheAnswerPutsBackTheTextsAsTheRecoveryReadThem)
+{
+    wztest::TestClock clock;
+    overlaytest::fresh_app();
+    int made = 0;
+    for (const std::string answer : {"Damaged Text", "Auto-Saved"}) {
+        SCOPED_TRACE(answer);
+        const std::string path = wztest::temp_dir() + "/carried" + std::to_string(++made) + ".zavozar";
+        ASSERT_NO_FATAL_FAILURE(overlaytest::make_zeroed_document(path));
+        const std::string copy = WZDatabase::get_scratch_name(path) + ".lkg";
+        ASSERT_TRUE(wz_file_exists(copy));
+
+        overlaytest::Window win;
+        guitest::ShownErrors errors;
+        overlaytest::Answers answers({});
+        answers.choose = [&](const overlaytest::Shown& shown) {
+            if (shown.title != "Auto-Saved")
+                return std::string("Auto-Saved");
+            wztest::write_file(copy, "written over by another program\n");
+            wztest::write_file(path, "written over by another program too\n");
+            return answer;
+        };
+        overlaytest::Outcome out;
+        ASSERT_NO_FATAL_FAILURE(open_until_it_ends(win, out, path));
+        ASSERT_EQ(2u, answers.shown().size());
+        EXPECT_EQ("complete " + path, out.first());
+        std::vector<std::string> notes = overlaytest::notes_of(win.db);
+        std::sort(notes.begin(), notes.end());
+        EXPECT_EQ((std::vector<std::string>{"x0", "x1", "x2"}), notes);
+        get_wzerror()->clear_all();
+    }
 }

@@ -20,13 +20,15 @@
 //                 and a text of another document is joined with nothing; a
 //                 text with every second record's class changed costs a few
 //                 reads, its failures told in one line and not a record
-//                 each, and an end asked between two slices stops it with
-//                 nothing read
+//                 each, and an end asked between two slices, or at any
+//                 piece of a read of the whole text, stops it with nothing
+//                 read
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibCore/application/wzendrequest.h"
 #include "LibCore/error/wzerrhandler.h"
+#include "LibCore/fileutils/wzreadgoon.h"
 #include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzdbsalvage.h"
 #include "tests/LibDatabase/dbjournalutil.h"
@@ -491,8 +493,10 @@ TEST(WZDBSalvage, ATextWithEverySecondRecordDamagedCostsAFewSlicesAndOneLogLine)
     for (size_t k = 0; k < whole.size(); ++k)
         EXPECT_EQ(0u, read[k].find("note \"" + whole[k] + "\"")) << read[k];
     // The whole text, the database record alone, the records looked at on
-    // their own in runs of 256, and the ones that read together.
-    EXPECT_LE(slices, 3 + (notes + 255) / 256 + 1);
+    // their own in runs of 256, and the ones that read together: each read
+    // asks at each piece it reads.
+    const int pieces = static_cast<int>((text.size() + C_ReadPieceBytes - 1) / C_ReadPieceBytes);
+    EXPECT_LE(slices, 3 * pieces + (notes + 255) / 256 + 1);
     EXPECT_EQ(0, offered.offers);
     ASSERT_EQ(1u, offered.logged.size());
     EXPECT_NE(std::string::npos, offered.logged[0].find("reads of its parts failed")) << offered.logged[0];
@@ -744,5 +748,45 @@ TEST(WZDBSalvage, ATextHoldingNoneOfItsCopysRecordsIsNotMatchedYetReads)
     const WZDBSalvage another = WZDBSalvage::of_text(like, wztest::read_file(wztest::temp_dir() + "/another.zavozar"));
     EXPECT_FALSE(another.same_document(ofCopy));
     EXPECT_FALSE(another.matches(ofCopy));
+    get_wzerror()->clear_all();
+}
+
+// A large text, changed after its save only by a line appended, is read
+// whole by a slice of the salvage: the pace is asked at each piece of that
+// read, not once a read, so that an end is heard within a piece whatever
+// the text's size; a no in the middle of the read stops the salvage with
+// nothing read and nothing asked after it.
+TEST(WZDBSalvage, AnEndDuringAReadOfTheWholeTextStopsItWithinAPiece)
+{
+    const int notes = 200;
+    std::string text = saved_text(wztest::temp_dir() + "/large.zavozar", notes).text;
+    // Each note's text made 5 000 characters long: a text of about 1 MB.
+    const std::string value = "\n!t!n";
+    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + 1))
+        text.insert(text.find('\n', at + 1), std::string(5000, 'x'));
+    text += "a line a sync program appended\n";
+    ASSERT_GT(text.size(), 15 * C_ReadPieceBytes);
+    WZDatabase like("T");
+    int asked = 0;
+    {
+        const WZDBReadPace pace([&asked] {
+            ++asked;
+            return true;
+        });
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+        ASSERT_FALSE(salvage.stopped());
+        ASSERT_EQ(static_cast<size_t>(notes), salvage.read_records().size());
+    }
+    EXPECT_GE(static_cast<size_t>(asked), text.size() / C_ReadPieceBytes) << "asked at every piece of a read";
+    for (const int answered : {asked / 2, asked - 1}) {
+        SCOPED_TRACE("a no after " + std::to_string(answered) + " of " + std::to_string(asked) + " asks");
+        int count = 0;
+        const WZDBReadPace pace([&count, answered] { return count++ < answered; });
+        const WZDBSalvage salvage = WZDBSalvage::of_text(like, text);
+        EXPECT_TRUE(salvage.stopped());
+        EXPECT_FALSE(salvage.reads());
+        EXPECT_TRUE(salvage.read_records().empty());
+        EXPECT_EQ(answered + 1, count) << "nothing asked after the no";
+    }
     get_wzerror()->clear_all();
 }
