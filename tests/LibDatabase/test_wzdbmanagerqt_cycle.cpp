@@ -77,15 +77,29 @@ protected:
     // written its files and been taken in when it returns.
     void poll_due()
     {
-        m_window->periodic_timer_expired();
-        m_window->frequent_timer_expired();
+        tick_due();
         settle();
     }
-    // The event loop turned until no save of the window runs beside it.
+    // The tick alone: an autosave it starts is still writing.
+    void tick_due()
+    {
+        m_window->periodic_timer_expired();
+        m_window->frequent_timer_expired();
+    }
+    // The event loop turned until no save of the window runs beside it;
+    // the poll does not tick meanwhile (a cycle of its own would count).
     void settle()
     {
-        if (WZDBStepThreadQt::running(*m_window))
-            ASSERT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*m_window); }));
+        if (!WZDBStepThreadQt::running(*m_window))
+            return;
+        QTimer& poll = m_window->get_poll_timer();
+        const bool polling = poll.isActive();
+        poll.stop();
+        // A tick it made before, queued to the window, goes with it.
+        QCoreApplication::removePostedEvents(m_window.get(), QEvent::MetaCall);
+        EXPECT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*m_window); }));
+        if (polling)
+            poll.start();
     }
     void busy() { m_window->get_interact_timer().start(); }
     void idle() { m_window->get_interact_timer().stop(); }
@@ -115,8 +129,7 @@ protected:
         if (inactive) {
             m_window->app_state_changed(Qt::ApplicationInactive);
         } else {
-            m_window->periodic_timer_expired();
-            m_window->frequent_timer_expired();
+            tick_due();
         }
     }
 
@@ -594,8 +607,10 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileTheWindowWaitsForAScript)
     ASSERT_TRUE(sawWait);
     EXPECT_EQ(cyclesDuring, 0u);
     EXPECT_FALSE(savedDuring);
-    poll_due();
+    idle(); // whatever the wait let through
+    tick_due();
     EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the wait is over";
+    settle();
     EXPECT_FALSE(m_db.needs_save());
 }
 
@@ -675,8 +690,9 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileALoadReadsAtItsPace)
     // Back in front, then idle: the cycle due runs, and saves.
     m_window->app_state_changed(Qt::ApplicationActive);
     idle();
-    poll_due();
+    tick_due();
     EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the load is over";
+    settle();
     EXPECT_FALSE(m_db.needs_save());
 }
 
