@@ -131,8 +131,14 @@ WZDatabase::WZDatabase(const WZDatabase& other)
 
 WZDatabase::~WZDatabase()
 {
-    // Before anything of this database dies: the thread's pass uses it.
+    // Before anything of this database dies: the thread's pass uses it,
+    // and a save's files' steps may still write elsewhere (they read
+    // nothing of it; what they made is not taken in any more).
     stop_recalc_thread();
+    if (impl->m_saveJob != nullptr) {
+        impl->m_saveJob->wait();
+        impl->m_saveJob.reset();
+    }
     impl->m_objectSpec.clear();
     impl->m_query.clear();
     impl->m_note.clear();
@@ -1389,6 +1395,9 @@ int WZDatabase::unload()
     if (is_script_running())
         return wzwarning(WZErrC_InvalidValue, wzlocation(__FILE__, __LINE__),
                          "%s cannot be closed while a script runs.", impl->m_names.doc.c_str());
+    // A save writing its files elsewhere is done first: it takes what it
+    // wrote into the document, whose files are then cleaned as saved.
+    (void)WZ_CATCH_VALUE(end_pending_save()); // a failure stays pending, told by whoever asks next
     // A document moved away while it was open keeps its journal (and its
     // history) for the open at its new place, which takes them over; with
     // its changes discarded (no journal), its history goes as always.

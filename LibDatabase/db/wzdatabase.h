@@ -6,8 +6,10 @@
 #include "LibDatabase/db/wzdbobject.h"
 #include "LibDate/date/wzdate.h"
 
+#include <condition_variable>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -608,6 +610,22 @@ public:
 
     // The file set: saving.
     [[nodiscard]] int save(bool push, bool includeManual, bool validate);
+    // A save whose files are written on another thread while this one goes
+    // on with the document (a window's autosave), in three parts:
+    // begin_save makes the text on this thread (the save's steps 0 and 1)
+    // and takes what the later steps need of the document; the job's
+    // write() makes those steps (2 to 6) on any thread, from that text and
+    // what was taken alone, never the document itself; end_save, back on
+    // this thread, takes their outcome into the document and returns the
+    // save's. Changes made meanwhile are not in the text: they stay unsaved
+    // and in the journal, for the next save. An end (WZDBReadPace) stops
+    // the write as it stops a save. Until end_save, every other save, Save
+    // As, clean or unload of the document first waits for the write and
+    // ends the job. No job, and WZErrC_ok, when there is nothing to save
+    // (a read-only document, one with no name).
+    class SaveJob;
+    [[nodiscard]] int begin_save(bool push, bool includeManual, bool validate, std::shared_ptr<SaveJob>& job);
+    [[nodiscard]] int end_save(SaveJob& job);
     // Loads the file into a separate database and, when it loads, makes the
     // last-known-good copy of it; WZErrC_okCancel when an end stopped it
     // (WZDBReadPace): no verdict, and the copy as it was.
@@ -878,6 +896,9 @@ private:
     // verify; without flushCopy the last-known-good copy's name is left for
     // the caller to flush with the scratch folder (a save's backups follow).
     [[nodiscard]] int verify_file(const std::string& path, const std::string& appType, bool flushCopy) const;
+    // The job begun and not yet ended, waited for and ended (end_save):
+    // what every other step on the file set does first.
+    [[nodiscard]] int end_pending_save();
     // Both save_as: with a lock, the new name's is taken first and follows
     // the document (see SaveAs).
     [[nodiscard]] int save_as_names(const std::string& name, bool includeManual, WZLockFile* lock);
@@ -919,6 +940,31 @@ private:
     struct Loader;
     struct Saver;
     struct SaveAs;
+};
+
+class WZDatabase::SaveJob
+{
+public:
+    explicit SaveJob(std::unique_ptr<Saver> saver);
+    ~SaveJob();
+    SaveJob(const SaveJob&) = delete;
+    SaveJob& operator=(const SaveJob&) = delete;
+
+    // On any thread, once: the save's steps after the text, under that
+    // thread's pace. Returns their outcome (a record thrown becomes its
+    // value), which end_save takes.
+    [[nodiscard]] int write();
+
+private:
+    friend class WZDatabase;
+    // Waits until write() has returned.
+    void wait();
+
+    std::unique_ptr<Saver> m_saver;
+    int m_written = 0;
+    bool m_done = false;
+    std::mutex m_doneLock;
+    std::condition_variable m_doneSignal;
 };
 
 std::ostream& operator<<(std::ostream& os, const WZDatabase& database);

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -387,5 +388,12 @@ struct WZDatabase::Impl
     bool m_recalcComplete = false;
     WZMutex m_pauseMutex;
     std::atomic<bool> m_pauseBackground{false};
+    // Appends to the journal: a save's files written on another thread
+    // (SaveJob) name the undo base in it while this thread journals the
+    // steps made meanwhile.
+    std::mutex m_journalLock;
+    // The save begun on this thread whose files are written on another
+    // (begin_save), until it is ended (end_save).
+    std::shared_ptr<WZDatabase::SaveJob> m_saveJob;
     WZThread m_recalcThread;
 };

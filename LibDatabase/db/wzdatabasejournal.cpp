@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
@@ -240,7 +241,13 @@ int WZDatabase::append_journal(const std::string& name, bool transaction, Journa
         // A transaction whose index entry could not be written is held too:
         // the journal takes no chunk of a transaction the index lacks.
         const bool indexed = !impl->m_dbIndex.entries_unwritten();
-        if (!indexed || !folderMade || iswzwarn(WZ_CATCH_VALUE(wz_append_file(journal, *written)))) {
+        // A save's files written on another thread may name its undo base
+        // in the journal meanwhile: one append at a time.
+        const auto append = [&] {
+            const std::lock_guard<std::mutex> one(impl->m_journalLock);
+            return WZ_CATCH_VALUE(wz_append_file(journal, *written));
+        };
+        if (!indexed || !folderMade || iswzwarn(append())) {
             impl->m_unwrittenChunks = written->substr(bodyStart);
             impl->m_lastPartialWrite = WZUpdateCounter::get_counter(true);
             if (!indexed)

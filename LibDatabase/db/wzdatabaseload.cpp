@@ -593,9 +593,14 @@ int WZDatabase::load(const std::string& name, bool readOnly, bool create, const 
     loader.readAhead = std::move(readAhead);
     impl->m_nextAsideReason.clear();
     // All that the load works out and runs (a rebuild from the undo base
-    // initialises twice) shares one time limit.
-    const WZScriptWatch::Sweep sweep;
-    forget_stopped_scripts(*this);
+    // initialises twice) shares one time limit. A scratch copy runs no
+    // script (a save's verification, which may read on a thread of its
+    // own): it takes no part in the sweeps.
+    std::optional<WZScriptWatch::Sweep> sweep;
+    if (!impl->m_scratch) {
+        sweep.emplace();
+        forget_stopped_scripts(*this);
+    }
     impl->new_session();
     set_filename(name);
     impl->m_readOnly = readOnly;

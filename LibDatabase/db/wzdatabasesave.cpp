@@ -32,7 +32,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
@@ -43,6 +46,19 @@
 #include <unordered_set>
 
 using namespace wzdb_impl;
+
+namespace {
+
+// Step 5 of a save, and WZDatabase::verify: the text at path loaded into a
+// new database of the document's kind (as `like` makes one for appType,
+// let go once it has read) and, when it loads, the last-known-good copy
+// made of it among the document's scratch files, where `claim`
+// (claim_scratch_files) finds them its own. Reads nothing of the document
+// itself: a save's files' steps make it on their own thread.
+int verify_loads(const WZDatabase& like, const std::string& appType, const std::string& path, const WZDBNames& names,
+                 const std::function<int()>& claim, bool flushCopy);
+
+} // namespace
 
 // ---------------------------------------------------------------- scratch owner
 
@@ -127,26 +143,42 @@ int WZDatabase::claim_scratch_files()
 // fails the document is saved all the same and the failure is a warning
 // naming the folder. Each step is one function of WZDatabase::Saver, named
 // after it; run() reads as this list.
+// Steps 2 to 6 read nothing of the document: what they need is taken with
+// the text (take), and what they make is taken into it after them (adopt),
+// on its thread. A save in the background (SaveJob) makes them on another
+// thread while the document goes on being changed; the save is recorded at
+// the text's change count, so what changed meanwhile stays unsaved and in
+// the journal, and the undo base they make is named in a journal started
+// meanwhile once they are done. Its D.new and D.old are those of the
+// protocol above: an end stops it at the next piece as it stops any save.
 struct WZDatabase::Saver
 {
     // Flushes left to a later step of the save: the undo index's (after
     // the journal write) to the save's mark, the document folder's (after
     // the new text's rename) to the end, after the previous text's removal,
     // the scratch folder's (after the last-known-good copy) to the backups'
-    // move. A save that stops before that step makes them on the way out.
+    // move. A save that stops before that step makes them on the way out:
+    // the folders' as its files' steps end (sync_folders), the index's on
+    // the document's thread.
     struct DueFlushes
     {
         WZDBIndex& index;
         std::string folder;
         std::string scratchFolder;
+        void sync_folders()
+        {
+            // Only a save that stopped short gets here with a flush due:
+            // its failure is the one told.
+            for (std::string* dir : {&folder, &scratchFolder}) {
+                if (!dir->empty())
+                    (void)wz_sync_folder(*dir);
+                dir->clear();
+            }
+        }
         ~DueFlushes()
         {
             index.flush_due();
-            // Only a save that stopped short gets here with a flush due:
-            // its failure is the one told.
-            for (const std::string* dir : {&folder, &scratchFolder})
-                if (!dir->empty())
-                    (void)wz_sync_folder(*dir);
+            sync_folders();
         }
     };
 
@@ -156,8 +188,8 @@ struct WZDatabase::Saver
         : db(database)
         , impl(*database.impl)
         , names(names)
-        , doc(names.doc)
-        , file(names.file)
+        , doc(this->names.doc)
+        , file(this->names.file)
         // A copy is sent only when it lacks something: a save with nothing
         // new sends none (two hosts that took each other's copies would
         // otherwise keep them new for ever), unless the user sends it.
@@ -167,27 +199,38 @@ struct WZDatabase::Saver
         , newFile(names.newText)
         , oldFile(names.oldText)
         , due{impl.m_dbIndex, std::string(), std::string()}
-        , previous(oldFile)
+        , journalLock(impl.m_journalLock)
     {
+        previous.emplace(oldFile);
     }
 
+    static int begin(WZDatabase& db, bool push, bool includeManual, bool validate, std::unique_ptr<Saver>& saver);
     int run();
+    int make();
+    int write_files();
+    int finish(int written);
     int go_on() const;
     void journal_changes();
     int check_folder();
     void mark_push();
     int make_text();
+    void take();
+    void take_backup();
     int keep_previous();
     int make_undo_base();
+    int name_base();
     int write_text();
     int verify();
     int move_previous();
     int flush_folders();
+    void adopt();
     int record_save();
 
     WZDatabase& db;
     Impl& impl;
-    const WZDBNames& names;
+    // The names as the save began: the steps after the text may run on
+    // another thread, and the document's may change meanwhile.
+    const WZDBNames names;
     const std::string& doc;
     // The document's file (the target of a link, found when the path was
     // set), which the save writes; D.new and D.old are made beside it.
@@ -198,7 +241,9 @@ struct WZDatabase::Saver
     const std::string newFile;
     const std::string oldFile;
     DueFlushes due;
-    WZDBFileSet::PreviousText previous;
+    // D.old, let go (removed unless the save left it needed) as the files'
+    // steps end.
+    std::optional<WZDBFileSet::PreviousText> previous;
     // The records step 0 journalled, which step 1 copies.
     JournalChunk journalled;
     // The document changed since the last save.
@@ -206,9 +251,68 @@ struct WZDatabase::Saver
     // D existed before the save (step 2 linked it to D.old).
     bool hadPrevious = false;
     std::string text;
+
+    // What steps 2 to 6 know of the document, taken on its thread with the
+    // text (take, take_backup): they read and change nothing of it, so
+    // that they may run on another thread while the document goes on.
+    // Every change stamped up to savedAt is in the text.
+    long savedAt = 0;
+    // The undo index's transactions, as the text's mark counts them, and
+    // its undo floor.
+    int transactions = 0;
+    int undoFloor = 0;
+    // An undo base was written before (the document knows its name).
+    bool baseKnown = false;
+    int scratchRefusal = 0;
+    // No journal is under way: the text written is where one starts.
+    bool journalUnstarted = false;
+    // The chunks held in memory (names refused) that the text holds.
+    size_t heldChunks = 0;
+    // Step 5 is made, into a database of the document's kind.
+    bool verifying = false;
+    std::string appType;
+    // Step 6: a backup is due (at backupTime, backupCount of them kept);
+    // what claim_scratch_files answered, where step 5 or 6 needs it.
+    bool backupDue = false;
+    WZDate backupTime;
+    int backupCount = 0;
+    int scratchClaim = WZErrC_ok;
+    // One append to the journal at a time (the document's steps journalled
+    // meanwhile, the undo base's name).
+    std::mutex& journalLock;
+
+    // What steps 2 to 6 made, which the document takes on its thread after
+    // them (adopt): the undo base (named in the journal, or not: no journal
+    // was there), the text's identity, mark and head, the previous text put
+    // back after a failed verification, the backup made.
+    std::string baseMade;
+    std::string baseMadeIdentity;
+    bool baseNamed = false;
+    bool textWritten = false;
+    std::string textIdentity;
+    std::string textMark;
+    std::string textHead;
+    bool previousBack = false;
+    bool backedUp = false;
 };
 
+// The steps in order, on the document's thread; a save in the background
+// (SaveJob) makes write_files on another thread between make and finish.
 int WZDatabase::Saver::run()
+{
+    WZ_RETURN_ON_WARN(make());
+    int written = WZErrC_ok;
+    try {
+        written = write_files();
+    } catch (WZErrDetails& caught) {
+        adopt();
+        wz_throw_on(caught, WZ_HERE);
+    }
+    return WZ_PASS_ON(finish(written));
+}
+
+// Steps 0 and 1, and what the later steps need of the document.
+int WZDatabase::Saver::make()
 {
     WZ_RETURN_ON_WARN(go_on());
     journal_changes();
@@ -220,14 +324,43 @@ int WZDatabase::Saver::run()
     if (push)
         mark_push();
     WZ_RETURN_ON_WARN(make_text());
+    take();
+    verifying = db.use_save_validation() || validate;
+    appType = impl.m_appType;
+    take_backup();
+    return WZErrC_ok;
+}
+
+// Steps 2 to 6, from the text and what was taken alone. D.old is let go
+// and the folders' flushes left due are made as they end, however.
+int WZDatabase::Saver::write_files()
+{
+    struct Ending
+    {
+        Saver& saver;
+        ~Ending()
+        {
+            saver.previous.reset();
+            saver.due.sync_folders();
+        }
+    } ending{*this};
     WZ_RETURN_ON_WARN(go_on());
     WZ_RETURN_ON_WARN(keep_previous());
     WZ_RETURN_ON_WARN(make_undo_base());
     WZ_RETURN_ON_WARN(write_text());
-    if (db.use_save_validation() || validate)
+    if (verifying)
         WZ_RETURN_ON_WARN(verify());
     WZ_RETURN_ON_WARN(move_previous());
-    WZ_RETURN_ON_WARN(flush_folders());
+    return WZ_PASS_ON(flush_folders());
+}
+
+// Back on the document's thread: it takes what the files' steps made, and
+// a save that went through is recorded.
+int WZDatabase::Saver::finish(int written)
+{
+    adopt();
+    if (iswzwarn(written))
+        return written;
     return WZ_PASS_ON(record_save());
 }
 
@@ -313,6 +446,30 @@ int WZDatabase::Saver::make_text()
     return WZErrC_ok;
 }
 
+// With the text: what steps 2 to 5 need of the document and its undo
+// index, and the change count the text holds every change up to.
+void WZDatabase::Saver::take()
+{
+    savedAt = WZUpdateCounter::get_counter(true);
+    transactions = impl.m_dbIndex.size();
+    undoFloor = transactions == 0 ? 0 : impl.m_dbIndex.get_undo_floor();
+    baseKnown = !impl.m_baseFile.empty();
+    scratchRefusal = impl.m_scratchRefusal;
+    journalUnstarted = impl.m_firstPartialWrite;
+    heldChunks = impl.m_unwrittenChunks.size();
+}
+
+// What step 6 needs: whether a backup is due, and the scratch names' claim
+// (asked here, where steps 5 and 6 would ask it).
+void WZDatabase::Saver::take_backup()
+{
+    backupTime = WZDateUtils::now();
+    backupCount = impl.m_backupCount;
+    backupDue = backupCount > 0 && (backupTime - impl.m_lastBackup) > C_BackupInterval;
+    if (backupDue || verifying)
+        scratchClaim = WZ_CATCH_VALUE(db.claim_scratch_files());
+}
+
 // Step 2: D.old, a second name of the previous text.
 int WZDatabase::Saver::keep_previous()
 {
@@ -325,7 +482,7 @@ int WZDatabase::Saver::keep_previous()
         const int cause = errno;
         return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, WZ_HERE, "Could not delete " + oldFile, cause);
     }
-    previous.made = true;
+    previous->made = true;
     // A file system without hard links gets a copy; when neither can be made
     // (a folder that cannot be written) the save stops here, naming the file
     // it could not create and why: the link's cause, unless the file system
@@ -361,11 +518,11 @@ int WZDatabase::Saver::keep_previous()
 int WZDatabase::Saver::make_undo_base()
 {
     // Names recorded as another document's get no base of this one.
-    if (!impl.m_baseFile.empty() || (impl.m_dbIndex.size() != 0 && !hadPrevious) || impl.m_scratchRefusal != 0)
+    if (baseKnown || (transactions != 0 && !hadPrevious) || scratchRefusal != 0)
         return WZErrC_ok;
     const std::string& base = names.base;
-    const bool fresh = impl.m_dbIndex.size() == 0;
-    const int floor = fresh ? 0 : impl.m_dbIndex.get_undo_floor();
+    const bool fresh = transactions == 0;
+    const int floor = fresh ? 0 : undoFloor;
     WZWriteOptions baseOptions;
     baseOptions.keepMode = false;
     baseOptions.createFolder = true;
@@ -375,16 +532,23 @@ int WZDatabase::Saver::make_undo_base()
     else
         WZ_RETURN_ON_WARN(
             wz_copy_file(oldFile, base, /*replace=*/true, /*create_folder=*/true, WZDBReadPace::question()));
-    impl.m_baseFile = base;
-    impl.m_baseIdentity = WZDBFileSet::base_identity(base, floor);
+    baseMade = base;
+    baseMadeIdentity = WZDBFileSet::base_identity(base, floor);
     // A journal not yet started names it in its header.
-    if (!impl.m_baseIdentity.empty() && db.has_partial("")) {
-        std::ostringstream named;
-        WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, impl.m_baseIdentity, named));
-        named << C_ChunkEndLine;
-        WZ_RETURN_ON_WARN(wz_append_file(impl.m_names.journal, named.str()));
-    }
-    return WZErrC_ok;
+    const std::lock_guard<std::mutex> one(journalLock);
+    if (baseMadeIdentity.empty() || names.journal.empty() || !WZDBFileSet::path_taken(names.journal))
+        return WZErrC_ok;
+    baseNamed = true;
+    return WZ_PASS_ON(name_base());
+}
+
+// The undo base's line in the journal (under journalLock).
+int WZDatabase::Saver::name_base()
+{
+    std::ostringstream named;
+    WZ_RETURN_ON_WARN(WZSerialisationEntry::write_tagged_field(C_DlmtUndoBase, baseMadeIdentity, named));
+    named << C_ChunkEndLine;
+    return WZ_PASS_ON(wz_append_file(names.journal, named.str()));
 }
 
 // Step 4: the durable write of the text over D; the document's folder is
@@ -404,17 +568,16 @@ int WZDatabase::Saver::write_text()
     // edit: its identity is made from the text in hand rather than by
     // reading the file again. A journal under way names its own start, so a
     // save then makes none (a later restart of the journal reads the file).
-    std::string identity = impl.m_firstPartialWrite ? WZDBFileSet::text_identity(text) : std::string();
+    std::string identity = journalUnstarted ? WZDBFileSet::text_identity(text) : std::string();
     std::string mark = identity.empty() ? std::string() : WZDBLineage::text_mark(text);
     std::string head = identity.empty() ? std::string() : WZDBTextSum::head_of(text);
     WZ_RETURN_ON_WARN(wz_write_file(file, text, docOptions));
-    impl.m_textIdentity = std::move(identity);
-    impl.m_textWrittenIdentity.clear();
-    impl.m_textMark = std::move(mark);
-    impl.m_textHead = std::move(head);
-    impl.m_textMarkOf = impl.m_textIdentity;
+    textWritten = true;
+    textIdentity = std::move(identity);
+    textMark = std::move(mark);
+    textHead = std::move(head);
     due.folder = wz_dirname(file);
-    previous.needed = true;
+    previous->needed = true;
     std::string().swap(text);
     return WZErrC_ok;
 }
@@ -427,7 +590,9 @@ int WZDatabase::Saver::verify()
     due.scratchFolder = wz_dirname(names.scratch);
     if (!WZDBReadPace::go_on())
         return WZErrC_ok;
-    const int verified = WZ_CATCH_VALUE(db.verify_file(file, impl.m_appType, /*flushCopy=*/false));
+    const int claimed = scratchClaim;
+    const int verified = WZ_CATCH_VALUE(verify_loads(
+        db, appType, file, names, [claimed] { return claimed; }, /*flushCopy=*/false));
     if (!iswzerr(verified))
         return WZErrC_ok;
     wzlog()->log(C_CloudLog, "!Failed Validate");
@@ -438,8 +603,7 @@ int WZDatabase::Saver::verify()
         // One whose folder alone could not be flushed is back under its
         // name: the flush is tried again below, and told.
         const bool back = !WZDBFileSet::path_taken(oldFile);
-        if (back)
-            impl.m_textIdentity.clear(); // the previous text's: read again when needed
+        previousBack = back; // the previous text's identity: read again when needed
         if (iswzwarn(putBack) && !back) {
             wzsysinfo_append(WZ_HERE, "Could not move %s back to %s", oldFile.c_str(), doc.c_str());
             return wz_failed_value(putBack);
@@ -462,8 +626,7 @@ int WZDatabase::Saver::verify()
 // a backup is due; else it is deleted.
 int WZDatabase::Saver::move_previous()
 {
-    const WZDate now = WZDateUtils::now();
-    if (!(impl.m_backupCount > 0 && (now - impl.m_lastBackup) > C_BackupInterval)) {
+    if (!backupDue) {
         if (::unlink(oldFile.c_str()) != 0 && errno != ENOENT) {
             const int cause = errno;
             return wz_file_failure(WZErrC_FileDelete, WZErrSeverityError, WZ_HERE, "Could not delete " + oldFile,
@@ -476,7 +639,7 @@ int WZDatabase::Saver::move_previous()
     // are another document's the previous text is not kept, and that is
     // told.
     int rotated = WZErrC_ok;
-    if (iswzwarn(WZ_CATCH_VALUE(db.claim_scratch_files())))
+    if (iswzwarn(scratchClaim))
         rotated = WZDBFileSet::refusal(file);
     // The backups move up within the scratch folder, and the previous text
     // comes in from the document's folder, by plain renames; the scratch
@@ -490,7 +653,7 @@ int WZDatabase::Saver::move_previous()
     // make the folder, and flush both folders themselves.
     bool scratchDue = !due.scratchFolder.empty();
     due.scratchFolder.clear();
-    for (int s = impl.m_backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
+    for (int s = backupCount - 1; s >= 0 && !iswzwarn(rotated); --s) {
         const std::string target = scratch + WZDBFileSet::C_BackupExtension + std::to_string(s);
         const std::string source = s > 0 ? scratch + WZDBFileSet::C_BackupExtension + std::to_string(s - 1) : oldFile;
         if (!WZDBFileSet::path_taken(source))
@@ -517,7 +680,7 @@ int WZDatabase::Saver::move_previous()
         (void)WZ_CATCH_VALUE(wz_delete_file(oldFile, false)); // the warning above is the one told
     } else {
         WZDBFileSet::make_owner_writable(scratch + WZDBFileSet::C_BackupExtension + "0");
-        impl.m_lastBackup = now;
+        backedUp = true;
     }
     return WZErrC_ok;
 }
@@ -541,21 +704,60 @@ int WZDatabase::Saver::flush_folders()
     return WZErrC_ok;
 }
 
+// What steps 2 to 6 made, taken into the document (on its thread), as far
+// as they went.
+void WZDatabase::Saver::adopt()
+{
+    if (!baseMade.empty()) {
+        impl.m_baseFile = std::move(baseMade);
+        impl.m_baseIdentity = std::move(baseMadeIdentity);
+        baseMade.clear();
+        // A journal started while the base was made (the files' steps on
+        // another thread) did not know it: it is named there now.
+        const std::lock_guard<std::mutex> one(journalLock);
+        baseMadeIdentity = impl.m_baseIdentity;
+        if (!baseNamed && !baseMadeIdentity.empty() && db.has_partial("")
+            && iswzwarn(WZ_CATCH_VALUE(name_base()))) // the warning stays pending and is told
+            (void)WZDBFileSet::scratch_warning("journal", doc, names.journal);
+        baseNamed = true;
+    }
+    if (textWritten) {
+        // A journal started meanwhile names its own start; a later
+        // restart of it reads the file.
+        const bool unstarted = impl.m_firstPartialWrite;
+        impl.m_textIdentity = unstarted ? std::move(textIdentity) : std::string();
+        impl.m_textWrittenIdentity.clear();
+        impl.m_textMark = unstarted ? std::move(textMark) : std::string();
+        impl.m_textHead = unstarted ? std::move(textHead) : std::string();
+        impl.m_textMarkOf = impl.m_textIdentity;
+        textWritten = false;
+    }
+    if (previousBack)
+        impl.m_textIdentity.clear();
+    previousBack = false;
+    if (backedUp)
+        impl.m_lastBackup = backupTime;
+    backedUp = false;
+}
+
 // The save is done: its mark in the undo index, the journal and the
-// document caught up, and the copies pushed (or the push left due).
+// document caught up to the text, and the copies pushed (or the push left
+// due). What changed since the text was made stays to save, and to
+// journal.
 int WZDatabase::Saver::record_save()
 {
-    WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save());
+    WZ_RETURN_ON_WARN(impl.m_dbIndex.mark_save(transactions));
     impl.m_folderSeen = true;
     // Saved, the document has gone on from the text a held journal
     // continues: nothing more is kept back.
     impl.m_waitsForHeld = false;
     // Chunks held because the journal's names are another document's are
-    // in the document now; they would never be written.
+    // in the document now, those the text holds; they would never be
+    // written.
     if (impl.m_scratchRefusal != 0)
-        impl.m_unwrittenChunks.clear();
-    impl.m_lastPartialWrite = WZUpdateCounter::get_counter(true);
-    impl.m_lastFullWrite = impl.m_lastPartialWrite;
+        impl.m_unwrittenChunks.erase(0, std::min(heldChunks, impl.m_unwrittenChunks.size()));
+    impl.m_lastPartialWrite = std::max(impl.m_lastPartialWrite, savedAt);
+    impl.m_lastFullWrite = savedAt;
     if (push) {
         impl.m_pushDue = false;
         WZ_RETURN_ON_WARN(db.push_all(includeManual, /*force=*/false));
@@ -567,24 +769,100 @@ int WZDatabase::Saver::record_save()
     return WZErrC_ok;
 }
 
+// A save of the document as it is now, once one begun before has ended
+// (end_pending_save); none, and WZErrC_ok, for a document without a name.
+int WZDatabase::Saver::begin(WZDatabase& db, bool push, bool includeManual, bool validate,
+                             std::unique_ptr<Saver>& saver)
+{
+    Impl& impl = *db.impl;
+    if (impl.m_readOnly)
+        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
+    if (!impl.m_isLoaded)
+        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl.m_names.doc.c_str());
+    if (impl.m_names.doc.empty())
+        return WZErrC_ok;
+    (void)WZ_CATCH_VALUE(db.end_pending_save()); // a failure stays pending; this save writes what it did not
+    saver = std::make_unique<Saver>(db, impl.m_names, push, includeManual, validate);
+    impl.m_appFileVersion = db.current_appfileversion();
+    return WZErrC_ok;
+}
+
 int WZDatabase::save(bool push, bool includeManual, bool validate)
 {
-    if (impl->m_readOnly)
-        return wzerror(WZErrC_DatabaseReadOnly, WZ_HERE, "This database was opened read-only.");
-    const std::string& doc = impl->m_names.doc;
-    if (!impl->m_isLoaded)
-        return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", doc.c_str());
-    if (doc.empty())
-        return WZErrC_ok;
     // Shown by the windows when the save lasts longer than a second.
     const WZAppStatusSetter status("Saving...", true, 1000000);
-    Saver saver(*this, impl->m_names, push, includeManual, validate);
-    impl->m_appFileVersion = current_appfileversion();
+    std::unique_ptr<Saver> saver;
     try {
-        return saver.run();
+        WZ_RETURN_ON_WARN(Saver::begin(*this, push, includeManual, validate, saver));
+        return saver != nullptr ? saver->run() : WZErrC_ok;
     } catch (WZErrDetails& caught) {
         wz_throw_on(caught, WZ_HERE);
     }
+}
+
+int WZDatabase::begin_save(bool push, bool includeManual, bool validate, std::shared_ptr<SaveJob>& job)
+{
+    job.reset();
+    std::unique_ptr<Saver> saver;
+    try {
+        WZ_RETURN_ON_WARN(Saver::begin(*this, push, includeManual, validate, saver));
+        if (saver == nullptr)
+            return WZErrC_ok;
+        WZ_RETURN_ON_WARN(saver->make());
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+    job = std::make_shared<SaveJob>(std::move(saver));
+    impl->m_saveJob = job;
+    return WZErrC_ok;
+}
+
+int WZDatabase::end_save(SaveJob& job)
+{
+    // Ended already (another step of the file set ended it first).
+    if (impl->m_saveJob.get() != &job)
+        return WZErrC_ok;
+    job.wait();
+    const std::shared_ptr<SaveJob> ending = std::move(impl->m_saveJob);
+    impl->m_saveJob.reset();
+    try {
+        return WZ_PASS_ON(job.m_saver->finish(job.m_written));
+    } catch (WZErrDetails& caught) {
+        wz_throw_on(caught, WZ_HERE);
+    }
+}
+
+int WZDatabase::end_pending_save()
+{
+    const std::shared_ptr<SaveJob> job = impl->m_saveJob;
+    if (!job)
+        return WZErrC_ok;
+    return WZ_PASS_ON(end_save(*job));
+}
+
+WZDatabase::SaveJob::SaveJob(std::unique_ptr<Saver> saver)
+    : m_saver(std::move(saver))
+{
+}
+
+WZDatabase::SaveJob::~SaveJob() = default;
+
+int WZDatabase::SaveJob::write()
+{
+    const int written = WZ_CATCH_VALUE(m_saver->write_files());
+    {
+        const std::lock_guard<std::mutex> done(m_doneLock);
+        m_written = written;
+        m_done = true;
+    }
+    m_doneSignal.notify_all();
+    return written;
+}
+
+void WZDatabase::SaveJob::wait()
+{
+    std::unique_lock<std::mutex> done(m_doneLock);
+    m_doneSignal.wait(done, [this] { return m_done; });
 }
 
 namespace {
@@ -613,14 +891,25 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         return wzerror(WZErrC_DatabaseNotLoaded, WZ_HERE, "Database file %s not loaded.", impl->m_names.doc.c_str());
     if (impl->m_names.doc.empty())
         return WZErrC_ok;
-    WZDatabase* scratch = create_verification_db(appType);
+    WZDatabase* self = const_cast<WZDatabase*>(this);
+    return WZ_PASS_ON(verify_loads(
+        *this, appType, path, impl->m_names, [self] { return WZ_CATCH_VALUE(self->claim_scratch_files()); },
+        flushCopy));
+}
+
+namespace {
+
+int verify_loads(const WZDatabase& like, const std::string& appType, const std::string& path, const WZDBNames& names,
+                 const std::function<int()>& claim, bool flushCopy)
+{
+    std::unique_ptr<WZDatabase> scratch(like.create_verification_db(appType));
     scratch->set_scratch(true);
     scratch->set_values_as_written(true);
     const int pending = get_wzerror()->get_num_pending();
     const int loaded = WZ_CATCH_VALUE(scratch->load(path, /*readOnly=*/false, /*create=*/false, /*templateName=*/"",
                                                     /*keepPartial=*/true, /*replayPartial=*/false, /*clean=*/false,
                                                     /*skipClean=*/true));
-    delete scratch;
+    scratch.reset();
     // Its reads told to stop (WZDBReadPace): no verdict, and no copy.
     if (iswzwarn(loaded) && !WZDBReadPace::go_on()) {
         get_wzerror()->clear_since(pending);
@@ -631,7 +920,7 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         // The load's own report (a read that failed, a record that does not
         // read) is why, for the user too.
         const std::string unable = "Unable to load database " + path + ".";
-        return wzsysreport(WZErrC_CorruptDatabase, WZErrSeverityError, WZ_HERE, unable, unable_why(unable));
+        return wzsysreport(WZDatabase::WZErrC_CorruptDatabase, WZErrSeverityError, WZ_HERE, unable, unable_why(unable));
     }
     // The file verified; a last-known-good copy that cannot be written
     // (the scratch folder is not writable, or its files are another
@@ -639,11 +928,10 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
     // The copy shares no data with the document (a clone or a copy, never a
     // second name): a document damaged in place, by another program or the
     // disk, leaves it whole.
-    const std::string& lastGood = impl->m_names.lastGood;
-    WZDatabase* self = const_cast<WZDatabase*>(this);
-    if (iswzwarn(WZ_CATCH_VALUE(self->claim_scratch_files()))) {
-        (void)WZDBFileSet::refusal(impl->m_names.file); // the detail of the warning below
-        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
+    const std::string& lastGood = names.lastGood;
+    if (iswzwarn(claim())) {
+        (void)WZDBFileSet::refusal(names.file); // the detail of the warning below
+        return WZDBFileSet::scratch_warning("last-known-good copy", names.doc, lastGood);
     }
     const int copied = WZ_CATCH_VALUE(
         wz_clone_file(path, lastGood, /*mayLink=*/false, /*create_folder=*/true, flushCopy, WZDBReadPace::question()));
@@ -652,9 +940,11 @@ int WZDatabase::verify_file(const std::string& path, const std::string& appType,
         return WZErrC_okCancel;
     }
     if (iswzwarn(copied))
-        return WZDBFileSet::scratch_warning("last-known-good copy", impl->m_names.doc, lastGood);
+        return WZDBFileSet::scratch_warning("last-known-good copy", names.doc, lastGood);
     return WZErrC_ok;
 }
+
+} // namespace
 
 int WZDatabase::check_loads(const std::string& path) const
 {
@@ -716,6 +1006,8 @@ int WZDatabase::restore_snapshot(const std::string& snapshot, std::string& keptN
     // over the way back from an earlier one.
     const std::string doc = get_reopen_name();
     const std::string file = impl->m_names.file;
+    // A save writing the document elsewhere is done before it is replaced.
+    (void)WZ_CATCH_VALUE(end_pending_save()); // a failure stays pending, told by whoever asks next
     keptName = WZDBFileSet::next_restore_copy(file);
     try {
         // The current data, as the complete database text, goes aside first.
@@ -902,8 +1194,10 @@ int WZDatabase::SaveAs::take_lock()
 int WZDatabase::SaveAs::write_text()
 {
     WZ_RETURN_ON_WARN(saver.make_text());
+    saver.take();
     WZ_RETURN_ON_WARN(saver.keep_previous());
     WZ_RETURN_ON_WARN(saver.write_text());
+    saver.adopt();
     textPlaced = true;
     WZ_RETURN_ON_WARN(saver.flush_folders());
     return WZ_PASS_ON(db.check_loads(to.file));
@@ -1053,7 +1347,9 @@ int WZDatabase::SaveAs::finish()
         && iswzwarn(WZ_CATCH_VALUE(wz_clone_file(to.file, to.lastGood, /*mayLink=*/false, /*create_folder=*/true))))
         told = WZDBFileSet::scratch_warning("last-known-good copy", to.doc, to.lastGood);
     saver.due.folder = wz_dirname(to.file);
+    saver.take_backup();
     WZ_RETURN_ON_WARN(saver.move_previous());
+    saver.adopt();
     WZ_RETURN_ON_WARN(saver.flush_folders());
     WZ_RETURN_ON_WARN(saver.record_save());
     return told;
@@ -1091,7 +1387,7 @@ int WZDatabase::SaveAs::put_back()
         const int cause = errno;
         if (!back)
             notPutBack(to.file, saver.hadPrevious ? to.oldText : std::string(), cause);
-        saver.previous.made = saver.previous.made && !back;
+        saver.previous->made = saver.previous->made && !back;
         (void)wz_sync_folder(wz_dirname(to.file)); // as above
     }
     impl.m_textIdentity = textIdentity;
@@ -1155,6 +1451,7 @@ int WZDatabase::save_as_names(const std::string& name, bool includeManual, WZLoc
                           impl->m_names.doc.c_str());
     // Shown by the windows when the Save As lasts longer than a second.
     const WZAppStatusSetter status("Saving...", true, 1000000);
+    (void)WZ_CATCH_VALUE(end_pending_save()); // a failure stays pending; the Save As writes what it did not
     SaveAs saveAs(*this, name, includeManual, lock);
     try {
         return saveAs.run();
@@ -1170,6 +1467,8 @@ int WZDatabase::clean_intermediate(bool keepPartial, bool clean)
     const std::string& doc = impl->m_names.doc;
     if (doc.empty())
         return WZErrC_ok;
+    // A save writing its files elsewhere is done before they are looked at.
+    (void)WZ_CATCH_VALUE(end_pending_save()); // a failure stays pending, told by whoever asks next
     // Scratch files recorded as another document's are never deleted as
     // this document's: only its own history goes.
     const bool own = !iswzwarn(WZ_CATCH_VALUE(claim_scratch_files()));

@@ -314,7 +314,12 @@ int WZDBIndex::redo()
 
 int WZDBIndex::mark_save()
 {
-    m_lastSave = size();
+    return WZ_PASS_ON(mark_save(size()));
+}
+
+int WZDBIndex::mark_save(int transactions)
+{
+    m_lastSave = std::min(transactions, size());
     WZ_RETURN_ON_WARN(write_index());
     return WZErrC_ok;
 }

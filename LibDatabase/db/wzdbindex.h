@@ -108,6 +108,9 @@ public:
     [[nodiscard]] int undo();
     [[nodiscard]] int redo();
     [[nodiscard]] int mark_save();
+    // The save of a text made when the index held `transactions` of them
+    // (fewer when any came since, from changes the text does not hold).
+    [[nodiscard]] int mark_save(int transactions);
     // With mend set, an entry that a kill cut short at the end is also cut
     // off the file (a viewer leaves the writer's file alone). A file that
     // is there and cannot be read (its open or a read fails) is

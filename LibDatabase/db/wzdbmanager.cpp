@@ -79,18 +79,28 @@ int WZDBManager::pull_step()
 
 int WZDBManager::do_autosave(bool final)
 {
+    bool push = false;
+    bool validate = false;
+    if (autosave_due(final, push, validate))
+        WZ_RETURN_ON_WARN(m_db.save(push, /*includeManual=*/false, validate));
+    return WZErrC_ok;
+}
+
+bool WZDBManager::autosave_due(bool final, bool& push, bool& validate)
+{
     if (!m_db.is_loaded())
-        return WZErrC_ok;
+        return false;
     if (m_db.get_autosave() && m_db.needs_save()) {
-        WZ_RETURN_ON_WARN(m_db.save(!final, false, final));
-        return WZErrC_ok;
+        push = !final;
+        validate = final;
+        return true;
     }
     // A push left due goes as soon as it can: an open window would
     // otherwise keep it until the next change. What is pushed is saved
     // already, so this needs no autosave.
-    if (!final && m_db.push_retry_due(/*includeManual=*/false, /*afterWait=*/true))
-        WZ_RETURN_ON_WARN(m_db.save(/*push=*/true, /*includeManual=*/false, /*validate=*/false));
-    return WZErrC_ok;
+    push = true;
+    validate = false;
+    return !final && m_db.push_retry_due(/*includeManual=*/false, /*afterWait=*/true);
 }
 
 void WZDBManager::pause_periodic_update(bool pause)

@@ -56,6 +56,8 @@ public:
     // WZDatabase::push_retry_due), also with autosave off; not by a final
     // save.
     int do_autosave(bool final);
+    // The save do_autosave makes now: false for none, else true with how.
+    bool autosave_due(bool final, bool& push, bool& validate);
     void pause_periodic_update(bool pause);
     bool get_pause_update() const { return m_pauseUpdate; }
 

@@ -65,9 +65,10 @@ private:
 };
 
 // While one lives, a step of an opening works on a document on a thread of
-// its own (WZDBStepThreadQt) and pacing() is true on every thread: the
-// window's thread, which turns its event loop meanwhile, leaves the
-// document to the step.
+// its own (WZDBStepThreadQt), or a save writes a document's files there,
+// and pacing() is true on every thread: the window's thread, which turns
+// its event loop meanwhile, leaves the document to the step (a save's
+// files: it makes no other save, cycle or pull until they are written).
 class WZDBReadPace::Elsewhere
 {
 public:

@@ -4,8 +4,8 @@
 
 #include <string>
 
-long WZUpdateCounter::m_mainCounter = 0;
-time_t WZUpdateCounter::m_lastTime = std::time(nullptr);
+std::atomic<long> WZUpdateCounter::m_mainCounter{0};
+std::atomic<time_t> WZUpdateCounter::m_lastTime{std::time(nullptr)};
 
 WZUpdateCounter::WZUpdateCounter()
 {
@@ -38,11 +38,10 @@ void WZUpdateCounter::set_defaults(bool)
 
 long WZUpdateCounter::get_counter(bool increment)
 {
-    if (increment) {
-        ++m_mainCounter;
-        m_lastTime = std::time(nullptr);
-    }
-    return m_mainCounter;
+    if (!increment)
+        return m_mainCounter.load();
+    m_lastTime = std::time(nullptr);
+    return ++m_mainCounter;
 }
 
 void WZUpdateCounter::mark_update()
@@ -63,7 +62,7 @@ long WZUpdateCounter::time_since_update() const
 void WZUpdateCounter::dump(std::ostream& os, int indent) const
 {
     WZDump d("WZUpdateCounter", os, indent);
-    d.add_entry("m_mainCounter", std::to_string(m_mainCounter));
-    d.add_entry("m_lastTime", std::to_string(static_cast<long long>(m_lastTime)));
+    d.add_entry("m_mainCounter", std::to_string(m_mainCounter.load()));
+    d.add_entry("m_lastTime", std::to_string(static_cast<long long>(m_lastTime.load())));
     d.add_entry("m_lastUpdate", std::to_string(m_lastUpdate));
 }

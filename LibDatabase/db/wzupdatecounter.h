@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <ctime>
 #include <ostream>
 
 // Change stamp of a database object. One process-wide counter orders every
 // change; each object remembers the counter value of its own last change so
-// that "changed since mark" is an integer comparison.
+// that "changed since mark" is an integer comparison. The counter is
+// advanced from any thread (a save's verification reads a copy of the
+// document on a thread of its own while the document is edited): each
+// value is handed out once.
 class WZUpdateCounter
 {
 public:
@@ -29,7 +33,7 @@ public:
     long time_since_update() const;
 
 private:
-    static long m_mainCounter;
-    static time_t m_lastTime;
+    static std::atomic<long> m_mainCounter;
+    static std::atomic<time_t> m_lastTime;
     long m_lastUpdate;
 };

@@ -276,7 +276,7 @@ void WZDBManagerQt::app_state_changed(Qt::ApplicationState state)
             break;
         // A failure is told as the cycle's autosave tells it, and the
         // cycle goes on.
-        (void)tell_failure(WZ_CATCH_VALUE(do_autosave(false)), /*once=*/true);
+        (void)tell_failure(WZ_CATCH_VALUE(autosave_beside(false)), /*once=*/true);
         pause_periodic_update(false);
         break;
     case Qt::ApplicationSuspended:

@@ -196,6 +196,16 @@ public:
     // in the journal, and the caller keeps the window.
     int keep_in_journal();
     int do_save(bool force);
+    // The window's own save (the update cycle's autosave, the one as the
+    // program goes to the background), as do_autosave decides it, made
+    // beside the window: the text is made here, its files are written on a
+    // thread of their own while the window goes on (WZDBStepThreadQt::
+    // run_beside), and the outcome is taken in and told (tell_failure,
+    // once) when they are done; a Close or Quit meanwhile stops them, and
+    // acts once it is taken in. Returns what failed before the files
+    // (the text not made), else WZErrC_ok. Where no thread can be had,
+    // the files are written here, at once.
+    int autosave_beside(bool final);
     int user_save();
     int user_push();
     int user_save_as();

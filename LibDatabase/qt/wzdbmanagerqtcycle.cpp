@@ -153,7 +153,7 @@ int WZDBManagerQt::do_periodic_update()
     // until a save goes through, and the cycle goes on: the next one tries
     // again, every step in the journal meanwhile.
     if (idle)
-        (void)tell_failure(WZ_CATCH_VALUE(do_autosave(full)), /*once=*/true);
+        (void)tell_failure(WZ_CATCH_VALUE(autosave_beside(full)), /*once=*/true);
 
     WZ_RETURN_ON_WARN(update_display());
     // The quick tours of this window offer this document's undo and redo.

@@ -7,9 +7,11 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdatabase.h"
 #include "LibDatabase/db/wzdbfileset.h"
+#include "LibDatabase/db/wzdbreadpace.h"
 #include "LibDatabase/db/wzlockfile.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbmanagerqtprivate.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibGui/base/wzwindow.h"
 #include "LibGui/qt/wzfileselectqt.h"
 #include "LibGui/qt/wzmessageboxqt.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -104,6 +107,38 @@ int WZDBManagerQt::do_save(bool force)
         WZ_RETURN_ON_WARN(m_db.save(true, force, true));
     }
     emit push_state_changed();
+    return WZErrC_ok;
+}
+
+int WZDBManagerQt::autosave_beside(bool final)
+{
+    // One that runs (or another step beside the window) is not waited
+    // for: what it does not save, the next cycle does.
+    bool push = false;
+    bool validate = false;
+    if (WZDBReadPace::pacing() || !autosave_due(final, push, validate))
+        return WZErrC_ok;
+    std::shared_ptr<WZDatabase::SaveJob> job;
+    WZ_RETURN_ON_WARN(m_db.begin_save(push, /*includeManual=*/false, validate, job));
+    if (job == nullptr)
+        return WZErrC_ok;
+    // The worker owns the job's files until it returns; the window's
+    // thread takes the outcome in. A window gone first leaves the job to
+    // the document, which ends it before any other step on its files.
+    const auto done = [this, job](bool stopped) {
+        const int value = WZ_CATCH_VALUE(m_db.end_save(*job));
+        if (stopped)
+            (void)wzlog_error(value); // a Close or Quit stopped it: the end saves, or keeps the journal
+        else
+            (void)tell_failure(value, /*once=*/true);
+        emit push_state_changed();
+    };
+    // The outcome written is end_save's to take (and the job's to keep).
+    if (WZDBStepThreadQt::run_beside(
+            *this, *this, [job] { (void)job->write(); }, done))
+        return WZErrC_ok;
+    (void)job->write();
+    done(false);
     return WZErrC_ok;
 }
 

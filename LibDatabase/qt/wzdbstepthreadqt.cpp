@@ -35,7 +35,19 @@ WZDBStepThreadQt::StartHook& start_hook()
 
 bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, const std::string& what, Step work, Then then)
 {
-    auto* step = new WZDBStepThreadQt(window, owner, what, std::move(work), std::move(then));
+    return start(new WZDBStepThreadQt(window, owner, what, std::move(work), std::move(then), nullptr));
+}
+
+bool WZDBStepThreadQt::run_beside(QWidget& window, QObject& owner, Step work, Outcome then)
+{
+    // A save's files: what the job does not record itself (a throw) is told
+    // as their write's failure.
+    return start(new WZDBStepThreadQt(window, owner, "The document's files could not be written", std::move(work),
+                                      nullptr, std::move(then)));
+}
+
+bool WZDBStepThreadQt::start(WZDBStepThreadQt* step)
+{
     step->m_thread->start();
     // A thread that could not be made is neither running nor finished.
     if (!step->m_thread->isRunning() && !step->m_thread->isFinished()) {
@@ -45,14 +57,17 @@ bool WZDBStepThreadQt::run(QWidget& window, QObject& owner, const std::string& w
     return true;
 }
 
-WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then)
+WZDBStepThreadQt::WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then,
+                                   Outcome beside)
     : QObject(&owner)
     , m_window(&window)
     , m_what(what)
     , m_work(std::move(work))
     , m_then(std::move(then))
+    , m_beside(std::move(beside))
     , m_elsewhere(std::make_unique<WZDBReadPace::Elsewhere>())
-    , m_keeper(std::make_unique<WZWindowHoldQt::Keeper>(window))
+    // Beside the window its input is not kept: it acts as it comes.
+    , m_keeper(m_beside ? nullptr : std::make_unique<WZWindowHoldQt::Keeper>(window))
 {
     // Taken here, on the window's thread: a test may replace it while the
     // worker waits in it.
@@ -117,6 +132,17 @@ void WZDBStepThreadQt::finish()
     qApp->removeEventFilter(this);
     m_elsewhere.reset();
     QWidget* window = m_window.data();
+    if (m_beside) {
+        // What the work raised is pending here with its outcome, which is
+        // taken in now; a kept end acts after it, from the event loop.
+        get_wzerror()->take_over(std::exchange(m_raised, {}));
+        const Outcome then = std::move(m_beside);
+        if (m_endKept && window != nullptr)
+            QTimer::singleShot(0, window, std::move(m_keptEnd));
+        deleteLater();
+        then(m_stop.load());
+        return;
+    }
     const bool ended = m_endKept || window == nullptr || WZWindowHoldQt::ending(*window);
     // The end first, then the input kept meanwhile, each from the event
     // loop; then what follows the step, when nothing ended it.

@@ -72,6 +72,12 @@ class QWidget;
 //   WZDBStepThreadQt::run(window, overlay, path + " could not be recovered",
 //                         [found, &db] { found->salvage = ... },
 //                         [this, found](int outcome) { ... tell, or ask, restore ... });
+//
+// A step beside the window (run_beside: the files of a save, written from
+// a snapshot of the document) differs in 4 and 5: the window's input goes
+// on as usual meanwhile, for the work touches nothing the user acts on;
+// and `then` runs whatever ended the work, told whether it was stopped,
+// before a kept end acts, so that what the work did is always taken in.
 class WZDBStepThreadQt : public QObject
 {
     Q_OBJECT
@@ -92,6 +98,11 @@ public:
     // `then` never runs. False, with nothing run, when no thread could be
     // started.
     [[nodiscard]] static bool run(QWidget& window, QObject& owner, const std::string& what, Step work, Then then);
+    // The same for a step beside the window (see above): `then` runs on
+    // the window's thread once the work has returned, unless its owner
+    // went first, with whether an end stopped it meanwhile.
+    using Outcome = std::function<void(bool stopped)>;
+    [[nodiscard]] static bool run_beside(QWidget& window, QObject& owner, Step work, Outcome then);
 
     // A Close or Quit of `window` while a step of it runs: the step is
     // stopped, the end is kept (of several, the first), and `act` runs on
@@ -116,7 +127,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then);
+    WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then,
+                     Outcome beside);
+    // Starts the worker; false (and the step deleted) when it could not.
+    [[nodiscard]] static bool start(WZDBStepThreadQt* step);
 
     // On the worker's thread: the start hook and the work under a pace
     // that reads the stop flag; what they throw is caught and told there
@@ -133,6 +147,8 @@ private:
     std::string m_what;
     Step m_work;
     Then m_then;
+    // A step beside the window: what follows it, in place of m_then.
+    Outcome m_beside;
     std::atomic<bool> m_stop{false};
     // The work's outcome: the worker's until it has returned.
     int m_outcome = 0;

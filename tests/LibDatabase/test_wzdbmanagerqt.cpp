@@ -5,8 +5,10 @@
 #include "LibCore/fileutils/wzfileutils.h"
 #include "LibDatabase/db/wzdbmanager.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibGui/qt/wzmainwindowqt.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,8 @@ TEST(WZDBManagerQtStates, HidingOrDeactivatingSavesAtOnceAndSuspendingPauses)
         w.db.add_note("a change");
         ASSERT_TRUE(w.db.needs_save());
         w.window.app_state_changed(row.state);
+        // The save is made beside the window: done once it has ended.
+        EXPECT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(w.window); }));
         EXPECT_EQ(!w.db.needs_save(), row.saved);
         EXPECT_EQ(w.window.get_periodic_paused(), row.paused);
         if (row.state == Qt::ApplicationActive)

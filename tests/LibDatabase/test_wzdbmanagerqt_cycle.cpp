@@ -6,7 +6,12 @@
 // script error); the opening's computation kept back while a held journal
 // continues the document; no cycle while document code or a load's paced
 // read lets the events through; an autosave onto a full disk told once
-// until a save goes through.
+// until a save goes through. The autosave writes its files beside the
+// window, which goes on meanwhile (a queued call and a key act before the
+// save ends); an edit made meanwhile stays unsaved and journalled, for the
+// next save; a file call that fails at any step leaves the document as it
+// was or wholly saved, with nothing beside it; a Close or Quit meanwhile
+// stops the save and ends the window with its document saved whole.
 #include "LibComms/cloud/wzexternaldb.h"
 #include "LibComms/cloud/wzlocalservice.h"
 #include "LibCore/application/wzapplication.h"
@@ -24,18 +29,24 @@
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
 #include "tests/LibDatabase/docwintest.h"
+#include "tests/LibDatabase/overlaytestutil.h"
 #include "tests/LibDatabase/syscallfaults.h"
 #include "tests/common/wztest.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -62,14 +73,65 @@ protected:
         m_window.reset();
         EXPECT_EQ(WZErrC_ok, m_db.unload());
     }
-    // The poll timer's tick with an update due.
+    // The poll timer's tick with an update due; an autosave it starts has
+    // written its files and been taken in when it returns.
     void poll_due()
+    {
+        tick_due();
+        settle();
+    }
+    // The tick alone: an autosave it starts is still writing.
+    void tick_due()
     {
         m_window->periodic_timer_expired();
         m_window->frequent_timer_expired();
     }
+    // The event loop turned until no save of the window runs beside it;
+    // the poll does not tick meanwhile (a cycle of its own would count).
+    void settle()
+    {
+        if (!WZDBStepThreadQt::running(*m_window))
+            return;
+        QTimer& poll = m_window->get_poll_timer();
+        const bool polling = poll.isActive();
+        poll.stop();
+        // A tick it made before, queued to the window, goes with it.
+        QCoreApplication::removePostedEvents(m_window.get(), QEvent::MetaCall);
+        EXPECT_TRUE(overlaytest::run_until([&] { return !WZDBStepThreadQt::running(*m_window); }));
+        if (polling)
+            poll.start();
+    }
     void busy() { m_window->get_interact_timer().start(); }
     void idle() { m_window->get_interact_timer().stop(); }
+    // Runs `test` for each of the window's own autosaves (the update
+    // cycle's, the one as the application goes inactive), on a fresh
+    // document and window: given whether it is the inactive one.
+    void for_each_autosave(const std::function<void(bool inactive)>& test)
+    {
+        const struct
+        {
+            const char* name;
+            bool inactive;
+        } rows[] = {{"the update cycle", false}, {"the application going inactive", true}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            TearDown();
+            SetUp();
+            test(row.inactive);
+        }
+    }
+    // That autosave started, the user idle for a minute; its files are
+    // written beside the window (settle waits for them).
+    void start_autosave(bool inactive)
+    {
+        idle();
+        m_clock.advance(60);
+        if (inactive) {
+            m_window->app_state_changed(Qt::ApplicationInactive);
+        } else {
+            tick_due();
+        }
+    }
 
     wztest::TestClock m_clock;
     docwin::QuietErrors m_quiet;
@@ -545,8 +607,10 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileTheWindowWaitsForAScript)
     ASSERT_TRUE(sawWait);
     EXPECT_EQ(cyclesDuring, 0u);
     EXPECT_FALSE(savedDuring);
-    poll_due();
+    idle(); // whatever the wait let through
+    tick_due();
     EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the wait is over";
+    settle();
     EXPECT_FALSE(m_db.needs_save());
 }
 
@@ -557,23 +621,11 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileTheWindowWaitsForAScript)
 // in the journal meanwhile, and the first autosave with room writes them.
 TEST_F(CycleTest, AnAutosaveOntoAFullDiskIsToldOnceUntilASaveGoesThrough)
 {
-    const struct
-    {
-        const char* name;
-        bool inactive; // else the update cycle
-    } rows[] = {{"the update cycle", false}, {"the application going inactive", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TearDown();
-        SetUp();
+    for_each_autosave([&](bool inactive) {
         const std::string folder = wz_dirname(m_path);
         const auto autosave = [&] {
-            idle();
-            m_clock.advance(60);
-            if (row.inactive)
-                m_window->app_state_changed(Qt::ApplicationInactive);
-            else
-                poll_due();
+            start_autosave(inactive);
+            settle();
         };
         const auto onto_a_full_disk = [&](const std::function<void()>& act) {
             const syscallfaults::Fault full(syscallfaults::Call::Write, ENOSPC, syscallfaults::within(folder));
@@ -605,7 +657,7 @@ TEST_F(CycleTest, AnAutosaveOntoAFullDiskIsToldOnceUntilASaveGoesThrough)
         EXPECT_FALSE(guitest::ShownErrors::ends()[1]) << "OK ends the program: " << told.all();
         autosave();
         EXPECT_NE(wztest::read_file(m_path).find("second"), std::string::npos);
-    }
+    });
 }
 
 // An opening's load lets the events through at the pieces of its long
@@ -638,7 +690,186 @@ TEST_F(CycleTest, NoCycleNorAutosaveRunsWhileALoadReadsAtItsPace)
     // Back in front, then idle: the cycle due runs, and saves.
     m_window->app_state_changed(Qt::ApplicationActive);
     idle();
-    poll_due();
+    tick_due();
     EXPECT_EQ(m_db.m_levels.size(), 1u) << "the cycle due runs once the load is over";
+    settle();
     EXPECT_FALSE(m_db.needs_save());
+}
+
+namespace {
+
+// For its life, the worker of every step a window starts waits at its
+// start until open() is called (at the latest, the guard's end).
+class HeldWorkers
+{
+public:
+    HeldWorkers()
+        : m_opened(m_open.get_future().share())
+        , m_previous(WZDBStepThreadQt::set_start_hook([opened = m_opened] { opened.wait(); }))
+    {
+    }
+    ~HeldWorkers()
+    {
+        open();
+        WZDBStepThreadQt::set_start_hook(m_previous);
+    }
+    HeldWorkers(const HeldWorkers&) = delete;
+    HeldWorkers& operator=(const HeldWorkers&) = delete;
+    void open()
+    {
+        if (!m_isOpen)
+            m_open.set_value();
+        m_isOpen = true;
+    }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_opened;
+    bool m_isOpen = false;
+    WZDBStepThreadQt::StartHook m_previous;
+};
+
+// Whether a save left its D.new or D.old beside the document.
+bool leftovers_beside(const std::string& path)
+{
+    return wz_file_exists(path + ".new") || wz_file_exists(path + ".old");
+}
+
+} // namespace
+
+// The autosaves the window makes by itself, the update cycle's and the one
+// as the program goes to the background, write their files on a thread of
+// their own: held there, the window's loop turns (a queued call runs, a key
+// reaches its field) while the document's file still holds the previous
+// text, and released, the save ends whole and is taken in.
+TEST_F(CycleTest, TheAutosaveWritesBesideTheWindowWhichAnswersMeanwhile)
+{
+    for_each_autosave([&](bool inactive) {
+        QLineEdit* field = new QLineEdit(m_window.get());
+        m_db.add_note("written beside");
+        ASSERT_TRUE(m_db.needs_save());
+        HeldWorkers held;
+        start_autosave(inactive);
+        ASSERT_TRUE(WZDBStepThreadQt::running(*m_window)) << "the save's files wait for their thread";
+        bool queued = false;
+        QTimer::singleShot(0, m_window.get(), [&] { queued = true; });
+        QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        EXPECT_TRUE(overlaytest::run_until([&] { return queued && field->text() == "a"; }))
+            << "the window's loop turns while the save is held";
+        EXPECT_TRUE(WZDBStepThreadQt::running(*m_window));
+        EXPECT_EQ(wztest::read_file(m_path).find("written beside"), std::string::npos) << "not written yet";
+        EXPECT_TRUE(m_db.needs_save());
+
+        held.open();
+        settle();
+        EXPECT_FALSE(m_db.needs_save());
+        EXPECT_NE(wztest::read_file(m_path).find("written beside"), std::string::npos);
+        EXPECT_FALSE(leftovers_beside(m_path));
+    });
+}
+
+// What the user changes while the files are written is not in the text
+// being written: the save ends without it, the document stays modified and
+// the journal holds it, and the next autosave writes it.
+TEST_F(CycleTest, AnEditMadeWhileTheAutosaveWritesStaysUnsavedAndJournalled)
+{
+    m_db.add_note("before the save");
+    {
+        HeldWorkers held;
+        start_autosave(/*inactive=*/false);
+        ASSERT_TRUE(WZDBStepThreadQt::running(*m_window));
+        ASSERT_EQ(m_db.add_note("during the save"), WZErrC_ok);
+        held.open();
+        settle();
+    }
+    const std::string saved = wztest::read_file(m_path);
+    EXPECT_NE(saved.find("before the save"), std::string::npos);
+    EXPECT_EQ(saved.find("during the save"), std::string::npos) << "the text was made before the edit";
+    EXPECT_TRUE(m_db.needs_save()) << "the edit is not saved";
+    ASSERT_TRUE(m_db.has_partial(m_path));
+    EXPECT_NE(wztest::read_file(m_db.get_partial_file()).find("during the save"), std::string::npos)
+        << "the journal holds the edit";
+
+    m_clock.advance(60);
+    poll_due();
+    EXPECT_FALSE(m_db.needs_save());
+    EXPECT_NE(wztest::read_file(m_path).find("during the save"), std::string::npos);
+}
+
+// A file call that fails in the autosave's thread, at each of its steps:
+// the document holds the previous text whole, or the new one (a step after
+// the durable write, or one that only copies), never a part, and nothing
+// is left beside it; what is not saved stays to save.
+TEST_F(CycleTest, AFileCallFailingBesideTheWindowLeavesTheDocumentWhole)
+{
+    const struct
+    {
+        const char* name;
+        syscallfaults::Call call;
+        const char* suffix; // of the file the call fails on
+        bool saved;
+    } rows[] = {
+        {"the previous text's second name", syscallfaults::Call::Any, ".old", false},
+        {"the new text's write", syscallfaults::Call::Write, ".new", false},
+        {"the new text's sync", syscallfaults::Call::Sync, ".new", false},
+        {"the last-known-good copy", syscallfaults::Call::Any, ".lkg", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_db.add_note("saved first");
+        poll_due();
+        ASSERT_FALSE(m_db.needs_save());
+        const std::string previous = wztest::read_file(m_path);
+        m_db.add_note("the change");
+        {
+            const syscallfaults::Fault fault(row.call, EIO, syscallfaults::ends_with(row.suffix));
+            idle();
+            m_window->get_recalc_timer().stop(); // a full cycle: its save is verified
+            m_clock.advance(60);
+            poll_due();
+            EXPECT_GT(fault.failed(), 0);
+        }
+        get_wzerror()->clear_all(); // told, or logged
+        EXPECT_EQ(m_db.needs_save(), !row.saved);
+        const std::string now = wztest::read_file(m_path);
+        if (row.saved)
+            EXPECT_NE(now.find("the change"), std::string::npos);
+        else
+            EXPECT_EQ(now, previous);
+        EXPECT_FALSE(leftovers_beside(m_path));
+    }
+}
+
+// A Close or Quit while the autosave writes: the save is stopped at its
+// next piece (or ends, once its text is in place), its outcome is taken
+// in, and then the window ends as asked, its document saved whole by the
+// end's own save and closed.
+TEST_F(CycleTest, ACloseOrQuitWhileTheAutosaveWritesEndsTheWindowWithItsDocumentSaved)
+{
+    const struct
+    {
+        const char* name;
+        bool quit; // else the window's Close
+    } rows[] = {{"the window's Close", false}, {"Quit", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        m_db.add_note("to keep");
+        HeldWorkers held;
+        start_autosave(/*inactive=*/false);
+        ASSERT_TRUE(WZDBStepThreadQt::running(*m_window));
+        if (row.quit)
+            EXPECT_EQ(m_window->user_quit(false), WZErrC_okCancel) << "Quit waits for the save";
+        else
+            EXPECT_FALSE(m_window->close()) << "the Close waits for the save";
+        EXPECT_TRUE(m_db.is_loaded());
+        held.open();
+        EXPECT_TRUE(overlaytest::run_until([&] { return !m_db.is_loaded() && !WZDBStepThreadQt::running(*m_window); }))
+            << "the end went on";
+        EXPECT_NE(wztest::read_file(m_path).find("to keep"), std::string::npos);
+        EXPECT_FALSE(leftovers_beside(m_path));
+    }
 }
