@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -428,14 +429,18 @@ private:
 
 // For the life of the guard, the read of an opening's text waits on its
 // thread until the window's loop has turned C_ReadTurns times: a read as
-// long as a large document's, on any machine.
+// long as a large document's, on any machine. Only the first step is held
+// (the read): a later one, the autosave's write, goes at once, for it may
+// still run as the window and the typist go.
 class LongRead
 {
 public:
     static constexpr int C_ReadTurns = 8;
 
     explicit LongRead(const SteadyTypist& typist)
-        : m_previous(WZDBStepThreadQt::set_start_hook([&typist] {
+        : m_previous(WZDBStepThreadQt::set_start_hook([&typist, held = std::make_shared<std::atomic<bool>>(false)] {
+            if (held->exchange(true))
+                return;
             const int until = typist.turns() + C_ReadTurns;
             while (typist.turns() < until)
                 std::this_thread::yield();
