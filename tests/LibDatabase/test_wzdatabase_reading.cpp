@@ -39,6 +39,7 @@
 #include "LibDate/date/wzdateutils.h"
 #include "tests/LibDatabase/dbjournalutil.h"
 #include "tests/LibDatabase/dbtestutil.h"
+#include "tests/LibDatabase/noterecords.h"
 #include "tests/common/wztest.h"
 #include "tests/common/wztestsum.h"
 
@@ -669,30 +670,48 @@ TEST(WZDatabaseRead, RecordsThatCouldNotBeWrittenBackAreRefused)
 // build, or one edited by hand, without a sum) is damage of that record
 // alone: the text is refused naming the damage, never read as ending there
 // with the records after it dropped untold, and the salvage reads every
-// other record. A record that closes once too often is refused the same.
+// other record, each as its writer wrote it. A record that closes once too
+// often is refused the same.
 TEST(WZDatabaseRead, ABlockNoMemberOpensIsDamageOfItsRecordAlone)
 {
     struct Case
     {
         const char* name;
-        std::string inside; // lines inside note 5's record, after its id
+        std::string inside; // lines inside the third note's record, before its closing line
         std::string told;
-        std::vector<int> salvaged; // the notes the salvage reads
+        bool damagedRead; // the salvage reads the third note too
     };
     const Case cases[] = {
-        {"a bare block", "{\n}\n", "opened by no member line", {3, 4, 6, 7}},
-        {"a bare block of fields", "{\n!t!x\n!Future!1\n}\n", "opened by no member line", {3, 4, 6, 7}},
-        {"a bare block of a class", "{WZDBNote\n!t!x\n}\n", "opened by no member line", {3, 4, 6, 7}},
-        {"nested bare blocks", "{\n{\n!t!x\n}\n{\n}\n}\n", "opened by no member line", {3, 4, 6, 7}},
-        {"a bare block after a field", "!t!x\n{\n}\n", "opened by no member line", {3, 4, 6, 7}},
-        {"an unclosed bare block", "{\n!t!x\n", "Could not find the end of the class marker", {3, 4, 6, 7}},
+        {"a bare block", "{\n}\n", "opened by no member line", false},
+        {"a bare block of fields", "{\n!t!x\n!Future!1\n}\n", "opened by no member line", false},
+        {"a bare block of a class", "{WZDBNote\n!t!x\n}\n", "opened by no member line", false},
+        {"nested bare blocks", "{\n{\n!t!x\n}\n{\n}\n}\n", "opened by no member line", false},
+        {"a bare block after a field", "!t!x\n{\n}\n", "opened by no member line", false},
+        {"an unclosed bare block", "{\n!t!x\n", "Could not find the end of the class marker", false},
         // What it held after the extra closing line is no part of it.
-        {"a record closed once too often", "}\n!t!x\n", "closed once too often", {3, 4, 5, 6, 7}},
+        {"a record closed once too often", "}\n!t!x\n", "closed once too often", true},
     };
+    // Five notes as a writer writes them, in a text without its sum (as an
+    // earlier build wrote it, or one edited by hand).
+    const std::string path = wztest::temp_dir() + "/bare blocks.zavozar";
+    {
+        wztest::TestClock clock;
+        WZDatabase db("T");
+        ASSERT_EQ(WZErrC_ok, db.create(path, true));
+        for (int i = 0; i < 5; ++i)
+            dbtest::add_note(db, "n" + std::to_string(i), "Add note");
+        ASSERT_EQ(WZErrC_ok, db.save(/*push=*/true, false, false));
+        ASSERT_EQ(WZErrC_ok, db.unload());
+    }
+    const std::string saved = wztest::unsummed(wztest::read_file(path));
+    const dbtest::NoteRecords records = dbtest::note_records(saved);
+    ASSERT_EQ(6u, records.records.size());
+    // The third note's record ends with its closing line "}\n".
+    const size_t closing = records.records[3].second - 2;
+    ASSERT_EQ("}\n", saved.substr(closing, 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = C_Head + db_record(9) + note_record(3) + note_record(4) + note_record(5, c.inside)
-                                 + note_record(6) + note_record(7);
+        const std::string text = std::string(saved).insert(closing, c.inside);
         WZDatabase db("T");
         const std::string failure = read_failure(db, text);
         EXPECT_NE(std::string::npos, failure.find(c.told)) << failure;
@@ -700,7 +719,11 @@ TEST(WZDatabaseRead, ABlockNoMemberOpensIsDamageOfItsRecordAlone)
         std::vector<int> read;
         for (const WZDBSalvage::Record& record : salvage.read_records())
             read.push_back(record.id);
-        EXPECT_EQ(c.salvaged, read);
+        std::vector<int> expected;
+        for (size_t k = 0; k < records.ids.size(); ++k)
+            if (k != 2 || c.damagedRead)
+                expected.push_back(records.ids[k]);
+        EXPECT_EQ(expected, read);
         get_wzerror()->clear_all();
     }
 }
