@@ -127,8 +127,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then,
-                     Outcome beside);
+    WZDBStepThreadQt(QWidget& window, QObject& owner, const std::string& what, Step work, Then then, Outcome beside);
     // Starts the worker; false (and the step deleted) when it could not.
     [[nodiscard]] static bool start(WZDBStepThreadQt* step);
 
