@@ -28,6 +28,7 @@
 #include "LibDatabase/worker/wzscriptworker.h"
 #include "LibGui/base/wznotifyitem.h"
 #include "LibGui/base/wznotifylist.h"
+#include "LibDatabase/qt/wzdbloadqt.h"
 #include "LibDatabase/qt/wzdbmanagerqt.h"
 #include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibDatabase/qt/wznotestoolbarqt.h"
@@ -66,6 +67,10 @@ protected:
         m_window.reset(new TestWindow(m_db));
         m_window->start(m_path, false, 60000, 300000, "maths", 0);
         m_window->db_loaded(m_path);
+        // The document is the one loaded above: the overlay the start put
+        // up to open it goes, with the input it would keep until it ended.
+        for (WZDBLoadQt* overlay : m_window->findChildren<WZDBLoadQt*>())
+            delete overlay;
         m_db.m_levels.clear();
     }
     void TearDown() override
