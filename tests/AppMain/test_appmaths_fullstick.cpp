@@ -16,6 +16,7 @@
 #include "LibCore/application/wzapplication.h"
 #include "LibCore/error/wzerror.h"
 #include "LibDatabase/db/wzdatabase.h"
+#include "LibDatabase/qt/wzdbstepthreadqt.h"
 #include "LibGui/qt/wzerrorqt.h"
 #include "LibGui/qt/wzwrappedtextqt.h"
 #include "app/main/appmaths.h"
@@ -152,10 +153,14 @@ TEST(AppMathsFullStick, SaveTellsTheCauseOnceAndTheProgramGoesOnThenQuitKeepsEve
                     window->periodic_timer_expired();
                     window->frequent_timer_expired();
                 }
-                seen.failedAfterCycles = full->failed();
                 seen.stage = Stage::Cycled;
                 return;
             case Stage::Cycled:
+                // An autosave writes its files on a thread of its own: what
+                // it tried is counted once it has returned.
+                if (WZDBStepThreadQt::running(*window))
+                    return;
+                seen.failedAfterCycles = full->failed();
                 seen.stage = Stage::Quit;
                 QTimer::singleShot(0, window, [&window] { window->findChild<QAction*>("actionQuit")->trigger(); });
                 return;
